@@ -1,0 +1,41 @@
+# zu_add_library(<target> DIRS <dir>... [LIBS <lib>...])
+# A static library made of every .cpp/.c in the named folders; the folders are
+# its public include paths, so code includes headers by their bare names.
+function(zu_add_library target)
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS;EXTRA_SOURCES;EXTRA_INCLUDES" ${ARGN})
+  set(sources ${ARG_EXTRA_SOURCES})
+  set(incs)
+  foreach(d ${ARG_DIRS})
+    file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.c)
+    list(APPEND sources ${s})
+    list(APPEND incs ${CMAKE_CURRENT_SOURCE_DIR}/${d})
+  endforeach()
+  if(NOT sources)
+    # Header-only until its sources arrive.
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+    file(WRITE ${empty} "")
+    list(APPEND sources ${empty})
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${incs} ${ARG_EXTRA_INCLUDES})
+  target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# zu_add_test_dir(<name> LIBS <lib>... [SOURCES extra...])
+# One GoogleTest executable from every *_test.cpp in the current folder,
+# registered with CTest at test time (works under the cross emulator).
+function(zu_add_test_dir name)
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;PROPERTIES" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${name} ${tests} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zu_testsupport GTest::gtest_main GTest::gtest ${ZU_GMOCK_LIB} Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    ZU_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    ZU_GOLDEN_DIR="${PROJECT_SOURCE_DIR}/tests/golden"
+    ZU_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    PROPERTIES ${ARG_PROPERTIES})
+endfunction()

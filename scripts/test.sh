@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The one test command: installs dependencies, then builds and runs every test
+# natively (ASan+UBSan), cross-built for 32-bit ARM under qemu-arm, the
+# threading tests under ThreadSanitizer, and a short fuzzing pass.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.ccache}"
+
+bash scripts/install-deps.sh
+
+status=0
+rm -f build/*/ctest.log
+run_leg() {
+  local name=$1; shift
+  echo "=== $name"
+  if ! "$@"; then
+    echo "=== $name FAILED"
+    status=1
+  fi
+}
+
+native() {
+  cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZU_SANITIZE=ON >/dev/null &&
+  cmake --build build/native -j "$jobs" &&
+  (cd build/native && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
+}
+
+armhf() {
+  cmake -S . -B build/armhf -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/armhf.cmake" >/dev/null &&
+  cmake --build build/armhf -j "$jobs" &&
+  (cd build/armhf && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
+}
+
+tsan() {
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZU_TSAN=ON >/dev/null &&
+  cmake --build build/tsan -j "$jobs" &&
+  (cd build/tsan && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
+}
+
+fuzz() {
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DZU_FUZZ=ON -DZU_BUILD_TESTS=OFF >/dev/null &&
+  cmake --build build/fuzz -j "$jobs" &&
+  bash scripts/fuzz.sh "${ZU_FUZZ_SECONDS:-120}"
+}
+
+if [ -f tests/libraries/sync/CMakeLists.txt ]; then run_leg "ThreadSanitizer" tsan; fi
+if [ -f scripts/fuzz.sh ]; then run_leg "fuzzing" fuzz; fi
+run_leg "native (ASan+UBSan)" native
+run_leg "armhf (qemu-arm)" armhf
+
+echo "=== summary"
+# The closing lines are the legs' own ctest summaries.
+for leg in tsan native armhf; do
+  if [ -f "build/$leg/ctest.log" ]; then
+    echo "$leg:"
+    grep -E 'tests passed, [0-9]+ tests failed out of' "build/$leg/ctest.log" | tail -n 1 || true
+  fi
+done
+exit $status

@@ -1,0 +1,98 @@
+#include "zu_test_support.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace zutest {
+
+bool readFile(const std::string& path, std::vector<uint8_t>& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+std::string compareGolden(const std::string& name, const std::vector<uint8_t>& bytes) {
+  const std::string path = std::string(ZU_GOLDEN_DIR) + "/" + name;
+  const char* write = std::getenv("ZU_WRITE_GOLDEN");
+  if (write && std::strcmp(write, "1") == 0) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return out ? "" : "cannot write " + path;
+  }
+  std::vector<uint8_t> want;
+  if (!readFile(path, want)) return "missing golden file " + path + " (ZU_WRITE_GOLDEN=1 writes it)";
+  if (want == bytes) return "";
+  std::ostringstream msg;
+  msg << name << ": " << bytes.size() << " bytes, golden has " << want.size();
+  for (size_t i = 0; i < want.size() && i < bytes.size(); ++i) {
+    if (want[i] != bytes[i]) {
+      msg << "; first difference at byte " << i << " (got " << int(bytes[i]) << ", want " << int(want[i]) << ")";
+      break;
+    }
+  }
+  return msg.str();
+}
+
+std::string sharedDataFile(const std::string& name) {
+  std::string dir = ZU_SHARED_DATA_DIR;
+  if (const char* d = std::getenv("ZU_SHARED_DATA")) dir = d;
+  const std::string path = dir + "/" + name;
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? path : std::string();
+}
+
+std::string makeTempDir() {
+  char tmpl[] = "/tmp/zutest.XXXXXX";
+  const char* d = mkdtemp(tmpl);
+  return d ? std::string(d) : std::string();
+}
+
+int spawnProgram(const std::string& path, const std::vector<std::string>& args,
+                 const std::vector<std::string>& env) {
+  std::vector<std::string> argv;
+#ifdef ZU_TEST_EMULATOR
+  {
+    std::stringstream emu(ZU_TEST_EMULATOR);
+    std::string part;
+    while (std::getline(emu, part, ','))
+      if (!part.empty()) argv.push_back(part);
+  }
+#endif
+  argv.push_back(path);
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+  cargv.push_back(nullptr);
+
+  std::vector<std::string> envs;
+  for (char** e = environ; *e; ++e) envs.emplace_back(*e);
+  envs.insert(envs.end(), env.begin(), env.end());
+  std::vector<char*> cenv;
+  for (auto& e : envs) cenv.push_back(const_cast<char*>(e.c_str()));
+  cenv.push_back(nullptr);
+
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, cargv[0], nullptr, nullptr, cargv.data(), cenv.data()) != 0) return -1;
+  return pid;
+}
+
+int waitProgram(int pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace zutest

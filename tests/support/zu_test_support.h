@@ -1,0 +1,37 @@
+// Small helpers shared by every test program: golden byte files, the recorded
+// test video and starting child processes (through the emulator on armhf).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zutest {
+
+// Compares bytes with tests/golden/<name>. The file is written only when the
+// environment variable ZU_WRITE_GOLDEN=1 is set; a normal run never writes.
+// Answers an empty string on a match, else a description of the difference.
+std::string compareGolden(const std::string& name, const std::vector<uint8_t>& bytes);
+
+// Path of a file in ../shared/data, or "" when it is not there (tests skip).
+std::string sharedDataFile(const std::string& name);
+
+// A fresh empty temporary folder, removed by the caller (or left in /tmp).
+std::string makeTempDir();
+
+// Starts a program with posix_spawn (never fork: qemu-arm kills forked
+// children), through the cross emulator when the tests run under one.
+// env entries are "NAME=value", added to the current environment.
+// Answers the child's pid, or -1.
+int spawnProgram(const std::string& path, const std::vector<std::string>& args,
+                 const std::vector<std::string>& env = {});
+
+// Waits for a child; answers its exit status, 128+signal when killed, -1 on error.
+int waitProgram(int pid);
+
+// Reads a whole file; answers false when it cannot be opened.
+bool readFile(const std::string& path, std::vector<uint8_t>& out);
+
+}  // namespace zutest
+
+#define ZU_EXPECT_GOLDEN(name, bytes) EXPECT_EQ("", ::zutest::compareGolden((name), (bytes)))
