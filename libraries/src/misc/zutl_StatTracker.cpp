@@ -1,0 +1,67 @@
+#include "zutl_StatTracker.h"
+
+#include <cmath>
+#include <vector>
+
+#include "zu_cstring.h"
+#include "zuml_Utility.h"
+
+namespace zutl {
+
+StatTracker::StatTracker() : maxSamples(1000), startTick(0) {}
+
+StatTracker::~StatTracker() {}
+
+void StatTracker::popFront(uint32_t count)
+{
+    for (uint32_t i = 0; i < count && !samples.empty(); ++i)
+        samples.pop_front();
+}
+
+double StatTracker::mean() const
+{
+    if (samples.size() < 3)
+        return -1.0;
+    double sum = 0.0;
+    for (double s : samples)
+        sum += s;
+    return sum / static_cast<double>(samples.size());
+}
+
+double StatTracker::median() const
+{
+    if (samples.size() < 3)
+        return -1.0;
+    std::vector<double> values(samples.begin(), samples.end());
+    return zuml::median(values);
+}
+
+double StatTracker::stddev() const
+{
+    if (samples.size() < 3)
+        return -1.0;
+    const double m = mean();
+    double sum = 0.0;
+    for (double s : samples)
+        sum += (s - m) * (s - m);
+    return std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+void StatTracker::start()
+{
+    startTick = zu_tickcount();
+}
+
+void StatTracker::stop()
+{
+    addSample(static_cast<double>(static_cast<uint32_t>(zu_tickcount() - startTick)));
+}
+
+void StatTracker::addSample(double milliseconds)
+{
+    samples.push_back(milliseconds);
+    if (samples.size() > maxSamples)
+        samples.pop_front();
+}
+
+}  // namespace zutl
