@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include <sys/stat.h>
 
 #include "zusl_ByteOrder.h"
 #include "zutl_ReplaceFile.h"
@@ -50,13 +49,14 @@ bool Serializable::fromFile(const char* path)
         if (getU16(header) != getTypeId())
             return false;
         const uint32_t n = getU32(header + 2);
-        // Never allocate more than the file can hold.
-        struct stat info;
-        if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode))
+        // Never allocate more than the file holds.
+        const off_t payloadStart = ftello(file.get());
+        if (payloadStart < 0 || fseeko(file.get(), 0, SEEK_END) != 0)
             return false;
-        const uint64_t left =
-            info.st_size > static_cast<off_t>(kHeaderLength) ? static_cast<uint64_t>(info.st_size) - kHeaderLength : 0;
-        if (n > left)
+        const off_t fileEnd = ftello(file.get());
+        if (fileEnd < payloadStart || fseeko(file.get(), payloadStart, SEEK_SET) != 0)
+            return false;
+        if (static_cast<uint64_t>(n) > static_cast<uint64_t>(fileEnd - payloadStart))
             return false;
         std::vector<unsigned char> payload(n);
         if (n > 0 && fread(payload.data(), 1, n, file.get()) != n)

@@ -1,0 +1,108 @@
+#include "zutl_SmartArray.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+struct Element {
+    static int alive;
+    Element() { ++alive; }
+    ~Element() { --alive; }
+    int value = 0;
+};
+int Element::alive = 0;
+
+std::string messageOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const zutl::Exception& e) {
+        return e.what();
+    }
+    return "(no exception)";
+}
+
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(SmartArrayTest, DefaultIsEmpty)
+{
+    zutl::SmartArray<char> a;
+    EXPECT_TRUE(a.isNull());
+    EXPECT_EQ(0u, a.size());
+    zutl::SmartArray<char> copy(a);
+    EXPECT_TRUE(copy.isNull());
+}
+
+TEST(SmartArrayTest, IndexAtCountRaisesAndLastIndexAnswers)
+{
+    zutl::SmartArray<int> a(3);
+    for (unsigned int i = 0; i < 3; ++i)
+        a[i] = static_cast<int>(10 * i);
+    EXPECT_EQ(20, a[2]);
+    const std::string what = messageOf([&] { (void)a[3]; });
+    EXPECT_TRUE(endsWith(what, "zutl::SmartArray::operator[]() - index out of range!")) << what;
+    const zutl::ConstSmartArray<int>& c = a;
+    EXPECT_EQ(20, c[2]);
+    EXPECT_TRUE(endsWith(messageOf([&] { (void)c[3]; }), "zutl::SmartArray::operator[]() - index out of range!"));
+}
+
+TEST(SmartArrayTest, EmptyHolderAccessRaisesLocatedMessages)
+{
+    zutl::SmartArray<int> a;
+    const zutl::ConstSmartArray<int> c;
+    EXPECT_TRUE(endsWith(messageOf([&] { (void)*a; }), "zutl::SmartArray::operator*() - pointer is NULL!"));
+    EXPECT_TRUE(endsWith(messageOf([&] { (void)*c; }), "zutl::SmartArray::operator*() - pointer is NULL!"));
+    EXPECT_TRUE(endsWith(messageOf([&] { (void)a[0]; }), "zutl::SmartArray::operator[]() - pointer is NULL!"));
+    EXPECT_TRUE(endsWith(messageOf([&] { (void)c[0]; }), "zutl::SmartArray::operator[]() - pointer is NULL!"));
+}
+
+TEST(SmartArrayTest, CopiesShareAndLastOneFrees)
+{
+    Element::alive = 0;
+    {
+        zutl::SmartArray<Element> a(4);
+        EXPECT_EQ(4, Element::alive);
+        {
+            zutl::SmartArray<Element> copy(a);  // counts like an assignment
+            zutl::ConstSmartArray<Element> view;
+            view = copy;
+            a[1].value = 7;
+            EXPECT_EQ(7, view[1].value);
+            EXPECT_EQ(4u, view.size());
+            EXPECT_EQ(*a, *view);
+        }
+        EXPECT_EQ(4, Element::alive);
+    }
+    EXPECT_EQ(0, Element::alive);
+}
+
+TEST(SmartArrayTest, SelfAssignmentKeepsArray)
+{
+    zutl::SmartArray<int> a(2);
+    a[0] = 5;
+    zutl::SmartArray<int>& alias = a;
+    a = alias;
+    ASSERT_FALSE(a.isNull());
+    EXPECT_EQ(2u, a.size());
+    EXPECT_EQ(5, a[0]);
+}
+
+TEST(SmartArrayTest, RemoveReferenceEmptiesHolder)
+{
+    zutl::SmartArray<int> a(2);
+    zutl::SmartArray<int> b(a);
+    a.removeReference();
+    EXPECT_TRUE(a.isNull());
+    EXPECT_EQ(0u, a.size());
+    EXPECT_EQ(2u, b.size());
+    a = zutl::SmartArray<int>();
+    EXPECT_TRUE(a.isNull());
+}
+
+}  // namespace
