@@ -1,0 +1,345 @@
+#include "zu_detection.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "zu_alloc.h"
+
+#define ZU_R8 255, 255, 255, 255, 255, 255, 255, 255
+#define ZU_R64 ZU_R8, ZU_R8, ZU_R8, ZU_R8, ZU_R8, ZU_R8, ZU_R8, ZU_R8
+const uint8_t g_ThresholdTable[256] = {0, 255, 255, 255, 255, 255, 255, 255, ZU_R8, ZU_R8, ZU_R8, ZU_R8,
+                                       ZU_R8, ZU_R8, ZU_R8, ZU_R64, ZU_R64, ZU_R64};
+#undef ZU_R64
+#undef ZU_R8
+
+namespace {
+
+bool frameUsable(const zu_image* img) {
+  return img != nullptr && img->data != nullptr && img->width != 0 && img->height != 0 &&
+         (img->channels == 1 || img->channels == 4) &&
+         static_cast<uint64_t>(img->size) == static_cast<uint64_t>(img->width) * img->height * img->channels;
+}
+
+// Makes *slot a record of exactly these sizes (new zero pixels when they
+// change), allocating the record when there is none. On failure the slot
+// keeps whatever record it had (possibly without pixels).
+bool ensureRecord(zu_image** slot, uint32_t width, uint32_t height, uint32_t channels) {
+  bool fresh = false;
+  if (*slot == nullptr) {
+    *slot = static_cast<zu_image*>(zu_alloc(1, sizeof(zu_image)));
+    if (*slot == nullptr) {
+      std::printf("zu_get_diff_image(...) - Unable to allocate memory for pImage.\n");
+      return false;
+    }
+    fresh = true;
+  }
+  if (!zu_ensure_image(*slot, width, height, channels) || (*slot)->data == nullptr) {
+    std::printf("zu_get_diff_image(...) - Unable to initialize pImage\n");
+    if (fresh) {
+      zu_dealloc(*slot);
+      *slot = nullptr;
+    }
+    return false;
+  }
+  return true;
+}
+
+void freeRecord(zu_image** record) {
+  if (*record != nullptr) {
+    zu_free_image(*record);
+    zu_dealloc(*record);
+    *record = nullptr;
+  }
+}
+
+// Channel count of the frames in the history, 0 when there is none.
+uint32_t historyChannels(const zu_detection* det) {
+  if (det->previous != nullptr)
+    return det->previous->channels;
+  const zu_image_queue* q = &det->skip_queue;
+  if (q->begin == nullptr || q->write == q->read)
+    return 0;
+  zu_image* const* newest = (q->write == q->begin ? q->end : q->write) - 1;
+  return *newest != nullptr ? (*newest)->channels : 0;
+}
+
+// Forgets every frame and mask, keeping the queues' lengths: the next frame
+// starts a history as after initialisation.
+int restartHistory(zu_detection* det, uint32_t skipLength, uint32_t mainLength) {
+  zu_deinit_queue(&det->skip_queue);
+  zu_deinit_queue(&det->main_queue);
+  freeRecord(&det->previous);
+  freeRecord(&det->dropped);
+  zu_free_image(&det->sum);
+  zu_free_image(&det->result);
+  const int skipOk = zu_init_queue(&det->skip_queue, skipLength);
+  const int mainOk = zu_init_queue(&det->main_queue, mainLength);
+  return skipOk && mainOk;
+}
+
+uint32_t differenceThreshold(float sensitivity) {
+  if (!(sensitivity >= 0.0f && sensitivity <= 1.0f))
+    return 0;  // out of range (or NaN): every change counts
+  return static_cast<uint32_t>((1.0f - sensitivity) * 65.0f) + 10u;
+}
+
+void markGrey(const uint8_t* previous, const uint8_t* current, uint8_t* diff, uint32_t n, uint32_t threshold,
+              uint8_t mark) {
+  const uint32_t thr = threshold > 255 ? 255 : threshold;
+  const uint8_t t = static_cast<uint8_t>(thr);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t a = previous[i];
+    const uint8_t b = current[i];
+    const uint8_t d = static_cast<uint8_t>(a > b ? a - b : b - a);
+    diff[i] = d > t ? mark : 0;
+  }
+}
+
+void markColour(const uint8_t* previous, const uint8_t* current, uint8_t* diff, uint32_t n, uint32_t threshold,
+                uint8_t mark) {
+  const uint64_t limit = static_cast<uint64_t>(threshold) * threshold;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t* p = previous + 4 * static_cast<size_t>(i);
+    const uint8_t* c = current + 4 * static_cast<size_t>(i);
+    const int32_t d0 = p[0] - c[0];
+    const int32_t d1 = p[1] - c[1];
+    const int32_t d2 = p[2] - c[2];
+    const uint32_t distance = static_cast<uint32_t>(d0 * d0 + d1 * d1 + d2 * d2);
+    diff[i] = distance > limit ? mark : 0;
+  }
+}
+
+void addMask(uint8_t* sum, const uint8_t* newest, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i)
+    sum[i] = static_cast<uint8_t>(sum[i] + newest[i]);
+}
+
+void replaceMask(uint8_t* sum, const uint8_t* oldest, const uint8_t* newest, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i)
+    sum[i] = static_cast<uint8_t>(sum[i] - oldest[i] + newest[i]);
+}
+
+}  // namespace
+
+int zu_detection_init(float sensitivity, uint32_t kernelWidth, uint32_t kernelHeight, uint32_t kernelType,
+                      uint32_t queueLength, zu_detection* det) {
+  if (det == nullptr)
+    return 0;
+  *det = zu_detection{};
+  if (queueLength == 0)
+    return 0;  // the mark 255 / length needs a length
+  det->sensitivity = sensitivity;
+  if (!zu_conncomp_init(64, &det->conncomp)) {
+    std::printf("zu_detection_init(...) - Unable to initialize connected components.\n");
+    return 0;
+  }
+  if (!zu_init_kernel(&det->kernel, kernelWidth, kernelHeight, kernelType)) {
+    std::printf("zu_detection_init(...) - Unable to initialize kernel.\n");
+    zu_conncomp_deinit(&det->conncomp);
+    *det = zu_detection{};
+    return 0;
+  }
+  if (!zu_init_queue(&det->skip_queue, 1) || !zu_init_queue(&det->main_queue, queueLength)) {
+    zu_deinit_queue(&det->skip_queue);
+    zu_free_kernel(&det->kernel);
+    zu_conncomp_deinit(&det->conncomp);
+    *det = zu_detection{};
+    return 0;
+  }
+  det->initialised = 1;
+  return 1;
+}
+
+void zu_detection_deinit(zu_detection* det) {
+  if (det == nullptr || !det->initialised)
+    return;
+  zu_deinit_queue(&det->main_queue);
+  zu_deinit_queue(&det->skip_queue);
+  // Between calls these two records sit outside the queues.
+  freeRecord(&det->previous);
+  freeRecord(&det->dropped);
+  zu_free_image(&det->result);
+  zu_free_image(&det->sum);
+  zu_free_kernel(&det->kernel);
+  zu_conncomp_deinit(&det->conncomp);
+  *det = zu_detection{};
+}
+
+int zu_detection_reset(zu_detection* det) {
+  if (det == nullptr)
+    return 0;
+  const float sensitivity = det->sensitivity;
+  const uint32_t kernelWidth = det->kernel.width;
+  const uint32_t kernelHeight = det->kernel.height;
+  const uint32_t kernelType = det->kernel.type;
+  const uint32_t mainLength = det->main_queue.length;
+  const uint32_t skipLength = det->skip_queue.length;
+  zu_detection_deinit(det);
+  if (!zu_detection_init(sensitivity, kernelWidth, kernelHeight, kernelType, mainLength, det))
+    return 0;
+  zu_deinit_queue(&det->skip_queue);
+  return zu_init_queue(&det->skip_queue, skipLength);
+}
+
+int zu_set_kernel(uint32_t width, uint32_t height, uint32_t type, zu_detection* det) {
+  if (det == nullptr || !det->initialised)
+    return 0;
+  zu_free_kernel(&det->kernel);
+  return zu_init_kernel(&det->kernel, width, height, type);
+}
+
+int zu_set_skip_imageq_len(uint32_t length, zu_detection* det) {
+  if (det == nullptr || !det->initialised || length == 0)
+    return 0;
+  return restartHistory(det, length, det->main_queue.length);
+}
+
+int zu_set_imageq_len(uint32_t length, zu_detection* det) {
+  if (det == nullptr || !det->initialised || length == 0)
+    return 0;
+  return restartHistory(det, det->skip_queue.length, length);
+}
+
+uint32_t zu_get_imageq_len(const zu_detection* det) {
+  return det == nullptr ? UINT32_MAX : det->main_queue.length;
+}
+
+uint32_t zu_get_skip_imageq_len(const zu_detection* det) {
+  return det == nullptr ? UINT32_MAX : det->skip_queue.length;
+}
+
+int zu_resize_images(uint32_t width, uint32_t height, zu_detection* det) {
+  if (det == nullptr)
+    return 0;
+  zu_resize_image(&det->sum, width, height, 1, 0);
+  return zu_resize_image(&det->result, width, height, 1, 0);
+}
+
+int zu_process(const zu_image* input, zu_image* work, zu_image* output, zu_detection* det) {
+  if (det == nullptr || !det->initialised || !frameUsable(input))
+    return 0;
+  const uint32_t width = input->width;
+  const uint32_t height = input->height;
+  const uint32_t channels = input->channels;
+  const uint32_t pixels = width * height;  // bounded by the image's 32-bit size
+
+  const bool hadResult = det->result.size != 0;
+  const uint32_t known = historyChannels(det);
+  if (width != det->result.width || height != det->result.height || (known != 0 && known != channels)) {
+    // A new size or layout (day and night switch): start again, and clear the
+    // work image so no mask of the old layout is read while history refills.
+    if (!zu_detection_reset(det))
+      return 0;
+    if (work != nullptr && work->data != nullptr && work->size == pixels)
+      std::memset(work->data, 0, work->size);
+  }
+  if (det->main_queue.begin == nullptr || det->skip_queue.begin == nullptr)
+    return 0;
+
+  if (!hadResult || det->previous == nullptr) {
+    // Start of a history: the frame only fills the skip queue.
+    zu_image* frame = det->previous;
+    det->previous = nullptr;
+    const bool haveFrame = ensureRecord(&frame, width, height, channels);
+    const bool cleared = zu_resize_image(&det->sum, width, height, 1, 0) &&
+                         zu_resize_image(&det->result, width, height, 1, 0);
+    if (haveFrame) {
+      std::memcpy(frame->data, input->data, frame->size);
+      zu_image* fell = nullptr;
+      zu_push_queue(&det->skip_queue, frame, &fell);
+      det->previous = fell;
+    } else {
+      det->previous = frame;  // null, or an empty record tried again next time
+    }
+    if (!cleared)
+      return 0;
+  } else {
+    if (!ensureRecord(&det->previous, width, height, channels))
+      return 0;
+    zu_image* diff = det->dropped;
+    det->dropped = nullptr;
+    if (!ensureRecord(&diff, width, height, 1)) {
+      det->dropped = diff;
+      return 0;
+    }
+    const uint32_t threshold = differenceThreshold(det->sensitivity);
+    const uint8_t mark = static_cast<uint8_t>(255u / det->main_queue.length);
+    if (channels == 1)
+      markGrey(det->previous->data, input->data, diff->data, pixels, threshold, mark);
+    else
+      markColour(det->previous->data, input->data, diff->data, pixels, threshold, mark);
+
+    // The previous record now holds this frame and waits in the skip queue.
+    std::memcpy(det->previous->data, input->data, det->previous->size);
+    zu_image* frame = det->previous;
+    zu_push_queue(&det->skip_queue, frame, &det->previous);
+    zu_push_queue(&det->main_queue, diff, &det->dropped);
+
+    if (det->dropped != nullptr && det->dropped->size == diff->size) {
+      replaceMask(det->sum.data, det->dropped->data, diff->data, pixels);
+      if (det->previous != nullptr) {
+        if (!zu_threshold_gray(g_ThresholdTable, 256, &det->sum, &det->result) ||
+            !zu_erode_image(&det->result, &det->result, work))
+          return 0;
+      }
+    } else {
+      addMask(det->sum.data, diff->data, pixels);
+    }
+  }
+
+  if (output != nullptr) {
+    if (!zu_ensure_image(output, det->result.width, det->result.height, det->result.channels))
+      return 0;
+    if (det->result.size != 0)
+      std::memcpy(output->data, det->result.data, det->result.size);
+  }
+  return 1;
+}
+
+int zu_threshold(zu_image* previous, const zu_image* current, zu_image* difference, uint32_t threshold,
+                 uint8_t value) {
+  if (!frameUsable(current) || previous == nullptr || previous->data == nullptr || difference == nullptr ||
+      difference->data == nullptr || previous->width != current->width || previous->height != current->height ||
+      previous->channels != current->channels || previous->size != current->size ||
+      difference->width != current->width || difference->height != current->height ||
+      difference->size != current->width * current->height)
+    return 0;
+  const uint32_t n = current->width * current->height;
+  if (current->channels == 1)
+    markGrey(previous->data, current->data, difference->data, n, threshold, value);
+  else
+    markColour(previous->data, current->data, difference->data, n, threshold, value);
+  std::memcpy(previous->data, current->data, current->size);
+  return 1;
+}
+
+int zu_combine(const zu_image* newest, const zu_image* oldest, zu_image* sum) {
+  if (newest == nullptr || newest->data == nullptr || sum == nullptr || sum->data == nullptr ||
+      newest->size != sum->size)
+    return 0;
+  if (oldest == nullptr) {
+    addMask(sum->data, newest->data, sum->size);
+    return 1;
+  }
+  if (oldest->data == nullptr || oldest->size != sum->size)
+    return 0;
+  replaceMask(sum->data, oldest->data, newest->data, sum->size);
+  return 1;
+}
+
+uint8_t zu_combine_val(uint8_t sum, uint8_t oldest, uint8_t newest) {
+  return static_cast<uint8_t>(sum - oldest + newest);
+}
+
+int64_t zu_square(int32_t a) {
+  return static_cast<int64_t>(a) * a;
+}
+
+zu_image* zu_get_image(zu_image* record, uint32_t width, uint32_t height, uint32_t channels) {
+  if (record != nullptr && record->channels == channels)
+    return record;
+  zu_image* slot = record;
+  if (!ensureRecord(&slot, width, height, channels))
+    return nullptr;
+  return slot;
+}
