@@ -24,6 +24,8 @@ char* zu_strupr(char* text)
 
 char* zu_strcpy(char* destination, size_t size, const char* source)
 {
+    if (size == 0)
+        return destination;  // no room even for the NUL
     strncpy(destination, source, size);
     destination[size - 1] = '\0';
     return destination;

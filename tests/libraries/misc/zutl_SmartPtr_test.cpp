@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -146,6 +148,29 @@ TEST_F(SmartPtrTest, ConstHolderSharesWithMutableHolder)
     EXPECT_EQ(9, (*c).value);
     p.removeReference();
     EXPECT_EQ(1, Tracked::alive);
+}
+
+TEST_F(SmartPtrTest, HoldersOfOneObjectMayBeCopiedAndDroppedOnSeveralThreads)
+{
+    HookedPtr shared(new Tracked(1));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        // Each thread works on holders of its own, made from its own copy.
+        threads.emplace_back([own = shared] {
+            for (int i = 0; i < 2000; ++i) {
+                HookedPtr copy(own);
+                HookedPtr other;
+                other = copy;
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(0, HookedPtr::hookCalls);
+    EXPECT_EQ(1, Tracked::alive);
+    shared.removeReference();
+    EXPECT_EQ(1, HookedPtr::hookCalls);
+    EXPECT_EQ(0, Tracked::alive);
 }
 
 TEST_F(SmartPtrTest, DereferencingEmptyHolderRaisesLocatedMessage)

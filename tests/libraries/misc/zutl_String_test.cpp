@@ -13,6 +13,7 @@
 
 #include "zu_test_support.h"
 #include "zutl_Exception.h"
+#include "zutl_Integer.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ TEST(StringTest, JoinWritesElementsWithSeparator)
     EXPECT_EQ("solo", String::join(std::list<String>{"solo"}, ","));
     EXPECT_EQ("a;b", String::join(std::set<String>{"b", "a"}, ";"));
     EXPECT_EQ("1-4294967295", String::join(std::list<uint32_t>{1u, 4294967295u}, "-"));
+    EXPECT_EQ("-3,7", String::join(std::vector<zutl::Integer>{-3, 7}, ","));
 }
 
 TEST(StringTest, ToBoolAcceptsWordsAndNonZeroNumbers)
