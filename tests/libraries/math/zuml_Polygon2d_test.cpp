@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -250,5 +251,27 @@ TEST(ZumlPolygon2D, CircularIteratorWrapsAndRefusesAnEmptyPolygon) {
   } catch (const zutl::Exception& ex) {
     EXPECT_EQ("zuml::Polygon2D::const_iterator::operator++() - iterator pointing to an invalid polygon",
               tailOf(ex));
+  }
+}
+
+// Random forms, each in a buffer of exactly its length (so AddressSanitizer
+// sees any read past it): a reader answers at most the length or throws
+// zutl::Exception, nothing else.
+TEST(ZumlPolygon2D, RandomFormsAreReadWithinTheirLengthOrRefused) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 2000; ++round) {
+    const size_t n = rng() % 64;
+    std::vector<uint8_t> bytes(n);
+    for (uint8_t& b : bytes)
+      b = static_cast<uint8_t>(rng());
+    if (n >= 2 && round % 2 == 0) {
+      bytes[0] = 4;  // a valid value size half of the time
+      bytes[1] = 0;
+    }
+    zuml::Polygon2D<float> p;
+    try {
+      EXPECT_LE(p.fromBin(bytes.data(), static_cast<uint32_t>(n)), n);
+    } catch (const zutl::Exception&) {
+    }
   }
 }
