@@ -261,7 +261,7 @@ int learnEdges(zu_background* bg, const zu_image* grey, const uint8_t* mask) {
       else
         zu_running_avg_sample(avg, direction);
       bg->edge_times[i] = now;
-    } else if (bg->edge_times[i] < now - 2000u) {
+    } else if (now - bg->edge_times[i] > 2000u) {  // wraps with the tick
       avg->value = 0.0f;
     }
   }
