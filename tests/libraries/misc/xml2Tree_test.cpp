@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -174,6 +175,8 @@ struct DocCase {
     std::string text;
     int expected;
 };
+
+void PrintTo(const DocCase& c, std::ostream* os) { *os << c.label; }
 
 class Xml2TreeDocTest : public ::testing::TestWithParam<DocCase> {};
 
