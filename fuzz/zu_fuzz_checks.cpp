@@ -1,0 +1,160 @@
+#include "zu_fuzz_checks.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "xml2Tree.h"
+#include "zutl_Double.h"
+#include "zutl_ElapsedTime.h"
+#include "zutl_Exception.h"
+#include "zutl_Integer.h"
+#include "zutl_String.h"
+#include "zutl_Url.h"
+
+namespace {
+
+// ---------------------------------------------------------------- settings
+
+const char* checkRecord(const treeNode* node, int depth, bool complete)
+{
+    if (node->childNum < 0 || node->childNum > kTreeNodeMaxChildren)
+        return "child count out of range";
+    if (!memchr(node->name, '\0', sizeof node->name) || !memchr(node->text, '\0', sizeof node->text))
+        return "name or text not terminated inside its field";
+    if (depth > kTreeMaxDepth + 1)
+        return "tree deeper than the nesting cap";
+    if (complete && depth > 1 && (node->closed != 1 || node->level != depth - 1))
+        return "record of an accepted document left open";
+    for (int32_t i = 0; i < node->childNum; ++i) {
+        if (!node->children[i])
+            return "null child below childNum";
+        if (const char* problem = checkRecord(node->children[i], depth + 1, complete))
+            return problem;
+    }
+    for (int32_t i = node->childNum; i < kTreeNodeMaxChildren; ++i) {
+        if (node->children[i])
+            return "child pointer past childNum";
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- records
+
+// Reads T from the input; when it was accepted, its written form must have
+// the measured length and read back to the same bytes.
+template <class T>
+const char* readRecord(const uint8_t* data, size_t size)
+{
+    const uint32_t length = size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
+    T value;
+    uint32_t used = 0;
+    try {
+        used = value.fromBin(data, length);
+    } catch (const zutl::Exception&) {
+        return nullptr;  // refused
+    }
+    if (used > length)
+        return "fromBin answered more bytes than it was given";
+
+    const uint32_t measured = value.getBinLength();
+    const uint32_t kGuard = 16;
+    std::vector<uint8_t> out(static_cast<size_t>(measured) + kGuard, 0xA5);
+    const uint32_t written = value.toBin(out.data());
+    if (written != measured)
+        return "toBin wrote other than getBinLength";
+    for (uint32_t i = 0; i < kGuard; ++i) {
+        if (out[measured + i] != 0xA5)
+            return "toBin wrote past getBinLength";
+    }
+
+    T again;
+    uint32_t reread = 0;
+    try {
+        reread = again.fromBin(out.data(), written);
+    } catch (const zutl::Exception& e) {
+        return "a written form was refused when read back";
+    }
+    if (reread != written)
+        return "a written form read back with another length";
+    std::vector<uint8_t> second(static_cast<size_t>(again.getBinLength()) + kGuard, 0xA5);
+    const uint32_t written2 = again.toBin(second.data());
+    if (written2 != written || memcmp(second.data(), out.data(), written) != 0)
+        return "a written form does not read back to itself";
+    return nullptr;
+}
+
+typedef const char* (*RecordReader)(const uint8_t* data, size_t size);
+
+const RecordReader kRecordReaders[] = {
+    readRecord<zutl::String>,
+    readRecord<zutl::Integer>,
+    readRecord<zutl::Double>,
+    readRecord<zutl::ElapsedTime>,
+};
+
+}  // namespace
+
+const char* zuFuzzSettings(const uint8_t* data, size_t size)
+{
+    std::string text(reinterpret_cast<const char*>(data), size);  // NUL-terminated by c_str
+    treeNode root;
+    memset(&root, 0x5A, sizeof root);  // the parser clears the root itself
+    const int result = xml2Tree(text.c_str(), &root);
+    const char* problem = nullptr;
+    if (result != 0 && result != -1)
+        problem = "xml2Tree answered other than 0 or -1";
+    else
+        problem = checkRecord(&root, 1, result == 0 && root.closed == 1);
+    releaseTree(&root);
+    if (!problem && root.childNum != 0)
+        problem = "releaseTree left children";
+    return problem;
+}
+
+const char* zuFuzzUrl(const uint8_t* data, size_t size)
+{
+    const zutl::String text(std::string(reinterpret_cast<const char*>(data), size));
+    const zutl::url parsed = zutl::url::parse(text);
+    const zutl::String printed = parsed;
+    for (const char c : printed) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F)
+            return "the text form holds a raw control byte";
+    }
+    const zutl::url copy(printed);
+    const zutl::String query = parsed.query();
+    for (const char c : query) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F)
+            return "the query text holds a raw control byte";
+    }
+    // Whatever the reserved set, decoding undoes encoding.
+    static const char* const kReserved[] = {":", "@:/", "@:/?", "?", "=&+", "&+", ""};
+    const char* reserved = kReserved[size % (sizeof kReserved / sizeof kReserved[0])];
+    if (zutl::url::decode(zutl::url::encode(text, reserved), false) != text)
+        return "decode does not undo encode";
+    (void)copy;
+    return nullptr;
+}
+
+const char* zuFuzzRecords(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return nullptr;
+    const size_t count = sizeof kRecordReaders / sizeof kRecordReaders[0];
+    return kRecordReaders[data[0] % count](data + 1, size - 1);
+}
+
+ZuFuzzCheck zuFuzzCheckFor(const char* target)
+{
+    if (!target)
+        return nullptr;
+    if (strcmp(target, "settings") == 0)
+        return zuFuzzSettings;
+    if (strcmp(target, "url") == 0)
+        return zuFuzzUrl;
+    if (strcmp(target, "records") == 0)
+        return zuFuzzRecords;
+    return nullptr;
+}
