@@ -250,7 +250,13 @@ class Kit {
       ses.scaler.scale(ses.native, f->yuv.data());
       if (mode == CSDK_MODE_JPEG) {
         const size_t n = encodeJpeg(f->yuv.data(), width, height, f->row, f->jpeg);
-        if (n == 0) return Delivery::Error;
+        if (n == 0) {
+          // The JPEG buffer may have moved: the handle holds no frame now.
+          f->data = nullptr;
+          f->size = 0;
+          f->sourceIndex = -1;
+          return Delivery::Error;
+        }
         f->data = f->jpeg.data();
         f->size = static_cast<uint32_t>(n);
       } else {

@@ -58,11 +58,14 @@ TEST_F(PacingTest, PacedFramesComeAtTheSourceRateAndUnpacedMuchFaster) {
   EXPECT_GE(paced, (n - 1) * 100 - 10);
   stop();
 
+  // Unpaced, per frame at least 10 times faster; timed over more frames so
+  // that one scheduling hiccup on a busy machine does not decide it.
   setKitVar("PACE", "0");
   newSession("unpaced");
   start();
-  const long long unpaced = timeFrames(n);
-  EXPECT_LE(unpaced * 10, paced);
+  const int m = 50;
+  const long long unpaced = timeFrames(m);
+  EXPECT_LE(unpaced * 10 * (n - 1), paced * (m - 1));
 }
 
 TEST_F(PacingTest, SlowConsumerGetsTheNewestFrameAndTraceCountsSkipped) {

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "csdk_test_support.h"
+#include "zu_test_support.h"
 
 namespace {
 
@@ -134,6 +135,20 @@ TEST_F(KitTest, MalformedSceneIsRefusedWithItsItem) {
     if (rc == 0) csdk_deinit();
     EXPECT_NE(nullptr, std::strstr(csdk_strerr(rc), c.mentions)) << csdk_strerr(rc);
   }
+}
+
+TEST_F(KitTest, VideoFileTakesOnlyTimedStateChangesFromTheScene) {
+  setKitVar("SOURCE", csdktest::numberedY4m(zutest::makeTempDir(), 8, 4, 10, "10:1"));
+  setKitVar("SCENE", "daynight=0.3,2");
+  start();
+  EXPECT_EQ(5u, frames(5).size());
+  EXPECT_EQ(CSDK_NIGHT, csdk_get_daynight_mode(csdk.daynight));
+  stop();
+  setKitVar("SCENE", "daynight=0.3,2;object=8x8,0,0,10,10,5");
+  const int rc = csdk_init();
+  EXPECT_EQ(CSDK_ERR_CONFIG, rc);
+  if (rc == 0) csdk_deinit();
+  EXPECT_NE(nullptr, std::strstr(csdk_strerr(rc), "CSDK_SIM_SCENE")) << csdk_strerr(rc);
 }
 
 }  // namespace
