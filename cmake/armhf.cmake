@@ -9,4 +9,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm;-L;/usr/arm-linux-gnueabihf)
+# The multiarch loader under /lib matches the libc6:armhf that the system
+# library cache points at; "-L /usr/arm-linux-gnueabihf" would pair the cross
+# loader with that libc and break pthread_create.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm)
