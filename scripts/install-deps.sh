@@ -7,7 +7,7 @@ native=(build-essential cmake ninja-build pkg-config ccache git
         libgtest-dev libgmock-dev googletest libbenchmark-dev
         libsvm-dev uuid-dev libjpeg62-turbo-dev
         clang libclang-rt-14-dev)
-cross=(g++-arm-linux-gnueabihf qemu-user
+cross=(g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf
        libgtest-dev:armhf libgmock-dev:armhf libsvm-dev:armhf uuid-dev:armhf
        libjpeg62-turbo-dev:armhf)
 
