@@ -14,7 +14,10 @@ namespace zutl {
 
 namespace {
 
-bool isDirectory(const struct dirent* entry, const String& path)
+// The 64-bit listing and stat calls: on a 32-bit camera the plain ones fail
+// with EOVERFLOW on file systems whose directory cookies or inode numbers do
+// not fit 32 bits, and the folder would look empty.
+bool isDirectory(const struct dirent64* entry, const String& path)
 {
     if (entry->d_type == DT_DIR)
         return true;
@@ -22,8 +25,8 @@ bool isDirectory(const struct dirent* entry, const String& path)
         return false;
     // Some file systems do not fill in the type. lstat, like the listing,
     // never takes a link for a directory, so a recursive search cannot loop.
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0)
+    struct stat64 info;
+    if (lstat64(path.c_str(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode);
 }
@@ -47,7 +50,7 @@ void searchFolder(std::vector<String>& files, const String& folder, const std::v
     if (dir == nullptr)
         return;
     const String prefix = folder + "/";
-    while (const struct dirent* entry = readdir(dir)) {
+    while (const struct dirent64* entry = readdir64(dir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
