@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "zu_alloc.h"
 #include "zu_image.h"
 
 namespace zucoretest {
@@ -46,6 +47,28 @@ struct Image {
     for (uint32_t i = 0; i < img.size; ++i)
       n += img.data[i] != 0;
     return n;
+  }
+};
+
+// A detection list as connected components hands it out (records from
+// zu_alloc, freed with zu_free_vertices).
+struct Detections {
+  zu_vertex* head = nullptr;
+  uint32_t count = 0;
+  Detections() = default;
+  ~Detections() { zu_free_vertices(&head); }
+  Detections(const Detections&) = delete;
+  Detections& operator=(const Detections&) = delete;
+
+  Detections& add(int32_t x, int32_t y, int32_t w, int32_t h, float confidence = 1.0f) {
+    zu_vertex* v = static_cast<zu_vertex*>(zu_alloc(1, sizeof(zu_vertex)));
+    *v = zu_vertex{x, y, w, h, confidence, nullptr};
+    zu_vertex** tail = &head;
+    while (*tail != nullptr)
+      tail = &(*tail)->next;
+    *tail = v;
+    ++count;
+    return *this;
   }
 };
 
