@@ -19,6 +19,7 @@ public:
     const Event& getEvent() const { return mEvent; }
 
 private:
+    using SimpleThread::process;
     void process() override;
 
     Event mEvent;

@@ -60,6 +60,23 @@ public:
     std::atomic<bool>* mEnded;
 };
 
+// Destroys itself on its own thread: nothing can wait for that thread to end.
+class SelfDestroyingThread : public zust::SimpleThread {
+public:
+    explicit SelfDestroyingThread(const zust::Event& done) : mDone(done) {}
+    ~SelfDestroyingThread() override { stop(FIFTEEN_SECONDS); }
+
+    void process() override
+    {
+        zust::Event done = mDone;
+        delete this;
+        done.signal();
+    }
+
+private:
+    zust::Event mDone;
+};
+
 }  // namespace
 
 TEST(SimpleThread, StartOnRunningThreadAnswersFalseAndStopEndsIt)
@@ -186,6 +203,22 @@ TEST(SimpleThread, DestroyingARunningThreadStopsItFirst)
         ASSERT_TRUE(eventually([&] { return thread.mRuns.load() == 1; }));
     }
     EXPECT_TRUE(ended.load());
+}
+
+TEST(SimpleThread, DestructorThatCannotStopTheThreadReportsAndGoesOn)
+{
+    zust::Event done(true, false);
+    SelfDestroyingThread* thread = new SelfDestroyingThread(done);
+    testing::internal::CaptureStderr();
+    Stopwatch watch;
+    ASSERT_TRUE(thread->start());
+    bool finished = done.wait(10000);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(finished);
+    EXPECT_LT(watch.elapsedMs(), 10000);
+    EXPECT_EQ("../../../../../libraries/src/misc/../sync/zust_SimpleThread (246): "
+              "zutl::BasicThread::~BasicThread() - Could not stop the thread.\n",
+              err);
 }
 
 TEST(TimerThread, SignalsItsEventOncePerPeriodUntilStopped)

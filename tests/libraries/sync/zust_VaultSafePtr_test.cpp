@@ -57,7 +57,8 @@ std::vector<ReadPtr*>& keptPointers()
 
 void holdReader(bool& started, zust::Event& release, IntVault& vault, unsigned int holdMs)
 {
-    ReadPtr reader = vault.getReadPtr(0);
+    // A poll of isLocked() may hold the mutex for a moment: allow time.
+    ReadPtr reader = vault.getReadPtr(10000);
     started = !reader.isNull();
     release.wait(holdMs);
 }
@@ -216,7 +217,7 @@ TEST(Vault, AssignAndExchangeReplaceTheValueOrLeaveEverythingOnTimeOut)
     zust::Event release(true, false);
     std::atomic<bool> holding(false);
     std::thread writer([&] {
-        zust::VaultSafePointer<std::string> p = vault.getWritePtr(0);
+        zust::VaultSafePointer<std::string> p = vault.getWritePtr(10000);
         holding = !p.isNull();
         release.wait(10000);
     });
