@@ -21,21 +21,31 @@ function(zu_add_library target)
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# zu_add_test_dir(<name> LIBS <lib>... [SOURCES extra...])
-# One GoogleTest executable from every *_test.cpp in the current folder,
-# registered with CTest at test time (works under the cross emulator).
-function(zu_add_test_dir name)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;PROPERTIES" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  if(NOT tests)
-    return()
-  endif()
-  add_executable(${name} ${tests} ${ARG_SOURCES})
+# zu_add_test_program(<name> SOURCES <file>... LIBS <lib>...)
+# A GoogleTest executable linked with the test helpers; the caller registers it.
+function(zu_add_test_program name)
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zu_testsupport GTest::gtest_main GTest::gtest ${ZU_GMOCK_LIB} Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     ZU_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZU_GOLDEN_DIR="${PROJECT_SOURCE_DIR}/tests/golden"
     ZU_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
+endfunction()
+
+# zu_add_test_dir(<name> LIBS <lib>... [SOURCES extra...] [EXCLUDE file...] [PROPERTIES ...])
+# One GoogleTest executable from every *_test.cpp in the current folder (less
+# EXCLUDE), registered with CTest at test time (works under the cross emulator).
+function(zu_add_test_dir name)
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;EXCLUDE;PROPERTIES" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(x ${ARG_EXCLUDE})
+    list(REMOVE_ITEM tests ${CMAKE_CURRENT_SOURCE_DIR}/${x})
+  endforeach()
+  if(NOT tests)
+    return()
+  endif()
+  zu_add_test_program(${name} SOURCES ${tests} ${ARG_SOURCES} LIBS ${ARG_LIBS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES ${ARG_PROPERTIES})
 endfunction()
