@@ -1,0 +1,45 @@
+// Helpers of the address tests: binary forms as byte vectors, reading from
+// exact-size copies (so that an over-read shows under the sanitizer) and the
+// text of a raised exception.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zusl_Serializable.h"
+#include "zutl_Exception.h"
+
+namespace zutest {
+
+inline std::vector<uint8_t> binaryOf(const zusl::Serializable& object)
+{
+    std::vector<uint8_t> out(object.getBinLength());
+    out.resize(object.toBin(out.data()));
+    return out;
+}
+
+// Reads the first length bytes of bytes from a copy of exactly that size.
+inline uint32_t readFrom(zusl::Serializable& object, const std::vector<uint8_t>& bytes, size_t length)
+{
+    std::vector<uint8_t> input(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+    return object.fromBin(input.empty() ? nullptr : input.data(), static_cast<uint32_t>(input.size()));
+}
+
+inline uint32_t readFrom(zusl::Serializable& object, const std::vector<uint8_t>& bytes)
+{
+    return readFrom(object, bytes, bytes.size());
+}
+
+template <class F>
+std::string raisedText(F f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(nothing raised)";
+}
+
+}  // namespace zutest
