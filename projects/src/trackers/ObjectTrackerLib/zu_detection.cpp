@@ -83,40 +83,78 @@ uint32_t differenceThreshold(float sensitivity) {
   return static_cast<uint32_t>((1.0f - sensitivity) * 65.0f) + 10u;
 }
 
-void markGrey(const uint8_t* previous, const uint8_t* current, uint8_t* diff, uint32_t n, uint32_t threshold,
-              uint8_t mark) {
-  const uint32_t thr = threshold > 255 ? 255 : threshold;
-  const uint8_t t = static_cast<uint8_t>(thr);
+// Change of one pixel between the compared frames: the absolute difference
+// of a grey level, or the squared distance of bytes 0..2 of a colour pixel.
+inline uint32_t greyChange(const uint8_t* a, const uint8_t* b) {
+  const int32_t d = static_cast<int32_t>(*a) - static_cast<int32_t>(*b);
+  return static_cast<uint32_t>(d < 0 ? -d : d);
+}
+
+inline uint32_t colourChange(const uint8_t* a, const uint8_t* b) {
+  const int32_t d0 = a[0] - b[0];
+  const int32_t d1 = a[1] - b[1];
+  const int32_t d2 = a[2] - b[2];
+  return static_cast<uint32_t>(d0 * d0 + d1 * d1 + d2 * d2);
+}
+
+// Marks each pixel whose change exceeds limit. Templated on the pixel
+// layout so that the loop body has no call and no layout branch.
+template <uint32_t kChannels>
+void markChanges(const uint8_t* __restrict previous, const uint8_t* __restrict current, uint8_t* __restrict diff,
+                 uint32_t n, uint32_t limit, uint8_t mark) {
   for (uint32_t i = 0; i < n; ++i) {
-    const uint8_t a = previous[i];
-    const uint8_t b = current[i];
-    const uint8_t d = static_cast<uint8_t>(a > b ? a - b : b - a);
-    diff[i] = d > t ? mark : 0;
+    const uint32_t at = i * kChannels;
+    const uint32_t change =
+        kChannels == 1 ? greyChange(previous + at, current + at) : colourChange(previous + at, current + at);
+    diff[i] = change > limit ? mark : 0;
   }
 }
 
-void markColour(const uint8_t* previous, const uint8_t* current, uint8_t* diff, uint32_t n, uint32_t threshold,
-                uint8_t mark) {
-  const uint64_t limit = static_cast<uint64_t>(threshold) * threshold;
+// One pass for a running history: mark the change, replace the oldest mask
+// by the new one in the sum, and threshold the sum (any mask marked it).
+template <uint32_t kChannels>
+void markAndReplace(const uint8_t* __restrict previous, const uint8_t* __restrict current, uint8_t* __restrict diff,
+                    uint8_t* __restrict sum, const uint8_t* __restrict oldest, uint8_t* __restrict result, uint32_t n,
+                    uint32_t limit, uint8_t mark) {
   for (uint32_t i = 0; i < n; ++i) {
-    const uint8_t* p = previous + 4 * static_cast<size_t>(i);
-    const uint8_t* c = current + 4 * static_cast<size_t>(i);
-    const int32_t d0 = p[0] - c[0];
-    const int32_t d1 = p[1] - c[1];
-    const int32_t d2 = p[2] - c[2];
-    const uint32_t distance = static_cast<uint32_t>(d0 * d0 + d1 * d1 + d2 * d2);
-    diff[i] = distance > limit ? mark : 0;
+    const uint32_t at = i * kChannels;
+    const uint32_t change =
+        kChannels == 1 ? greyChange(previous + at, current + at) : colourChange(previous + at, current + at);
+    const uint8_t d = change > limit ? mark : 0;
+    const uint8_t total = static_cast<uint8_t>(sum[i] - oldest[i] + d);
+    diff[i] = d;
+    sum[i] = total;
+    result[i] = total != 0 ? 255 : 0;  // g_ThresholdTable[total]
   }
 }
 
-void addMask(uint8_t* sum, const uint8_t* newest, uint32_t n) {
+void addMask(uint8_t* __restrict sum, const uint8_t* __restrict newest, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i)
     sum[i] = static_cast<uint8_t>(sum[i] + newest[i]);
 }
 
-void replaceMask(uint8_t* sum, const uint8_t* oldest, const uint8_t* newest, uint32_t n) {
+void replaceMask(uint8_t* __restrict sum, const uint8_t* __restrict oldest, const uint8_t* __restrict newest,
+                 uint32_t n) {
   for (uint32_t i = 0; i < n; ++i)
     sum[i] = static_cast<uint8_t>(sum[i] - oldest[i] + newest[i]);
+}
+
+// The change limit of a layout: the threshold, or its square for colour.
+// Thresholds beyond the largest possible change (255, and 442 for the
+// distance of three bytes) are capped: nothing exceeds them either way.
+uint32_t changeLimit(uint32_t channels, uint32_t threshold) {
+  if (channels == 1)
+    return threshold < 255 ? threshold : 255;
+  const uint32_t capped = threshold < 442 ? threshold : 442;
+  return capped * capped;
+}
+
+void mark(uint32_t channels, const uint8_t* previous, const uint8_t* current, uint8_t* diff, uint32_t n,
+          uint32_t threshold, uint8_t value) {
+  if (channels == 1)
+    markChanges<1>(previous, current, diff, n, changeLimit(1, threshold), value);
+  else
+    markChanges<4>(previous, current, diff, n, changeLimit(4, threshold), value);
 }
 
 }  // namespace
@@ -263,28 +301,33 @@ int zu_process(const zu_image* input, zu_image* work, zu_image* output, zu_detec
       return 0;
     }
     const uint32_t threshold = differenceThreshold(det->sensitivity);
-    const uint8_t mark = static_cast<uint8_t>(255u / det->main_queue.length);
-    if (channels == 1)
-      markGrey(det->previous->data, input->data, diff->data, pixels, threshold, mark);
-    else
-      markColour(det->previous->data, input->data, diff->data, pixels, threshold, mark);
+    const uint8_t markValue = static_cast<uint8_t>(255u / det->main_queue.length);
+    // The mask this push will hand out, known beforehand so that marking,
+    // summing and thresholding share one pass over the pixels.
+    zu_image_queue* q = &det->main_queue;
+    zu_image* oldest = zu_size_queue(q) == q->length ? *q->read : nullptr;
+    const bool replace = oldest != nullptr && oldest->size == diff->size;
+    if (replace) {
+      const uint32_t limit = changeLimit(channels, threshold);
+      if (channels == 1)
+        markAndReplace<1>(det->previous->data, input->data, diff->data, det->sum.data, oldest->data,
+                          det->result.data, pixels, limit, markValue);
+      else
+        markAndReplace<4>(det->previous->data, input->data, diff->data, det->sum.data, oldest->data,
+                          det->result.data, pixels, limit, markValue);
+    } else {
+      mark(channels, det->previous->data, input->data, diff->data, pixels, threshold, markValue);
+      addMask(det->sum.data, diff->data, pixels);
+    }
 
-    // The previous record now holds this frame and waits in the skip queue.
+    // The previous record now holds this frame and waits in the skip queue;
+    // what falls out is compared with the next frame.
     std::memcpy(det->previous->data, input->data, det->previous->size);
     zu_image* frame = det->previous;
     zu_push_queue(&det->skip_queue, frame, &det->previous);
     zu_push_queue(&det->main_queue, diff, &det->dropped);
-
-    if (det->dropped != nullptr && det->dropped->size == diff->size) {
-      replaceMask(det->sum.data, det->dropped->data, diff->data, pixels);
-      if (det->previous != nullptr) {
-        if (!zu_threshold_gray(g_ThresholdTable, 256, &det->sum, &det->result) ||
-            !zu_erode_image(&det->result, &det->result, work))
-          return 0;
-      }
-    } else {
-      addMask(det->sum.data, diff->data, pixels);
-    }
+    if (replace && !zu_erode_image(&det->result, &det->result, work))
+      return 0;
   }
 
   if (output != nullptr) {
@@ -304,11 +347,8 @@ int zu_threshold(zu_image* previous, const zu_image* current, zu_image* differen
       difference->width != current->width || difference->height != current->height ||
       difference->size != current->width * current->height)
     return 0;
-  const uint32_t n = current->width * current->height;
-  if (current->channels == 1)
-    markGrey(previous->data, current->data, difference->data, n, threshold, value);
-  else
-    markColour(previous->data, current->data, difference->data, n, threshold, value);
+  mark(current->channels, previous->data, current->data, difference->data, current->width * current->height,
+       threshold, value);
   std::memcpy(previous->data, current->data, current->size);
   return 1;
 }

@@ -2,6 +2,7 @@
 
 uint8_t g_CompTable[ZU_COMP_TABLE_SIZE];
 uint16_t g_DivTable[ZU_DIV_TABLE_SIZE];
+uint8_t g_SqrtTable[ZU_SQRT_TABLE_SIZE];
 
 namespace {
 bool buildTables() {
@@ -15,6 +16,8 @@ bool buildTables() {
   g_DivTable[1] = 1280;
   for (int j = 2; j < ZU_DIV_TABLE_SIZE; ++j)
     g_DivTable[j] = static_cast<uint16_t>(1280 / j);
+  for (int32_t v = 0; v < ZU_SQRT_TABLE_SIZE; ++v)
+    g_SqrtTable[v] = static_cast<uint8_t>(zu_fast_sqrt(v));
   return true;
 }
 }  // namespace

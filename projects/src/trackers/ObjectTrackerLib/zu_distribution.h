@@ -27,7 +27,7 @@ struct zu_distribution {
   int32_t unlearned;  // 255 until the first sample, then 0
 };
 
-enum { ZU_COMP_TABLE_SIZE = 100, ZU_DIV_TABLE_SIZE = 1280 };
+enum { ZU_COMP_TABLE_SIZE = 100, ZU_DIV_TABLE_SIZE = 1280, ZU_SQRT_TABLE_SIZE = 65026 };
 
 // Match score by distance in tenths of a deviation: 255 up to 10, then
 // floor(255 / (i / 10)^2).
@@ -35,7 +35,11 @@ extern uint8_t g_CompTable[ZU_COMP_TABLE_SIZE];
 // floor(1280 / j), with entries 0 and 1 at 1280.
 extern uint16_t g_DivTable[ZU_DIV_TABLE_SIZE];
 
-// Builds g_CompTable and g_DivTable.
+// floor(sqrt(v)) for every variance 0..255^2 that byte samples can give
+// (zu_fast_sqrt's results, looked up on the learning path).
+extern uint8_t g_SqrtTable[ZU_SQRT_TABLE_SIZE];
+
+// Builds g_CompTable, g_DivTable and g_SqrtTable.
 void zu_distribution_init(void);
 // mean 0, mean square 0, deviation 255, minimum variance and deviation 0,
 // unlearned 255; weight and inverse deviation are kept. 0 for null.
@@ -69,7 +73,7 @@ inline void zu_distribution_learn(zu_distribution* d, int32_t value) {
   if (variance <= d->min_variance) {
     d->deviation = d->min_deviation;
   } else {
-    int32_t deviation = zu_fast_sqrt(variance);
+    int32_t deviation = variance < ZU_SQRT_TABLE_SIZE ? g_SqrtTable[variance] : zu_fast_sqrt(variance);
     deviation = deviation < ZU_DIV_TABLE_SIZE ? deviation : ZU_DIV_TABLE_SIZE - 1;
     d->deviation = deviation;
     d->inv_deviation = g_DivTable[deviation];
