@@ -5,6 +5,11 @@
 #include <vector>
 
 #include "xml2Tree.h"
+#include "zusl_List.h"
+#include "zusl_Map.h"
+#include "zusl_MemIOStream.h"
+#include "zusl_Set.h"
+#include "zutl_Buffer.h"
 #include "zutl_Double.h"
 #include "zutl_ElapsedTime.h"
 #include "zutl_Exception.h"
@@ -72,7 +77,7 @@ const char* readRecord(const uint8_t* data, size_t size)
     uint32_t reread = 0;
     try {
         reread = again.fromBin(out.data(), written);
-    } catch (const zutl::Exception& e) {
+    } catch (const zutl::Exception&) {
         return "a written form was refused when read back";
     }
     if (reread != written)
@@ -84,13 +89,97 @@ const char* readRecord(const uint8_t* data, size_t size)
     return nullptr;
 }
 
+// Reads one record of the stream into a value of its type (when it is one
+// of the types below) or skips it.
+template <class T>
+bool readIfType(zusl::MemIOStream& stream, uint16_t type)
+{
+    T value;
+    if (type != static_cast<uint16_t>(value.getTypeId()))
+        return false;
+    try {
+        stream.read(value);
+    } catch (const zutl::Exception&) {
+        stream.skip();  // a broken payload: the read position stayed
+    }
+    return true;
+}
+
+// An in-memory stream: read it from its binary form, then walk its records
+// with the readers of the types it names.
+const char* readStream(const uint8_t* data, size_t size)
+{
+    if (const char* problem = readRecord<zusl::MemIOStream>(data, size))
+        return problem;
+    zusl::MemIOStream stream;
+    try {
+        stream.fromBin(data, size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size));
+    } catch (const zutl::Exception&) {
+        return nullptr;
+    }
+    const uint32_t records = stream.count();
+    uint32_t walked = 0;
+    while (!stream.isEmpty()) {
+        if (++walked > records)
+            return "the stream held more records than count() answered";
+        const uint16_t type = stream.getNextType();
+        const bool read = readIfType<zutl::String>(stream, type) || readIfType<zutl::Integer>(stream, type) ||
+                          readIfType<zusl::StringMap<zutl::String> >(stream, type) ||
+                          readIfType<zusl::IntMap<zutl::String> >(stream, type) ||
+                          readIfType<zusl::List<zutl::String> >(stream, type) ||
+                          readIfType<zusl::Set<zutl::Integer> >(stream, type) ||
+                          readIfType<zutl::Buffer>(stream, type);
+        if (!read)
+            stream.skip();
+    }
+    return nullptr;
+}
+
+// A buffer's base64 text form: a refused text leaves the buffer as it was;
+// an accepted one prints back to a text that decodes to the same bytes.
+const char* readBase64(const uint8_t* data, size_t size)
+{
+    const zutl::String text(std::string(reinterpret_cast<const char*>(data), size));
+    static const unsigned char kBefore[] = {1, 2, 3};
+    zutl::Buffer buffer(kBefore, sizeof kBefore);
+    if (!buffer.fromString(text)) {
+        if (buffer.getLength() != sizeof kBefore || memcmp(buffer.getData(), kBefore, sizeof kBefore) != 0)
+            return "a refused base64 text changed the buffer";
+        return nullptr;
+    }
+    if (text.size() % 4 != 0)
+        return "a base64 text whose length is no multiple of 4 was accepted";
+    const zutl::String printed = buffer.toString();
+    zutl::Buffer again;
+    if (!again.fromString(printed))
+        return "the printed base64 text was refused";
+    if (again.getLength() != buffer.getLength() ||
+        (buffer.getLength() > 0 && memcmp(again.getData(), buffer.getData(), buffer.getLength()) != 0))
+        return "the printed base64 text decodes to other bytes";
+    return nullptr;
+}
+
 typedef const char* (*RecordReader)(const uint8_t* data, size_t size);
 
+// The leading byte of an input indexes this table; new readers go at the end
+// so that kept inputs keep their meaning.
 const RecordReader kRecordReaders[] = {
     readRecord<zutl::String>,
     readRecord<zutl::Integer>,
     readRecord<zutl::Double>,
     readRecord<zutl::ElapsedTime>,
+    readRecord<zusl::StringMap<zutl::String> >,
+    readRecord<zusl::StringMap<zutl::Integer> >,
+    readRecord<zusl::StringMap<zutl::Double> >,
+    readRecord<zusl::IntMap<zutl::String> >,
+    readRecord<zusl::IntMap<zutl::ElapsedTime> >,
+    readRecord<zusl::List<zutl::String> >,
+    readRecord<zusl::List<zutl::Integer> >,
+    readRecord<zusl::Set<zutl::String> >,
+    readRecord<zusl::Set<zutl::Integer> >,
+    readStream,
+    readRecord<zutl::Buffer>,
+    readBase64,
 };
 
 }  // namespace

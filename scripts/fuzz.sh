@@ -44,7 +44,9 @@ for t in "${targets[@]}"; do
     status=1; failed=$((failed + 1))
     continue
   fi
+  # A fresh scratch corpus each run keeps runs comparable.
   work="$build/fuzz-corpus/$t"
+  rm -rf "$work"
   mkdir -p "$work"
   echo "=== fuzz_$t: ${per}s"
   log="$build/fuzz-$t.log"
