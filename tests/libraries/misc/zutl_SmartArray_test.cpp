@@ -93,6 +93,38 @@ TEST(SmartArrayTest, SelfAssignmentKeepsArray)
     EXPECT_EQ(5, a[0]);
 }
 
+// A cell whose member array may hold further cells.
+struct Cell {
+    static int alive;
+    zutl::SmartArray<Cell> inner;
+    Cell() { ++alive; }
+    ~Cell() { --alive; }
+};
+int Cell::alive = 0;
+
+TEST(SmartArrayTest, AssignFromHolderInsideReleasedArrayIsSafe)
+{
+    Cell::alive = 0;
+    {
+        zutl::SmartArray<Cell> outer(2);
+        outer[0].inner = zutl::SmartArray<Cell>(3);
+        outer[0].inner[2].inner = zutl::SmartArray<Cell>(1);
+        EXPECT_EQ(6, Cell::alive);
+        // The source is a member of an element of the array that the
+        // assignment drops: it must be read before the array goes.
+        outer = outer[0].inner;
+        EXPECT_EQ(3u, outer.size());
+        EXPECT_EQ(4, Cell::alive);
+        // The same through a read-only holder that is the array's last one.
+        zutl::ConstSmartArray<Cell> view(outer);
+        outer.removeReference();
+        view = view[2].inner;
+        EXPECT_EQ(1u, view.size());
+        EXPECT_EQ(1, Cell::alive);
+    }
+    EXPECT_EQ(0, Cell::alive);
+}
+
 TEST(SmartArrayTest, RemoveReferenceEmptiesHolder)
 {
     zutl::SmartArray<int> a(2);
