@@ -29,7 +29,14 @@ public:
     explicit ConstSmartPtr(T* object) : mPtr(nullptr), mCount(nullptr)
     {
         if (object) {
-            mCount = new int32_t(1);
+            // The holder owns the object from here on, even when the count
+            // word cannot be allocated.
+            try {
+                mCount = new int32_t(1);
+            } catch (...) {
+                delete object;
+                throw;
+            }
             mPtr = object;
         }
     }
