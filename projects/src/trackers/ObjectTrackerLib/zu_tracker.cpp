@@ -20,6 +20,11 @@ uint32_t minU(uint32_t a, uint32_t b) {
   return a < b ? a : b;
 }
 
+// a + b, stopping at the largest value instead of wrapping to a small one.
+uint32_t addSat(uint32_t a, uint32_t b) {
+  return b <= UINT32_MAX - a ? a + b : UINT32_MAX;
+}
+
 // 1 - |a - b| / (a + b), and 1 when both sizes are 0 (no NaN).
 float sizeSimilarity(float a, float b) {
   const float sum = a + b;
@@ -108,11 +113,11 @@ void zu_tracker_populate_histograms(zu_histogram* histograms, const zu_tracker_f
   const uint32_t halfWidth = box->width / 2;
   const uint32_t halfHeight = box->height / 2;
   const zu_bbox parts[ZU_HIST_COUNT] = {
-      {box->x, box->y, box->width, halfHeight},                     // top
-      {box->x, box->y + halfHeight, box->width, halfHeight},        // bottom
-      {box->x + halfWidth, box->y, halfWidth, box->height},         // right
-      {box->x, box->y, halfWidth, box->height},                     // left
-      *box,                                                         // whole
+      {box->x, box->y, box->width, halfHeight},                        // top
+      {box->x, addSat(box->y, halfHeight), box->width, halfHeight},    // bottom
+      {addSat(box->x, halfWidth), box->y, halfWidth, box->height},     // right
+      {box->x, box->y, halfWidth, box->height},                        // left
+      *box,                                                            // whole
   };
   for (int i = 0; i < ZU_HIST_COUNT; ++i) {
     // A grey frame counts nothing: leave no histogram of an earlier frame.
@@ -199,25 +204,25 @@ int zu_object_estimate(const zu_object* obj, zu_bbox* out) {
   const float mh = obj->height_change.value;
   zu_bbox e{};
   if (mx >= 0.0f) {
-    e.x = b.x + minU(truncUnsigned(mx + 0.5f), hw);
+    e.x = addSat(b.x, minU(truncUnsigned(mx + 0.5f), hw));
   } else {
     const uint32_t d = minU(truncUnsigned(0.05f - mx), hw);
     e.x = d < b.x ? b.x - d : 0;
   }
   if (my >= 0.0f) {
-    e.y = b.y + minU(truncUnsigned(my + 0.5f), hh);
+    e.y = addSat(b.y, minU(truncUnsigned(my + 0.5f), hh));
   } else {
     const uint32_t d = minU(truncUnsigned(0.5f - my), hh);
     e.y = d < b.y ? b.y - d : 0;
   }
   if (mw >= 0.0f) {
-    e.width = b.width + minU(truncUnsigned(mw + 0.5f), hw);
+    e.width = addSat(b.width, minU(truncUnsigned(mw + 0.5f), hw));
   } else {
     const uint32_t w = b.width - minU(truncUnsigned(0.5f - mw), hw);
     e.width = w > 3 ? w : 3;
   }
   if (mh >= 0.0f) {
-    e.height = b.height + minU(truncUnsigned(mh + 0.5f), hh);
+    e.height = addSat(b.height, minU(truncUnsigned(mh + 0.5f), hh));
   } else {
     const uint32_t h = b.height - minU(truncUnsigned(0.5f - mh), hh);
     e.height = h > 3 ? h : 3;
