@@ -90,7 +90,13 @@ std::unique_ptr<Y4mSource> Y4mSource::open(const std::string& path, std::string&
              parsePositive(value.substr(colon + 1), 1000000, fd);
         break;
       }
-      case 'C': chroma = value; break;
+      case 'C':
+        if (value.empty()) {
+          error = path + ": malformed header tag \"C\" (no chroma form)";
+          return nullptr;
+        }
+        chroma = value;
+        break;
       default: break;  // interlacing, aspect, extensions: not needed here
     }
     if (!ok) {

@@ -135,6 +135,7 @@ TEST_F(KitTest, VideoFileHeaderIsCheckedAtStart) {
       {"YUV4MPEG2 W4 H2 F10:1 C422", "C422"},
       {"YUV4MPEG2 W4 H2 F10:1 C420p10", "C420p10"},
       {"YUV4MPEG2 W4 H2 F10:1 Cmono", "Cmono"},
+      {"YUV4MPEG2 W4 H2 F10:1 C", "tag \"C\""},  // a chroma tag without its form
       {"YUV4MPEG W4 H2 F10:1", "not a YUV4MPEG2 file"},
       {"YUV4MPEG2 H2 F10:1", "lacks W"},
       {"YUV4MPEG2 W4 F10:1", "lacks H"},
@@ -165,6 +166,7 @@ TEST_F(KitTest, VideoFileHeaderIsCheckedAtStart) {
     } else {
       EXPECT_EQ(CSDK_ERR_SOURCE, rc);
       EXPECT_NE(nullptr, std::strstr(csdk_strerr(rc), c.refusal)) << csdk_strerr(rc);
+      if (rc == 0) csdk_deinit();
     }
   }
 }
