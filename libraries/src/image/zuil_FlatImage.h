@@ -102,9 +102,12 @@ public:
       ZU_THROW_HERE("zuil::FlatImage", "fromBin(...) - image channels do not match.");
     const uint32_t width = zusl::getU32(data + 1);
     const uint32_t height = zusl::getU32(data + 5);
-    const uint64_t bytes = static_cast<uint64_t>(width) * height * N;
-    if (bytes > length - kHeaderLength)
+    // Pixels first, against the bytes left: width * height * N itself could
+    // pass 64 bits.
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
+    if (pixels > (length - kHeaderLength) / N)
       throw zutl::Exception(zusl::kFromBinFailed);
+    const uint64_t bytes = pixels * N;
     const bool reuse = mImage.data != nullptr && mImage.size != 0 && mImage.width == width &&
                        mImage.height == height && mImage.channels == N;
     if (!reuse) {

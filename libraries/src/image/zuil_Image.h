@@ -107,7 +107,7 @@ public:
   // bits or memory runs out, the image then unchanged.
   bool resize(uint32_t width, uint32_t height) override {
     const uint64_t count = static_cast<uint64_t>(width) * height;
-    if (count * Traits::kBytes > UINT32_MAX - kHeaderLength)
+    if (count > (UINT32_MAX - kHeaderLength) / Traits::kBytes)
       return false;
     if (count != mPixels.size()) {
       try {
@@ -163,8 +163,8 @@ public:
       throw zutl::Exception(zusl::kFromBinFailed);
     const uint32_t width = zusl::getU32(data);
     const uint32_t height = zusl::getU32(data + 4);
-    const uint64_t bytes = static_cast<uint64_t>(width) * height * Traits::kBytes;
-    if (bytes > length - kHeaderLength)
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
+    if (pixels > (length - kHeaderLength) / Traits::kBytes)
       throw zutl::Exception(zusl::kFromBinFailed);
     if (!resize(width, height))
       return 0;

@@ -409,9 +409,10 @@ uint32_t MultiImage::fromBin(const unsigned char* data, uint32_t length) {
     MULTI_THROW("operator=(zu_image) - only works on RGB and grey images");
   const uint32_t width = zusl::getU32(data + 5);
   const uint32_t height = zusl::getU32(data + 9);
-  const uint64_t bytes = static_cast<uint64_t>(width) * height * channels;
-  if (bytes > length - kFlatHeader)
+  const uint64_t pixels = static_cast<uint64_t>(width) * height;
+  if (pixels > (length - kFlatHeader) / channels)
     throw zutl::Exception(zusl::kFromBinFailed);
+  const uint64_t bytes = pixels * channels;
   mTypes = code;
   mWidth = width;
   mHeight = height;
