@@ -1,0 +1,86 @@
+#include "FrameRequest.h"
+
+#include "zusl_TypeIds.h"
+#include "zutl_Exception.h"
+
+namespace {
+
+// Reads one part at pos within length; answers the bytes it used (0 only
+// when the part refused the form).
+uint32_t readPart(zusl::Serializable& part, const unsigned char* data, uint32_t length, uint32_t pos)
+{
+    if (pos >= length)
+        throw zutl::Exception(zusl::kFromBinFailed);
+    const uint32_t used = part.fromBin(data + pos, length - pos);
+    if (used > length - pos)
+        throw zutl::Exception(zusl::kFromBinFailed);
+    return used;
+}
+
+}  // namespace
+
+FrameRequest::FrameRequest(const zutl::String& imageType)
+    : zusl::MemberSerializable(ZUSL_MEMBERS_HERE("FrameRequest")), mFps(5), mTracks(0)
+{
+    if (!imageType.empty())
+        mImageTypes.insert(imageType);
+}
+
+FrameRequest::FrameRequest(const FrameRequest& other)
+    : zusl::MemberSerializable(ZUSL_MEMBERS_HERE("FrameRequest")),
+      mImageTypes(other.mImageTypes),
+      mFps(other.mFps),
+      mTracks(other.mTracks),
+      mResolution(other.mResolution)
+{
+}
+
+FrameRequest& FrameRequest::operator=(const FrameRequest& other)
+{
+    mImageTypes = other.mImageTypes;
+    mFps = other.mFps;
+    mTracks = other.mTracks;
+    mResolution = other.mResolution;
+    return *this;
+}
+
+FrameRequest::~FrameRequest() {}
+
+uint32_t FrameRequest::getTypeId() const { return zusl::TypeIds::FrameRequest; }
+
+std::string FrameRequest::getTypeName() const { return "FrameRequest"; }
+
+uint32_t FrameRequest::fromBin(const unsigned char* data, uint32_t length)
+{
+    // Into fresh members first: a refused or broken request changes nothing.
+    zutl::Integer tracks, fps;
+    zusl::Set<zutl::String> imageTypes;
+    zuvl::Resolution resolution;
+    uint32_t pos = readPart(tracks, data, length, 0);
+    pos += readPart(fps, data, length, pos);
+    const uint32_t setLength = readPart(imageTypes, data, length, pos);
+    // A set of another element type reads as 0 bytes: the fields after it
+    // would be misread, so the request is refused.
+    if (setLength == 0)
+        return 0;
+    pos += setLength;
+    pos += readPart(resolution, data, length, pos);
+
+    mTracks = tracks;
+    mFps = fps;
+    mImageTypes.swap(imageTypes);
+    mResolution = resolution;
+    return pos;
+}
+
+void FrameRequest::fillSerializable(MemberList& list, MemberMap& map)
+{
+    list.push_back(&mTracks);
+    list.push_back(&mFps);
+    list.push_back(&mImageTypes);
+    list.push_back(&mResolution);
+    map["tracks"] = &mTracks;
+    map["fps"] = &mFps;
+    map["image-types"] = &mImageTypes;
+    map["resolution"] = &mResolution;
+}

@@ -1,0 +1,282 @@
+#include "ProcessFrame.h"
+
+#include <new>
+
+#include "zu_alloc.h"
+#include "zutl_Exception.h"
+
+ProcessFrame::ProcessFrame() {}
+
+ProcessFrame::~ProcessFrame() { clearUntracked(); }
+
+// ---------------------------------------------------------------- images
+
+zuil::MultiImage& ProcessFrame::storedImage(const zutl::String& name)
+{
+    auto it = mImages.find(name);
+    if (it == mImages.end())
+        it = mImages.insert(name, zuil::MultiImage(zuil::MultiImage::FlatRGB)).first;
+    return it->second;
+}
+
+void ProcessFrame::setImage(const zutl::String& name, const zu_image& image, uint32_t types)
+{
+    zuil::MultiImage& stored = storedImage(name);
+    stored.setTypes(types);
+    stored = image;
+    mSetImages.insert(name);
+}
+
+void ProcessFrame::setImage(const zutl::String& name, const zuil::ImageBase& image, uint32_t types)
+{
+    Frame::setImage(name, image, types);
+    mSetImages.insert(name);
+}
+
+void ProcessFrame::swapImage(const zutl::String& name, zu_image& image, uint32_t types)
+{
+    const bool hasPixels = image.data != nullptr && image.size > 0;
+    zuil::MultiImage& stored = storedImage(name);
+    stored.setTypes(types);
+    stored.swapData(image);
+    if (hasPixels)
+        mSetImages.insert(name);
+    else
+        mSetImages.erase(name);
+}
+
+void ProcessFrame::setBGRY(const zutl::String& name, const zu_image& image)
+{
+    zuil::MultiImage& stored = storedImage(name);
+    stored.setTypes(zuil::MultiImage::FlatRGB | zuil::MultiImage::FlatGray);
+    stored.setBGRY(image);
+    mSetImages.insert(name);
+}
+
+void ProcessFrame::unsetImage(const zutl::String& name) { mSetImages.erase(name); }
+
+zuil::MultiImage& ProcessFrame::getMultiImage(const zutl::String& name)
+{
+    if (!mSetImages.count(name))
+        ZU_THROW_HERE("ProcessFrame", "getMultiImage() - image type is not set: " + name);
+    return storedImage(name);
+}
+
+const zuil::MultiImage& ProcessFrame::getMultiImage(const zutl::String& name) const
+{
+    if (!mSetImages.count(name))
+        ZU_THROW_HERE("ProcessFrame", "getMultiImage() - image type is not set: " + name);
+    return mImages[name];
+}
+
+void ProcessFrame::addType(const zutl::String& name, uint32_t types)
+{
+    if (!mSetImages.count(name))
+        ZU_THROW_HERE("ProcessFrame", "addType() - that image type is not set");
+    const auto it = mImages.find(name);
+    if (it == mImages.end())
+        ZU_THROW_HERE("ProcessFrame", "addType() - that image type is not set");
+    it->second.addType(types);
+}
+
+bool ProcessFrame::isImageSet(const zutl::String& name, uint32_t types) const
+{
+    uint32_t present = 0;
+    if (mSetImages.count(name)) {
+        const auto it = mImages.find(name);
+        if (it != mImages.end())
+            present = it->second.getTypes();
+    }
+    const auto gpu = mGPUImages.find(name);
+    if (gpu != mGPUImages.end() && gpu->second)
+        present |= kGPUImageBit;
+    return present != 0 && (present & types) == types;
+}
+
+void ProcessFrame::clearImages()
+{
+    Frame::clearImages();
+    mSetImages.clear();
+    mGPUImages.clear();
+}
+
+bool ProcessFrame::compressImages(const zusl::Set<zutl::String>& names, const zuvl::Resolution&)
+{
+    for (const zutl::String& name : names) {
+        const auto it = mImages.find(name);
+        if (it == mImages.end() || !mSetImages.count(name))
+            continue;
+        if ((it->second.getTypes() & zuil::MultiImage::JPEG) == 0)
+            it->second.addType(zuil::MultiImage::JPEG);
+    }
+    return true;
+}
+
+void ProcessFrame::upscaleImages(const zusl::Set<zutl::String>& names)
+{
+    for (const zutl::String& name : names) {
+        const auto it = mImages.find(name);
+        if (it == mImages.end() || !mSetImages.count(name))
+            continue;
+        it->second.grow(it->second);
+    }
+}
+
+zugpu_image* ProcessFrame::getGPUImage(const zutl::String& name)
+{
+    const auto it = mGPUImages.find(name);
+    return it == mGPUImages.end() ? nullptr : it->second;
+}
+
+const zugpu_image* ProcessFrame::getGPUImage(const zutl::String& name) const
+{
+    const auto it = mGPUImages.find(name);
+    return it == mGPUImages.end() ? nullptr : it->second;
+}
+
+void ProcessFrame::setGPUImage(const zutl::String& name, zugpu_image* image)
+{
+    if (image)
+        mGPUImages[name] = image;
+    else
+        mGPUImages.erase(name);
+}
+
+void ProcessFrame::clearUnrequested() {}
+
+// ---------------------------------------------------------------- untracked
+
+void ProcessFrame::spliceUntracked(zu_vertex** head, const zutl::String& name, uint32_t n)
+{
+    if (!head || n == 0 || !*head)
+        return;
+    zu_vertex* first = *head;
+    zu_vertex* last = first;
+    uint32_t taken = 1;
+    while (taken < n && last->next) {
+        last = last->next;
+        ++taken;
+    }
+    *head = last->next;
+
+    const auto it = mUntracked.find(name);
+    if (it != mUntracked.end()) {
+        last->next = it->second.vertices;
+        it->second.vertices = first;
+        it->second.count += taken;
+        return;
+    }
+    last->next = nullptr;
+    Untracked& entry = mUntracked[name];
+    entry.vertices = first;
+    entry.count = taken;
+}
+
+void ProcessFrame::addUntracked(const zuml::BoundingBox<int>& box, const zutl::String& name, float confidence)
+{
+    zu_vertex* vertex = static_cast<zu_vertex*>(zu_alloc(1, sizeof(zu_vertex)));
+    if (!vertex)
+        throw std::bad_alloc();
+    vertex->x = box.x;
+    vertex->y = box.y;
+    vertex->width = box.width;
+    vertex->height = box.height;
+    vertex->confidence = confidence;
+    vertex->next = nullptr;
+    const auto it = mUntracked.find(name);
+    if (it != mUntracked.end()) {
+        vertex->next = it->second.vertices;
+        it->second.vertices = vertex;
+        ++it->second.count;
+        return;
+    }
+    zu_vertex* list = vertex;
+    try {
+        Untracked& entry = mUntracked[name];
+        entry.vertices = list;
+        entry.count = 1;
+    } catch (...) {
+        zu_free_vertices(&list);
+        throw;
+    }
+}
+
+zu_vertex* ProcessFrame::getUntracked(const zutl::String& name, uint32_t& count) const
+{
+    const auto it = mUntracked.find(name);
+    if (it == mUntracked.end()) {
+        count = 0;
+        return nullptr;
+    }
+    count = it->second.count;
+    return it->second.vertices;
+}
+
+zutl::String ProcessFrame::getUntrackedClass(const zutl::String& name) const
+{
+    const auto it = mUntracked.find(name);
+    return it == mUntracked.end() ? zutl::String() : it->second.label;
+}
+
+void ProcessFrame::classifyUntracked(const zutl::String& name, const zutl::String& label)
+{
+    // A new entry is untaken like every other creator's: a tracker may still
+    // take the class.
+    mUntracked[name].label = label;
+}
+
+void ProcessFrame::maskAsTracked(const zutl::String& name)
+{
+    const auto it = mUntracked.find(name);
+    if (it != mUntracked.end())
+        it->second.untaken = false;
+}
+
+zusl::Set<zutl::String> ProcessFrame::nameUntracked() const
+{
+    zusl::Set<zutl::String> names;
+    for (const auto& entry : mUntracked) {
+        if (entry.second.untaken)
+            names.insert(entry.first);
+    }
+    return names;
+}
+
+void ProcessFrame::clearUntracked(const zutl::String& name)
+{
+    const auto it = mUntracked.find(name);
+    if (it == mUntracked.end())
+        return;
+    zu_free_vertices(&it->second.vertices);
+    mUntracked.erase(it);
+}
+
+void ProcessFrame::clearUntracked()
+{
+    for (auto& entry : mUntracked)
+        zu_free_vertices(&entry.second.vertices);
+    mUntracked.clear();
+}
+
+// ---------------------------------------------------------------- events
+
+void ProcessFrame::setEvents(const std::map<uint32_t, Event>& events)
+{
+    if (&events != &mEvents)
+        mEvents = events;
+}
+
+void ProcessFrame::clearEvents() { mEvents.clear(); }
+
+// ---------------------------------------------------------------- frame
+
+void ProcessFrame::clear()
+{
+    Frame::clear();
+    clearEvents();
+    clearUntracked();
+}
+
+Frame::TimePosition ProcessFrame::getTimePosition() const { return Frame::getTimePosition(); }
+
+zutl::TimeStamp ProcessFrame::getTimeStamp() const { return Frame::getTimeStamp(); }
