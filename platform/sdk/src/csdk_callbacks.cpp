@@ -1,5 +1,7 @@
 #include "csdk_callbacks.h"
 
+#include <signal.h>
+
 namespace csdksim {
 
 void CallbackThread::start(const Callbacks& callbacks, Trace* trace) {
@@ -7,7 +9,19 @@ void CallbackThread::start(const Callbacks& callbacks, Trace* trace) {
   mTrace = trace;
   mPending.clear();
   mStopping = false;
-  if (callbacks.any()) mThread = std::thread(&CallbackThread::run, this);
+  if (!callbacks.any()) return;
+  // The kit's thread takes no signals: they must reach the program's own
+  // threads, whose waits (and the paced frame wait) they interrupt.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  try {
+    mThread = std::thread(&CallbackThread::run, this);
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    throw;
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 void CallbackThread::post(TimedChange::Kind kind, int value) {

@@ -384,7 +384,7 @@ using csdksim::kit;
 
 extern "C" {
 
-int csdk_init(void) {
+static int initKit() {
   csdksim::Kit& k = kit();
   std::lock_guard<std::mutex> lock(k.mutex);
   if (k.started.load()) {
@@ -444,6 +444,19 @@ int csdk_init(void) {
   k.callbacks.start(callbacks, &k.trace);
   k.trace.line("csdk_init -> 0 source %dx%d", k.width, k.height);
   return 0;
+}
+
+// A C entry point lets no exception out: an oversized scripted scene or a
+// thread that cannot be started fails the call instead.
+int csdk_init(void) {
+  try {
+    return initKit();
+  } catch (const std::exception& e) {
+    csdksim::Kit& k = kit();
+    std::lock_guard<std::mutex> lock(k.mutex);
+    k.started = false;
+    return k.fail(CSDK_ERR_FAILED, std::string("the kit cannot start: ") + e.what());
+  }
 }
 
 void csdk_deinit(void) {
