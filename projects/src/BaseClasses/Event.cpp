@@ -531,8 +531,10 @@ void Event::mergeFrames(const zusl::List<Event>& events)
         event.getComponentOrigins(origins, event.mType == "external");
         for (const zutl::String& text : origins) {
             const zutl::url origin(text);
+            // An origin known only by its placeholder stays known here the
+            // same way, by the placeholder, not by an empty id text.
             zusl::Set<zutl::Integer> ids;
-            if (event.getObjectIDs(origin, ids))
+            if (event.getObjectIDs(origin, ids) && !ids.empty())
                 addObjects(ids, origin);
             else
                 addObject(0u, origin);
