@@ -1,0 +1,110 @@
+// Helpers of the object-tracking stage tests: a logger that keeps its lines,
+// frames built the way the pipeline builds them, and parameter sets.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ObjectTracker.h"
+#include "ObjectTrackerParams.h"
+#include "ProcessFrame.h"
+#include "zu_image.h"
+#include "zuml_BoundingBox.h"
+#include "zutl_ElapsedTime.h"
+#include "zutl_Logger.h"
+#include "zutl_TimeStamp.h"
+#include "zuvl_Resolution.h"
+
+namespace zutest {
+
+// A started logger that keeps every line it writes.
+class MemoryLogger : public zutl::Logger {
+public:
+    MemoryLogger() : zutl::Logger("") { start(); }
+    ~MemoryLogger() override { stop(zutl::ElapsedTime(15000)); }
+
+    bool output(const zutl::LogType&, const zutl::String& line) override
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mLines.push_back(line);
+        return true;
+    }
+    // The lines written so far, after the queue was written out.
+    std::vector<std::string> lines()
+    {
+        pumpNow(5000);
+        std::lock_guard<std::mutex> guard(mLock);
+        return mLines;
+    }
+    // How many lines hold the text.
+    size_t count(const std::string& text)
+    {
+        size_t n = 0;
+        for (const std::string& line : lines())
+            n += line.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+private:
+    std::mutex mLock;
+    std::vector<std::string> mLines;
+};
+
+// The values the analytics programs give the tracker.
+inline ObjectTrackerParams programParams()
+{
+    ObjectTrackerParams p;
+    p.advancedObjectFeatures = 0;
+    p.invalidWindow = zutl::ElapsedTime(15000);
+    p.deferTime = zutl::ElapsedTime(0);
+    p.alwaysUpdateHistograms = 1;
+    p.minTrackLength = 2;
+    p.maxTrackMerges = 5;
+    return p;
+}
+
+// One frame of a still scene of the given size: the grey "Native Image", the
+// time position and the size, as the frame loop fills them; detections are
+// added with detect().
+class SceneFrame {
+public:
+    SceneFrame(uint32_t width = 320, uint32_t height = 240, uint8_t level = 120) : mBackground{}
+    {
+        zu_resize_image(&mBackground, width, height, 1, level);
+    }
+    ~SceneFrame() { zu_free_image(&mBackground); }
+    SceneFrame(const SceneFrame&) = delete;
+    SceneFrame& operator=(const SceneFrame&) = delete;
+
+    // Clears the frame and starts the one at this position (ms).
+    ProcessFrame& begin(int64_t position)
+    {
+        frame.clear();
+        frame.mResolution = zuvl::Resolution(static_cast<int32_t>(mBackground.width),
+                                             static_cast<int32_t>(mBackground.height));
+        frame.setImage("Native Image", mBackground, 2);
+        frame.setTimePosition(zutl::TimeStamp::fromElapsedTime(zutl::ElapsedTime(position)),
+                              zutl::ElapsedTime(position));
+        return frame;
+    }
+    void detect(int x, int y, int w, int h, float confidence = 1.0f, const char* className = "Moving")
+    {
+        frame.addUntracked(zuml::BoundingBox<int>(x, y, w, h), className, confidence);
+    }
+
+    ProcessFrame frame;
+
+private:
+    zu_image mBackground;
+};
+
+// The state of an object of the frame, or -100 when it has none.
+inline int32_t stateOf(const ProcessFrame& frame, uint32_t id)
+{
+    const Object* object = frame.getObjects().findObject(id);
+    return object != nullptr ? object->mState : -100;
+}
+
+}  // namespace zutest
