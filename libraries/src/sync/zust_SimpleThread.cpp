@@ -57,7 +57,10 @@ template <int N>
 void BasicThread<N>::reap()
 {
     std::lock_guard<std::mutex> guard(mHandleLock);
-    if (mJoinable && !pthread_equal(mThread, pthread_self())) {
+    // Only a thread that has signalled its end: another caller may have
+    // started a new one since, and that one is not ours to wait for (start()
+    // joins the old one before it makes a new one).
+    if (mJoinable && mStopped.wait(0) && !pthread_equal(mThread, pthread_self())) {
         pthread_join(mThread, nullptr);
         mJoinable = false;
     }

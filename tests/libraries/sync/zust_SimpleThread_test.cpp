@@ -193,6 +193,53 @@ TEST(SimpleThread, StopAndStartFromSeveralThreadsAtOnce)
     EXPECT_FALSE(thread.isRunning());
 }
 
+TEST(SimpleThread, StopNeverWaitsForAThreadThatAnotherCallerStartedMeanwhile)
+{
+    // One caller only starts, another only stops. A stop that finds the
+    // thread ended must not then wait for a thread started in between: that
+    // one is never asked to stop, so both callers would hang. (A stop whose
+    // thread is restarted under it may still miss the end and answer false
+    // after its time-out, hence the short one.)
+    struct Shared {
+        TestThread thread{TestThread::POLL_STOP};
+        std::atomic<bool> go{false};
+        std::atomic<int> finished{0};
+    };
+    // Left behind on a deadlock, with the callers that still use it.
+    Shared* shared = new Shared;
+    const int rounds = 1000;
+    testing::internal::CaptureStderr();
+    std::thread starter([shared, rounds] {
+        while (!shared->go.load()) {
+        }
+        for (int i = 0; i < rounds; ++i) {
+            shared->thread.start();
+        }
+        ++shared->finished;
+    });
+    std::thread stopper([shared, rounds] {
+        while (!shared->go.load()) {
+        }
+        for (int i = 0; i < rounds; ++i) {
+            shared->thread.stop(zutl::ElapsedTime(static_cast<int64_t>(100)));
+        }
+        ++shared->finished;
+    });
+    shared->go = true;
+    const bool finished = eventually([shared] { return shared->finished.load() == 2; }, 30000);
+    testing::internal::GetCapturedStderr();
+    if (!finished) {
+        starter.detach();
+        stopper.detach();
+        FAIL() << "start and stop on two threads deadlocked";
+    }
+    starter.join();
+    stopper.join();
+    EXPECT_TRUE(shared->thread.stop(FIFTEEN_SECONDS));
+    EXPECT_FALSE(shared->thread.isRunning());
+    delete shared;
+}
+
 TEST(SimpleThread, DestroyingARunningThreadStopsItFirst)
 {
     std::atomic<bool> ended(false);
