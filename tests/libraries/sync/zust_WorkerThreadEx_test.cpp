@@ -119,7 +119,7 @@ TEST(WorkerThreadEx, SynchronousRequestOnAStoppedWorkerAnswersFalseAtOnce)
     int result = 7;
     Stopwatch watch;
     EXPECT_FALSE(worker.setEvent(0, 1500, &result));
-    EXPECT_LT(watch.elapsedMs(), 1000);
+    EXPECT_LT(watch.elapsedMs(), SLOW_LIMIT_MS);
     EXPECT_EQ(7, result);
     ASSERT_TRUE(worker.start());
     ASSERT_TRUE(worker.stop(FIFTEEN_SECONDS));

@@ -19,6 +19,7 @@
 
 using zusttest::Stopwatch;
 using zusttest::eventually;
+using zusttest::SLOW_LIMIT_MS;
 
 namespace {
 
@@ -228,7 +229,7 @@ TEST(Logger, PumpNowOnAStoppedLoggerAnswersTrueAtOnce)
     MemoryLogger logger;
     Stopwatch watch;
     EXPECT_TRUE(logger.pumpNow(1500));
-    EXPECT_LT(watch.elapsedMs(), 1000);
+    EXPECT_LT(watch.elapsedMs(), SLOW_LIMIT_MS);
 }
 
 TEST(Logger, LinesFromThreeThreadsAllArriveInEachThreadsOrder)
