@@ -162,13 +162,16 @@ bool gray2color(const zu_image& source, zu_image& target) {
     const uint8_t* in = s.data;
     uint8_t* out = t.data;
     if (s.channels <= 1) {
+      // One 32-bit store per pixel: g in the three colour bytes, 255 in the
+      // fourth, in the host's byte order.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      const uint32_t opaque = 0xFF000000u, spread = 0x00010101u;
+#else
+      const uint32_t opaque = 0x000000FFu, spread = 0x01010100u;
+#endif
       for (size_t i = 0; i < n; ++i) {
-        const uint8_t g = in[i];
-        uint8_t* p = out + 4 * i;
-        p[0] = g;
-        p[1] = g;
-        p[2] = g;
-        p[3] = 255;
+        const uint32_t pixel = opaque | static_cast<uint32_t>(in[i]) * spread;
+        std::memcpy(out + 4 * i, &pixel, 4);
       }
     } else {
       const size_t stride = s.channels;

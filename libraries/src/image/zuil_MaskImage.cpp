@@ -1,6 +1,7 @@
 #include "zuil_MaskImage.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace zuil {
@@ -146,14 +147,18 @@ bool MaskImage::maskImage(const FlatImage<N>& source, FlatImage<N>& destination)
   const uint8_t* mask = mImage.data;
   const uint8_t* in = source.mImage.data;
   uint8_t* out = destination.mImage.data;
+  static_assert(N == 1 || N == 4, "grey or four-channel images");
   if (N == 1) {
     for (size_t i = 0; i < pixels; ++i)
       out[i] = static_cast<uint8_t>(in[i] & mask[i]);
   } else {
+    // Each pixel ANDed with a word that holds the mask byte in all four
+    // bytes (the same in either byte order).
     for (size_t i = 0; i < pixels; ++i) {
-      const uint8_t m = mask[i];
-      for (size_t c = 0; c < N; ++c)
-        out[i * N + c] = static_cast<uint8_t>(in[i * N + c] & m);
+      uint32_t pixel;
+      std::memcpy(&pixel, in + 4 * i, 4);
+      pixel &= static_cast<uint32_t>(mask[i]) * 0x01010101u;
+      std::memcpy(out + 4 * i, &pixel, 4);
     }
   }
   return true;
