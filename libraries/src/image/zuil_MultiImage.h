@@ -82,9 +82,11 @@ public:
   // The JPEG container (meant for images with the JPEG bit).
   operator const ImageJPEG&() const { return mJPEG; }
   operator ImageJPEG&() { return mJPEG; }
-  // The JPEG container's address with the JPEG bit, else null.
-  operator const ImageJPEG*() const { return (mTypes & JPEG) != 0 ? &mJPEG : nullptr; }
-  operator ImageJPEG*() { return (mTypes & JPEG) != 0 ? &mJPEG : nullptr; }
+  // The JPEG container's address with the JPEG bit, else null. Explicit, so
+  // that an image never turns into a pointer by accident (in a test or a
+  // comparison).
+  explicit operator const ImageJPEG*() const { return (mTypes & JPEG) != 0 ? &mJPEG : nullptr; }
+  explicit operator ImageJPEG*() { return (mTypes & JPEG) != 0 ? &mJPEG : nullptr; }
 
   // Doubles this image's width and height fields and puts every set flat
   // representation, each pixel made a 2 x 2 block, into target's matching
