@@ -1,0 +1,102 @@
+// Reads the luma planes of a YUV4MPEG2 file with 4:2:0 chroma, for the
+// tests that run the detection core on recorded video.
+//
+// Header: "YUV4MPEG2" and blank-separated parameters of which W<width>,
+// H<height> and C<chroma> are read (C must start with "420"; absent means
+// 4:2:0). Each frame: a line starting with "FRAME" (parameters ignored), the
+// Y plane, then two chroma planes of ceil(W/2) x ceil(H/2) bytes. Lines are
+// bounded, sizes are checked before anything is allocated, and a file that
+// ends inside a frame keeps the whole frames before it.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace zutest {
+
+struct LumaClip {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<std::vector<uint8_t>> frames;
+};
+
+namespace y4m_detail {
+
+// One line without its line feed; false at the end of the file or for a
+// line longer than limit.
+inline bool readLine(FILE* f, std::string& line, size_t limit)
+{
+    line.clear();
+    for (;;) {
+        const int c = std::fgetc(f);
+        if (c == EOF)
+            return false;
+        if (c == '\n')
+            return true;
+        if (line.size() >= limit)
+            return false;
+        line.push_back(static_cast<char>(c));
+    }
+}
+
+}  // namespace y4m_detail
+
+// Reads at most maxFrames frames (0: all). False with a message in *error
+// for a missing or malformed file or one without a whole frame.
+inline bool readLumaClip(const std::string& path, LumaClip& clip, size_t maxFrames, std::string* error)
+{
+    clip = LumaClip();
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        *error = "cannot open " + path;
+        return false;
+    }
+    std::string header;
+    bool ok = y4m_detail::readLine(f, header, 1024) && header.compare(0, 10, "YUV4MPEG2 ") == 0;
+    unsigned long width = 0, height = 0;
+    for (size_t pos = 10; ok && pos < header.size();) {
+        const size_t end = std::min(header.find(' ', pos), header.size());
+        const std::string token = header.substr(pos, end - pos);
+        if (!token.empty() && (token[0] == 'W' || token[0] == 'H')) {
+            char* stop = nullptr;
+            const unsigned long v = std::strtoul(token.c_str() + 1, &stop, 10);
+            ok = stop != token.c_str() + 1 && *stop == '\0' && v > 0 && v <= 8192;
+            (token[0] == 'W' ? width : height) = v;
+        } else if (!token.empty() && token[0] == 'C') {
+            ok = token.compare(1, 3, "420") == 0;
+        }
+        pos = end + 1;
+    }
+    ok = ok && width != 0 && height != 0;
+    if (!ok) {
+        std::fclose(f);
+        *error = "not a 4:2:0 YUV4MPEG2 file: " + path;
+        return false;
+    }
+    clip.width = static_cast<uint32_t>(width);
+    clip.height = static_cast<uint32_t>(height);
+    const size_t luma = static_cast<size_t>(width) * height;
+    const size_t chroma = 2 * (static_cast<size_t>((width + 1) / 2) * ((height + 1) / 2));
+    std::vector<uint8_t> skip(chroma);
+    std::string line;
+    while ((maxFrames == 0 || clip.frames.size() < maxFrames) && y4m_detail::readLine(f, line, 1024) &&
+           line.compare(0, 5, "FRAME") == 0) {
+        std::vector<uint8_t> plane(luma);
+        if (std::fread(plane.data(), 1, luma, f) != luma || std::fread(skip.data(), 1, chroma, f) != chroma)
+            break;
+        clip.frames.push_back(std::move(plane));
+    }
+    std::fclose(f);
+    if (clip.frames.empty()) {
+        *error = "no whole frame in " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zutest
