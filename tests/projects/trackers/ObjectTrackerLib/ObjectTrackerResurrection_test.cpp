@@ -380,6 +380,23 @@ TEST_F(FalseObjectTest, HighConfidenceRemovesTheObjectAndBlanksOnlyFreshlyJudged
     EXPECT_EQ(fake->queries, 3);
 }
 
+TEST_F(FalseObjectTest, SmallerActivityImageIsBlankedOnlyWhereItHasPixels)
+{
+    zu_image small{};
+    zu_resize_image(&small, 110, 110, 1, 255);
+    fake->answer = 0.9f;
+    scene.begin(0);
+    scene.frame.setImage("Activity Image", small, 2);
+    scene.detect(100, 100, 30, 40, 1.0f, "Static");
+    ASSERT_TRUE(tracker.processFrame(scene.frame));
+    EXPECT_EQ(stateOf(scene.frame, 1), -100);
+    const zuil::FlatImage<1>& img = scene.frame.getMultiImage("Activity Image").getFlatGray();
+    ASSERT_EQ(img.getWidth(), 110u);
+    EXPECT_EQ(img.mImage.data[109 * 110 + 109], 0);
+    EXPECT_EQ(img.mImage.data[97 * 110 + 109], 255);
+    zu_free_image(&small);
+}
+
 TEST_F(FalseObjectTest, NothingHappensWithoutTheActivityImage)
 {
     scene.begin(0);
