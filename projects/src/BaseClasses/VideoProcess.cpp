@@ -6,6 +6,25 @@
 #include "zutl_Exception.h"
 #include "zutl_LogicClock.h"
 
+namespace {
+
+// The reset after a failed frame may fail in turn; processFrame still lets
+// nothing but the GPU exception out, so that failure is logged here.
+void resetAfterFailure(VideoProcess& stage, const zutl::String& name)
+{
+    try {
+        stage.resetProcess();
+    } catch (const zugpu::Exception&) {
+        throw;
+    } catch (const std::exception& e) {
+        stage.log(zutl::LOG_ERR, "%s - Caught Exception while resetting process: %s", name.c_str(), e.what());
+    } catch (...) {
+        stage.log(zutl::LOG_ERR, "%s - Caught Unknown Exception while resetting process.", name.c_str());
+    }
+}
+
+}  // namespace
+
 VideoProcess::VideoProcess()
     : mLogger(nullptr), mEnabled(false), mWidth(0), mHeight(0), mScale(1.0)
 {
@@ -104,11 +123,11 @@ bool VideoProcess::processFrame(ProcessFrame& frame)
         throw;
     } catch (const std::exception& e) {
         log(zutl::LOG_ERR, "%s - Caught Exception (resetting process): %s", mName.c_str(), e.what());
-        resetProcess();
+        resetAfterFailure(*this, mName);
         return false;
     } catch (...) {
         log(zutl::LOG_ERR, "%s - Caught Unknown Exception (resetting process).", mName.c_str());
-        resetProcess();
+        resetAfterFailure(*this, mName);
         return false;
     }
 }

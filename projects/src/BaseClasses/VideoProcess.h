@@ -7,7 +7,8 @@
 // untouched; otherwise reserveFrame() tells the stage of a new frame size or
 // scale (onFrameResize, once per change), then onProcessFrame() does the
 // work. No exception leaves it except zugpu::Exception: any other is logged,
-// the stage is reset (resetProcess) and the frame is reported as failed.
+// the stage is reset (resetProcess; an exception from the reset itself is
+// logged as well) and the frame is reported as failed.
 //
 // Plug-in interface identifiers (compared without regard to case) of the
 // stage family are the k...Id constants below; a stage answers supports()

@@ -40,9 +40,15 @@ enum class Behaviour { Accept, Reject, ThrowPlain, ThrowGpu, ThrowOther };
 class TestStage : public VideoProcess {
 public:
     zutl::String getProcessType() const override { return "TestStage"; }
-    void resetProcess() override { ++resets; }
+    void resetProcess() override
+    {
+        ++resets;
+        if (resetThrows)
+            throw std::runtime_error("reset failed");
+    }
 
     Behaviour behaviour = Behaviour::Accept;
+    bool resetThrows = false;
     bool acceptParameters = true;
     int frames = 0;
     int resets = 0;
@@ -168,6 +174,33 @@ TEST_F(VideoProcessTest, ExceptionsAreLoggedAndResetTheStage)
     EXPECT_EQ("Tracker: Tracker - Caught Unknown Exception (resetting process).", logger.lines[1]);
 
     // The stage goes on with the next frame.
+    stage.behaviour = Behaviour::Accept;
+    EXPECT_TRUE(stage.processFrame(frame));
+}
+
+TEST_F(VideoProcessTest, FailingResetStaysInsideTheStage)
+{
+    stage.resetThrows = true;
+    struct Case {
+        Behaviour behaviour;
+        const char* caught;
+    };
+    const Case cases[] = {
+        {Behaviour::ThrowPlain, "Tracker: Tracker - Caught Exception (resetting process): tracker state broken"},
+        {Behaviour::ThrowOther, "Tracker: Tracker - Caught Unknown Exception (resetting process)."},
+    };
+    for (const Case& c : cases) {
+        stage.behaviour = c.behaviour;
+        logger.lines.clear();
+        bool answer = true;
+        EXPECT_NO_THROW(answer = stage.processFrame(sized(frame, 8, 8)));
+        EXPECT_FALSE(answer);
+        ASSERT_EQ(2u, logger.lines.size());
+        EXPECT_EQ(c.caught, logger.lines[0]);
+        EXPECT_EQ("Tracker: Tracker - Caught Exception while resetting process: reset failed", logger.lines[1]);
+        EXPECT_EQ(zutl::LOG_ERR, logger.levels[1]);
+    }
+    EXPECT_EQ(2, stage.resets);
     stage.behaviour = Behaviour::Accept;
     EXPECT_TRUE(stage.processFrame(frame));
 }
