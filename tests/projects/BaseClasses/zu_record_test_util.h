@@ -1,4 +1,4 @@
-// Helpers of the address tests: binary forms as byte vectors, reading from
+// Helpers of the record tests: binary forms as byte vectors, reading from
 // exact-size copies (so that an over-read shows under the sanitizer) and the
 // text of a raised exception.
 #pragma once
