@@ -12,12 +12,13 @@
 namespace {
 
 const unsigned int kLockTimeout = 15000;
-const char* const kMoving = "Moving";
-const char* const kStatic = "Static";
-const char* const kNativeImage = "Native Image";
-const char* const kNativeScaled = "Native-Scaled";
-const char* const kProcessedImage = "Processed Image";
-const char* const kStationaryImage = "Stationary Object Processed";
+// Names looked up every frame, made once.
+const zutl::String kMoving("Moving");
+const zutl::String kStatic("Static");
+const zutl::String kNativeImage("Native Image");
+const zutl::String kNativeScaled("Native-Scaled");
+const zutl::String kProcessedImage("Processed Image");
+const zutl::String kStationaryImage("Stationary Object Processed");
 const uint32_t kResetFlag = 0x100;
 const uint32_t kColourBit = 1;
 const uint32_t kGreyBit = 2;
@@ -147,9 +148,9 @@ bool ObjectTracker::setProcesses(const ProcessList& processes)
 
 void ObjectTracker::getRequiredImageTypes(zusl::StringMap<zutl::Integer>& types) const
 {
-    types[zutl::String(kNativeScaled)] = zutl::Integer(1);
-    types[zutl::String(kProcessedImage)] = zutl::Integer(2);
-    types[zutl::String(kStationaryImage)] = zutl::Integer(2);
+    types[kNativeScaled] = zutl::Integer(1);
+    types[kProcessedImage] = zutl::Integer(2);
+    types[kStationaryImage] = zutl::Integer(2);
 }
 
 void ObjectTracker::resetProcess()
@@ -218,7 +219,7 @@ bool ObjectTracker::process(zu_object_list& list, const zuil::MultiImage& source
 bool ObjectTracker::onProcessFrame(ProcessFrame& frame)
 {
     const double scale = frame.getScale();
-    const zuil::MultiImage& source = frame.getMultiImage(zutl::String(scale == 1.0 ? kNativeImage : kNativeScaled));
+    const zuil::MultiImage& source = frame.getMultiImage(scale == 1.0 ? kNativeImage : kNativeScaled);
     if ((frame.mFlags & kResetFlag) != 0)
         reset();
     const zutl::ElapsedTime position = frame.getPosition();
@@ -226,10 +227,10 @@ bool ObjectTracker::onProcessFrame(ProcessFrame& frame)
     const zuil::FlatImage<1>* mask = nullptr;
     for (auto& entry : mLists) {
         mask = nullptr;
-        if (entry.first == kMoving && frame.isImageSet(zutl::String(kProcessedImage), kGreyBit))
-            mask = &frame.getMultiImage(zutl::String(kProcessedImage)).getFlatGray();
-        else if (entry.first == kStatic && frame.isImageSet(zutl::String(kStationaryImage), kGreyBit))
-            mask = &frame.getMultiImage(zutl::String(kStationaryImage)).getFlatGray();
+        if (entry.first == kMoving && frame.isImageSet(kProcessedImage, kGreyBit))
+            mask = &frame.getMultiImage(kProcessedImage).getFlatGray();
+        else if (entry.first == kStatic && frame.isImageSet(kStationaryImage, kGreyBit))
+            mask = &frame.getMultiImage(kStationaryImage).getFlatGray();
         uint32_t count = 0;
         zu_vertex* detections = frame.getUntracked(entry.first, count);
         process(entry.second, source, mask, detections, count, position);
@@ -269,8 +270,8 @@ void ObjectTracker::updateObjects(LivingPtr living, const ProcessFrame& frame)
     // The colour features read the foreground too; without it they are
     // left out rather than failing the frame.
     const bool colours = mParams.advancedHistograms.mValue != 0 &&
-                         frame.isImageSet(zutl::String(kNativeImage), kColourBit) &&
-                         frame.isImageSet(zutl::String(kProcessedImage), kGreyBit);
+                         frame.isImageSet(kNativeImage, kColourBit) &&
+                         frame.isImageSet(kProcessedImage, kGreyBit);
     const bool features = mParams.advancedObjectFeatures.mValue != 0;
     const zutl::String trueText("true");
     const zutl::String falseText("false");
@@ -318,10 +319,10 @@ void ObjectTracker::updateObjects(LivingPtr living, const ProcessFrame& frame)
             object.newest(newest);
 
             if (colours)
-                getAdvancedColors(frame.getMultiImage(zutl::String(kNativeImage)).getFlatColor(),
-                                  frame.getMultiImage(zutl::String(kProcessedImage)).getFlatGray(), newest, object);
+                getAdvancedColors(frame.getMultiImage(kNativeImage).getFlatColor(),
+                                  frame.getMultiImage(kProcessedImage).getFlatGray(), newest, object);
             if (features)
-                getAdvancedObjectFeatures(frame.getMultiImage(zutl::String(kNativeImage)).getFlatGray(), newest,
+                getAdvancedObjectFeatures(frame.getMultiImage(kNativeImage).getFlatGray(), newest,
                                           object);
 
             object.setAttribute("Near Edge", (c->flags & ZU_OBJECT_NEAR_EDGE) != 0 ? trueText : falseText);
