@@ -293,7 +293,11 @@ int zu_copy_image(const zu_image* source, zu_image* target) {
   target->width = source->width;
   target->height = source->height;
   target->channels = source->channels;
-  std::memcpy(target->data, source->data, source->size);
+  // A source with a pointer but no bytes leaves the target without a buffer
+  // (memcpy must not see a null pointer), and one that views the target's
+  // own buffer has nothing to copy.
+  if (source->size != 0 && target->data != source->data)
+    std::memcpy(target->data, source->data, source->size);
   return 1;
 }
 

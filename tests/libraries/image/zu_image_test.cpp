@@ -179,6 +179,29 @@ TEST(ZuImageLifeCycle, CopyTakesSizesAndBytes) {
   EXPECT_EQ(1, zu_copy_image(&src, &src));
 }
 
+// Records wrapped around outside buffers (camera frames, received forms) can
+// carry a pointer with no pixels, or name the target's own buffer.
+TEST(ZuImageLifeCycle, CopyOfARecordWithoutPixelBytesOrOfItsOwnBufferIsSafe) {
+  uint8_t outside[4] = {1, 2, 3, 4};
+  const zu_image noPixels = {outside, 0, 5, 1, 0};
+  Img target;
+  ASSERT_EQ(1, zu_copy_image(&noPixels, &target));
+  EXPECT_EQ(nullptr, target.im.data);
+  EXPECT_EQ(0u, target.im.width);
+  EXPECT_EQ(5u, target.im.height);
+  EXPECT_EQ(0u, target.im.size);
+
+  Img img(2, 2, 1);
+  for (uint32_t i = 0; i < img.im.size; ++i)
+    img.im.data[i] = static_cast<uint8_t>(i + 7);
+  const zu_image view = {img.im.data, 4, 1, 1, 4};
+  ASSERT_EQ(1, zu_copy_image(&view, &img));
+  EXPECT_EQ(4u, img.im.width);
+  EXPECT_EQ(1u, img.im.height);
+  EXPECT_EQ(7, img.im.data[0]);
+  EXPECT_EQ(10, img.im.data[3]);
+}
+
 TEST(ZuImageLifeCycle, IndexAndClamp) {
   Img img(10, 5, 4);
   EXPECT_EQ((3u + 2u * 10u) * 4u, zu_image_index(&img, 3, 2));
