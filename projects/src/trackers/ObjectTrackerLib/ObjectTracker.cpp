@@ -224,9 +224,8 @@ bool ObjectTracker::onProcessFrame(ProcessFrame& frame)
         reset();
     const zutl::ElapsedTime position = frame.getPosition();
 
-    const zuil::FlatImage<1>* mask = nullptr;
     for (auto& entry : mLists) {
-        mask = nullptr;
+        const zuil::FlatImage<1>* mask = nullptr;
         if (entry.first == kMoving && frame.isImageSet(kProcessedImage, kGreyBit))
             mask = &frame.getMultiImage(kProcessedImage).getFlatGray();
         else if (entry.first == kStatic && frame.isImageSet(kStationaryImage, kGreyBit))
