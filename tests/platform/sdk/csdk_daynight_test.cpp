@@ -1,5 +1,7 @@
 // Day/night and infrared: configured answers, scheduled changes delivered to
 // the callbacks on the kit's own thread, and no callback after csdk_deinit.
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,10 +22,14 @@ struct Recorder {
   std::vector<std::thread::id> threads;
   std::atomic<int> running{0};
   std::atomic<int> count{0};
+  std::atomic<int> signalsOpen{0};  // callbacks whose thread could take SIGTERM
   int delayMs = 0;
 
   void record(const std::string& call) {
     running.fetch_add(1);
+    sigset_t mask;
+    if (pthread_sigmask(SIG_SETMASK, nullptr, &mask) != 0 || !sigismember(&mask, SIGTERM))
+      signalsOpen.fetch_add(1);
     if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -105,6 +111,9 @@ TEST_F(DayNightTest, ScheduledChangesReachTheCallbacksOnAKitThread) {
   std::lock_guard<std::mutex> lock(mRecorder.mutex);
   EXPECT_EQ((std::vector<std::string>{"daynight 2", "ircut off", "irled on"}), mRecorder.calls);
   for (const std::thread::id& id : mRecorder.threads) EXPECT_NE(std::this_thread::get_id(), id);
+  // Signals are the program's: the kit's thread must never take them, or a
+  // stop would not interrupt the program's own waits.
+  EXPECT_EQ(0, mRecorder.signalsOpen.load());
   EXPECT_EQ(CSDK_NIGHT, csdk_get_daynight_mode(csdk.daynight));
   EXPECT_EQ(0, csdk_is_ircut_on(csdk.daynight));
   EXPECT_EQ(1, csdk_is_irled_on(csdk.daynight));
