@@ -88,9 +88,11 @@ public:
       paint(polygon, value, region);
       return true;
     }
+    // In place or grown is decided on the polygon's whole box, not its
+    // clipped part: growing tests the column at max x as well, so deciding
+    // on the clipped part would change pixels inside the clip.
     const Rect grid = gridRect();
-    if (region.left >= grid.left && region.top >= grid.top && region.right <= grid.right &&
-        region.bottom <= grid.bottom) {
+    if (box.left >= grid.left && box.top >= grid.top && box.right <= grid.right && box.bottom <= grid.bottom) {
       paint(polygon, value, region);
       return true;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -80,6 +81,30 @@ TEST(ZumlMask2D, FarAwayVerticesAllocateOnlyInsideTheClip) {
   ASSERT_TRUE(outside.addPolygon(poly({{1000, 1000}, {1010, 1000}, {1010, 1010}}), true, kFrame));
   EXPECT_FALSE(outside.hasCells());
   EXPECT_DOUBLE_EQ(0.0, outside.getOverlap(zuml::BoundingBox<int>(0, 0, 10, 10), true));
+}
+
+// Inside the frame a clipped mask reads exactly as one built without a clip
+// (here: a clip wide enough to hold every polygon), also when a later zone
+// runs past the frame over a grid that already covers its part inside.
+TEST(ZumlMask2D, InsideTheClipValuesMatchAnUnclippedMask) {
+  const zuml::BoundingBox<int> wide(-100, -100, 700, 700);
+  const std::vector<zuml::Polygon2D<int>> sequences[] = {
+      {poly({{0, 0}, {320, 0}, {320, 240}, {0, 240}}), poly({{100, 100}, {200, 100}, {200, 300}, {100, 300}})},
+      {poly({{0, 0}, {320, 0}, {320, 240}, {0, 240}}), poly({{-50, 10}, {60, 10}, {60, 50}, {-50, 50}})},
+      {kSquare, poly({{5, 5}, {400, 5}, {400, 30}, {5, 30}}), poly({{2, 2}, {8, 2}, {8, 8}})},
+  };
+  for (const auto& polygons : sequences) {
+    zuml::Mask2D<int> clipped(0), reference(0);
+    int value = 1;
+    for (const auto& p : polygons) {
+      ASSERT_TRUE(clipped.addPolygon(p, value, kFrame));
+      ASSERT_TRUE(reference.addPolygon(p, value, wide));
+      ++value;
+    }
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x)
+        ASSERT_EQ(reference.getValue(x, y), clipped.getValue(x, y)) << x << "," << y;
+  }
 }
 
 TEST(ZumlMask2D, OverlapCountsCellsAndBackgroundOutsideTheGrid) {
