@@ -1,6 +1,7 @@
 #include "Event.h"
 
 #include "ScoparaAddress.h"
+#include "zusl_BinReader.h"
 #include "zusl_ByteOrder.h"
 #include "zusl_TypeIds.h"
 #include "zutl_Exception.h"
@@ -12,23 +13,6 @@ namespace {
 const char* const kDescription = "description";
 const char* const kSpyType = "spy-type";
 const char* const kNativeImage = "Native Image";
-
-// Reads one part at pos within length; every part uses at least one byte.
-uint32_t readPart(zusl::Serializable& part, const unsigned char* data, uint32_t length, uint32_t pos)
-{
-    if (pos >= length)
-        throw zutl::Exception(zusl::kFromBinFailed);
-    const uint32_t used = part.fromBin(data + pos, length - pos);
-    if (used == 0 || used > length - pos)
-        throw zutl::Exception(zusl::kFromBinFailed);
-    return used;
-}
-
-void need(uint32_t length, uint32_t pos, uint32_t bytes)
-{
-    if (pos > length || length - pos < bytes)
-        throw zutl::Exception(zusl::kFromBinFailed);
-}
 
 const char* statusWord(Event::Status status)
 {
@@ -224,23 +208,23 @@ uint32_t Event::fromBin(const unsigned char* data, uint32_t length)
 {
     // Every field goes into a fresh value first: a broken form changes nothing.
     Event read;
-    uint32_t pos = readPart(read.mOrigin, data, length, 0);
-    pos += readPart(read.mStart.first, data, length, pos);
-    pos += readPart(read.mStart.second, data, length, pos);
-    pos += readPart(read.mStop.first, data, length, pos);
-    pos += readPart(read.mStop.second, data, length, pos);
-    pos += readPart(read.mLastUpdate, data, length, pos);
-    pos += readPart(read.mType, data, length, pos);
-    pos += readPart(read.mSubtitle, data, length, pos);
-    pos += readPart(read.mObjects, data, length, pos);
-    need(length, pos, 12);
+    uint32_t pos = zusl::readPart(read.mOrigin, data, length, 0);
+    pos += zusl::readPart(read.mStart.first, data, length, pos);
+    pos += zusl::readPart(read.mStart.second, data, length, pos);
+    pos += zusl::readPart(read.mStop.first, data, length, pos);
+    pos += zusl::readPart(read.mStop.second, data, length, pos);
+    pos += zusl::readPart(read.mLastUpdate, data, length, pos);
+    pos += zusl::readPart(read.mType, data, length, pos);
+    pos += zusl::readPart(read.mSubtitle, data, length, pos);
+    pos += zusl::readPart(read.mObjects, data, length, pos);
+    zusl::needBytes(length, pos, 12);
     read.mStatus = static_cast<Status>(zusl::getU32(data + pos));
     read.mPriority = zusl::getU16(data + pos + 4);
     read.mUid = zusl::getU32(data + pos + 6);
     read.mConfidence = zusl::getU16(data + pos + 10);
     pos += 12;
-    pos += readPart(read.mFrames, data, length, pos);
-    pos += readPart(read.attributeMap, data, length, pos);
+    pos += zusl::readPart(read.mFrames, data, length, pos);
+    pos += zusl::readPart(read.attributeMap, data, length, pos);
 
     mOrigin.swap(read.mOrigin);
     mStart = read.mStart;

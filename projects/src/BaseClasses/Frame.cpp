@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "zusl_BinReader.h"
 #include "zusl_ByteOrder.h"
 #include "zusl_TypeIds.h"
 #include "zutl_Exception.h"
@@ -13,23 +14,6 @@ namespace {
 const char* const kOrigin = "frame-origin";
 const char* const kFps = "processing-frame-rate";
 const char* const kNativeResolution = "native-resolution";
-
-// Reads one part at pos within length; every part uses at least one byte.
-uint32_t readPart(zusl::Serializable& part, const unsigned char* data, uint32_t length, uint32_t pos)
-{
-    if (pos >= length)
-        throw zutl::Exception(zusl::kFromBinFailed);
-    const uint32_t used = part.fromBin(data + pos, length - pos);
-    if (used == 0 || used > length - pos)
-        throw zutl::Exception(zusl::kFromBinFailed);
-    return used;
-}
-
-void need(uint32_t length, uint32_t pos, uint32_t bytes)
-{
-    if (pos > length || length - pos < bytes)
-        throw zutl::Exception(zusl::kFromBinFailed);
-}
 
 // The default stream form of a double: six significant digits, as "%g".
 std::string numberText(double value)
@@ -168,21 +152,21 @@ uint32_t Frame::fromBin(const unsigned char* data, uint32_t length)
     // Every part goes into a fresh value first: a broken form changes nothing.
     zutl::TimeStamp stamp;
     zutl::ElapsedTime position;
-    uint32_t pos = readPart(stamp, data, length, 0);
-    pos += readPart(position, data, length, pos);
-    need(length, pos, 4);
+    uint32_t pos = zusl::readPart(stamp, data, length, 0);
+    pos += zusl::readPart(position, data, length, pos);
+    zusl::needBytes(length, pos, 4);
     const uint32_t flags = zusl::getU32(data + pos);
     pos += 4;
     zusl::StringMap<zutl::String> attributes;
-    pos += readPart(attributes, data, length, pos);
-    need(length, pos, 1);
+    pos += zusl::readPart(attributes, data, length, pos);
+    zusl::needBytes(length, pos, 1);
     const bool sendObjects = data[pos++] != 0;
     ObjectMap objects;
     if (sendObjects)
-        pos += readPart(objects, data, length, pos);
+        pos += zusl::readPart(objects, data, length, pos);
     zusl::Set<zutl::String> names;
-    pos += readPart(names, data, length, pos);
-    need(length, pos, 4);
+    pos += zusl::readPart(names, data, length, pos);
+    zusl::needBytes(length, pos, 4);
     const uint32_t count = zusl::getU32(data + pos);
     pos += 4;
     zusl::StringMap<zuil::MultiImage> images;
@@ -190,10 +174,10 @@ uint32_t Frame::fromBin(const unsigned char* data, uint32_t length)
     // the bytes.
     for (uint32_t i = 0; i < count; ++i) {
         zutl::String name;
-        pos += readPart(name, data, length, pos);
+        pos += zusl::readPart(name, data, length, pos);
         // Read in place: no copy of the pixels.
         zuil::MultiImage& image = images.insert(name, zuil::MultiImage(zuil::MultiImage::FlatRGB)).first->second;
-        pos += readPart(image, data, length, pos);
+        pos += zusl::readPart(image, data, length, pos);
     }
 
     mTimePosition = TimePosition(stamp, position);

@@ -6,7 +6,9 @@
 namespace {
 
 // Reads one part at pos within length; answers the bytes it used (0 only
-// when the part refused the form).
+// when the part refused the form). Unlike zusl::readPart a part may use no
+// bytes here: a set of another element type answers 0, and the request is
+// refused then.
 uint32_t readPart(zusl::Serializable& part, const unsigned char* data, uint32_t length, uint32_t pos)
 {
     if (pos >= length)

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "zusl_BinReader.h"
 #include "zusl_ByteOrder.h"
 #include "zusl_TypeIds.h"
 #include "zutl_Exception.h"
@@ -13,23 +14,6 @@
 namespace {
 
 const uint32_t kFixedIdAndFlag = 5;  // u32 id, u8 full-track flag
-
-// Reads one part at pos within length; every part uses at least one byte.
-uint32_t readPart(zusl::Serializable& part, const unsigned char* data, uint32_t length, uint32_t pos)
-{
-    if (pos >= length)
-        throw zutl::Exception(zusl::kFromBinFailed);
-    const uint32_t used = part.fromBin(data + pos, length - pos);
-    if (used == 0 || used > length - pos)
-        throw zutl::Exception(zusl::kFromBinFailed);
-    return used;
-}
-
-void need(uint32_t length, uint32_t pos, uint32_t bytes)
-{
-    if (pos > length || length - pos < bytes)
-        throw zutl::Exception(zusl::kFromBinFailed);
-}
 
 // Half away from zero, saturating at the 32-bit limits (NaN gives 0).
 int32_t roundToInt(double value)
@@ -186,7 +170,7 @@ uint32_t Object::toBin(unsigned char* out) const
 
 uint32_t Object::fromBin(const unsigned char* data, uint32_t length)
 {
-    need(length, 0, kFixedIdAndFlag);
+    zusl::needBytes(length, 0, kFixedIdAndFlag);
     if (!data)
         throw zutl::Exception(zusl::kFromBinFailed);
     const uint32_t id = zusl::getU32(data);
@@ -195,7 +179,7 @@ uint32_t Object::fromBin(const unsigned char* data, uint32_t length)
 
     // The track: merged into a copy of ours, or replaced with the flag.
     zusl::MemIOStream stream;
-    pos += readPart(stream, data, length, pos);
+    pos += zusl::readPart(stream, data, length, pos);
     Track track(mTrack);
     zutl::ElapsedTime span;
     stream >> span;
@@ -222,22 +206,22 @@ uint32_t Object::fromBin(const unsigned char* data, uint32_t length)
     zusl::StringMap<zuml::BoundingBox<int>> regions;
     zusl::StringMap<zutl::String> attributes;
     zuml::ColorHistogram histogram;
-    pos += readPart(firstSeen, data, length, pos);
-    pos += readPart(className, data, length, pos);
-    pos += readPart(estimated, data, length, pos);
-    pos += readPart(firstBox, data, length, pos);
-    need(length, pos, 8);
+    pos += zusl::readPart(firstSeen, data, length, pos);
+    pos += zusl::readPart(className, data, length, pos);
+    pos += zusl::readPart(estimated, data, length, pos);
+    pos += zusl::readPart(firstBox, data, length, pos);
+    zusl::needBytes(length, pos, 8);
     const float velX = zusl::getF32(data + pos);
     const float velY = zusl::getF32(data + pos + 4);
     pos += 8;
-    pos += readPart(labels, data, length, pos);
-    pos += readPart(confidences, data, length, pos);
-    need(length, pos, 4);
+    pos += zusl::readPart(labels, data, length, pos);
+    pos += zusl::readPart(confidences, data, length, pos);
+    zusl::needBytes(length, pos, 4);
     const int32_t state = zusl::getI32(data + pos);
     pos += 4;
-    pos += readPart(regions, data, length, pos);
-    pos += readPart(attributes, data, length, pos);
-    pos += readPart(histogram, data, length, pos);
+    pos += zusl::readPart(regions, data, length, pos);
+    pos += zusl::readPart(attributes, data, length, pos);
+    pos += zusl::readPart(histogram, data, length, pos);
 
     mId = id;
     mFullTrack = fullTrack;

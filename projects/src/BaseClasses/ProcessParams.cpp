@@ -1,23 +1,9 @@
 #include "ProcessParams.h"
 
+#include "zusl_BinReader.h"
 #include "zusl_TypeIds.h"
 #include "zutl_Exception.h"
 #include "zuxml_DomIterator.h"
-
-namespace {
-
-// Reads one part at pos within length; answers the bytes it used.
-uint32_t readPart(zusl::Serializable& part, const unsigned char* data, uint32_t length, uint32_t pos)
-{
-    if (pos >= length)
-        throw zutl::Exception(zusl::kFromBinFailed);
-    const uint32_t used = part.fromBin(data + pos, length - pos);
-    if (used == 0 || used > length - pos)
-        throw zutl::Exception(zusl::kFromBinFailed);
-    return used;
-}
-
-}  // namespace
 
 ProcessParams::ProcessParams() : enabled(true) {}
 
@@ -115,11 +101,11 @@ uint32_t ProcessParams::fromBin(const unsigned char* data, uint32_t length)
     zutl::String newMode, newType, newName, newXml;
     zusl::MemIOStream newPayload;
     uint32_t pos = 1;
-    pos += readPart(newMode, data, length, pos);
-    pos += readPart(newType, data, length, pos);
-    pos += readPart(newName, data, length, pos);
-    pos += readPart(newPayload, data, length, pos);
-    pos += readPart(newXml, data, length, pos);
+    pos += zusl::readPart(newMode, data, length, pos);
+    pos += zusl::readPart(newType, data, length, pos);
+    pos += zusl::readPart(newName, data, length, pos);
+    pos += zusl::readPart(newPayload, data, length, pos);
+    pos += zusl::readPart(newXml, data, length, pos);
 
     enabled = data[0] != 0;
     mode.swap(newMode);

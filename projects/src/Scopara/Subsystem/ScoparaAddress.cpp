@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "zusl_BinReader.h"
 #include "zusl_TypeIds.h"
-#include "zutl_Exception.h"
 #include "zuxml_DomIterator.h"
 
 namespace {
@@ -37,17 +37,6 @@ std::vector<zutl::String> pieces(const zutl::String& text, const char* separator
         start = end + 1;
     }
     return out;
-}
-
-// Reads one part at pos within length; every part uses at least one byte.
-uint32_t readPart(zusl::Serializable& part, const unsigned char* data, uint32_t length, uint32_t pos)
-{
-    if (pos >= length)
-        throw zutl::Exception(zusl::kFromBinFailed);
-    const uint32_t used = part.fromBin(data + pos, length - pos);
-    if (used == 0 || used > length - pos)
-        throw zutl::Exception(zusl::kFromBinFailed);
-    return used;
 }
 
 }  // namespace
@@ -333,11 +322,11 @@ uint32_t ScoparaAddress::fromBin(const unsigned char* data, uint32_t length)
 {
     // Read into a fresh address so that a broken form changes nothing.
     ScoparaAddress read;
-    uint32_t pos = readPart(read.cameraName, data, length, 0);
-    pos += readPart(read.machineName, data, length, pos);
-    pos += readPart(read.siteName, data, length, pos);
-    pos += readPart(read.spyName, data, length, pos);
-    pos += readPart(read.guids, data, length, pos);
+    uint32_t pos = zusl::readPart(read.cameraName, data, length, 0);
+    pos += zusl::readPart(read.machineName, data, length, pos);
+    pos += zusl::readPart(read.siteName, data, length, pos);
+    pos += zusl::readPart(read.spyName, data, length, pos);
+    pos += zusl::readPart(read.guids, data, length, pos);
     if (read.siteName.empty())
         read.siteName = kLocalSite;
     cameraName.swap(read.cameraName);
