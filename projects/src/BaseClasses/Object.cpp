@@ -49,6 +49,17 @@ bool isZeroBox(const zuml::BoundingBox<int>& box)
     return box.x == 0 && box.y == 0 && box.width == 0 && box.height == 0;
 }
 
+// The move along one axis from the span at (from, fromSize) to the span at
+// (to, toSize), between the centres.
+float axisShift(int to, int toSize, int from, int fromSize)
+{
+    // Near the left or top border the box is cut there: compare the far edges.
+    const bool cut = to < 3 || from < 3;
+    const int64_t a = static_cast<int64_t>(to) + (cut ? toSize : toSize / 2);
+    const int64_t c = static_cast<int64_t>(from) + (cut ? fromSize : fromSize / 2);
+    return static_cast<float>(a - c);
+}
+
 }  // namespace
 
 Object::Object(const zutl::String& className, const zutl::ElapsedTime& window)
@@ -391,24 +402,8 @@ bool Object::setAverageVel(const zuml::BoundingBox<int>& b)
     if (mTrack.empty())
         return false;
     const zuml::BoundingBox<int>& n = mTrack.newest().box;
-    // Near the left or top border the box is cut there: compare the far edges.
-    int64_t a, c;
-    if (b.x < 3 || n.x < 3) {
-        a = static_cast<int64_t>(b.x) + b.width;
-        c = static_cast<int64_t>(n.x) + n.width;
-    } else {
-        a = static_cast<int64_t>(b.x) + b.width / 2;
-        c = static_cast<int64_t>(n.x) + n.width / 2;
-    }
-    const float dx = static_cast<float>(a - c);
-    if (b.y < 3 || n.y < 3) {
-        a = static_cast<int64_t>(b.y) + b.height;
-        c = static_cast<int64_t>(n.y) + n.height;
-    } else {
-        a = static_cast<int64_t>(b.y) + b.height / 2;
-        c = static_cast<int64_t>(n.y) + n.height / 2;
-    }
-    const float dy = static_cast<float>(a - c);
+    const float dx = axisShift(b.x, b.width, n.x, n.width);
+    const float dy = axisShift(b.y, b.height, n.y, n.height);
     if (mAvgVelX == 0.0f && mAvgVelY == 0.0f) {
         mAvgVelX = dx;
         mAvgVelY = dy;

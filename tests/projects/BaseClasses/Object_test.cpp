@@ -207,6 +207,11 @@ TEST(ObjectTest, AverageVelocityComparesCentresOrFarEdges)
     EXPECT_FALSE(o.setAverageVel(box(2, 10, 4, 4)));  // near the border: right edges 6 - 14
     EXPECT_EQ(0.9f * 11.0f + 0.1f * -8.0f, o.mAvgVelX);
     EXPECT_EQ(0.9f * 3.0f + 0.1f * 0.0f, o.mAvgVelY);
+    const float vx = o.mAvgVelX;
+    const float vy = o.mAvgVelY;
+    EXPECT_FALSE(o.setAverageVel(box(20, 1, 4, 4)));  // near the top only: centres 22 - 12, bottoms 5 - 14
+    EXPECT_EQ(0.9f * vx + 0.1f * 10.0f, o.mAvgVelX);
+    EXPECT_EQ(0.9f * vy + 0.1f * -9.0f, o.mAvgVelY);
 }
 
 TEST(ObjectTest, HistogramPaletteListsTheFiveFullestCells)
