@@ -135,13 +135,17 @@ bool MaskImage::maskImage(const FlatImage<N>& source, FlatImage<N>& destination)
   const uint32_t height = mImage.height;
   if (source.getWidth() != width || source.getHeight() != height)
     return false;
-  const size_t pixels = static_cast<size_t>(static_cast<uint64_t>(width) * height);
-  // Records whose channels or byte counts disagree with their sizes are not
-  // read (a copy from another channel count can leave one so).
-  if (mImage.size < pixels || source.mImage.channels != N || source.mImage.size < pixels * N)
+  const uint64_t count = static_cast<uint64_t>(width) * height;
+  // Records whose channels or byte counts disagree with their sizes are
+  // neither read nor written (a copy from another channel count can leave
+  // one so); the byte counts are compared in 64 bits so that none wraps.
+  if (mImage.size < count || source.mImage.channels != N || source.mImage.size < count * N)
     return false;
   if (&source != &destination && !destination.FlatImage<N>::resize(width, height))
     return false;
+  if (destination.mImage.size < count * N)
+    return false;
+  const size_t pixels = static_cast<size_t>(count);  // at most the mask's 32-bit byte count
   if (pixels == 0)
     return true;
   const uint8_t* mask = mImage.data;

@@ -193,6 +193,27 @@ TEST(MaskImageTest, FourChannelPixelsAreAndedWithTheMaskByte) {
   EXPECT_EQ((std::vector<uint8_t>{10, 4, 14, 8}), bytesOf(img.mImage));
 }
 
+// Records filled from outside may claim more pixels than their bytes hold;
+// the byte counts are compared in 64 bits, so no product wraps on 32-bit.
+TEST(MaskImageTest, RefusesRecordsWhoseBytesDoNotCoverTheirSize) {
+  const uint32_t w = 1u << 15, h = (1u << 15) + 1;  // w * h * 4 is 2^17 modulo 2^32
+  std::vector<uint8_t> maskBytes(16), pixelBytes(1u << 17), destBytes(16);
+  MaskImage mask;
+  FlatImage<4> img, dest;
+  mask.mImage = zu_image{maskBytes.data(), w, h, 1, w * h};
+  img.mImage = zu_image{pixelBytes.data(), w, h, 4, 1u << 17};
+  EXPECT_FALSE(mask.maskImage(img, img));
+
+  mask.mImage = zu_image{maskBytes.data(), 2, 2, 1, 4};
+  img.mImage = zu_image{pixelBytes.data(), 2, 2, 4, 16};
+  dest.mImage = zu_image{destBytes.data(), 2, 2, 4, 4};  // claims 2 x 2 in 4 bytes
+  EXPECT_FALSE(mask.maskImage(img, dest));
+  // The buffers belong to the test.
+  mask.mImage = zu_image{};
+  img.mImage = zu_image{};
+  dest.mImage = zu_image{};
+}
+
 TEST(MaskImageTest, MaskingAllocatesNothingOnceTheDestinationIsSized) {
   MaskImage mask;
   mask.resize(32, 24);
