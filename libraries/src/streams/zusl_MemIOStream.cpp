@@ -25,6 +25,8 @@ const char* const kClass = "zusl::MemIOStream";
 // The largest array: its binary form (4 + N bytes) must fit 32 bits.
 const uint64_t kMaxCapacity = UINT32_MAX - 4;
 
+// Each message names a fixed line, so that its text stays the same when this
+// file is edited.
 #define MEM_THROW(line, text) ZU_THROW_LOCATED(kPath, (line), kClass, (text))
 
 struct Header {
@@ -171,7 +173,7 @@ OStream& MemIOStream::operator<<(IStream& source)
     std::unique_ptr<unsigned char[]> record(data);
     if (!data || length < RECORD_HEADER_LENGTH ||
         headerAt(data).length != length - RECORD_HEADER_LENGTH)
-        MEM_THROW(__LINE__, "operator<<() - the source handed out a broken record");
+        MEM_THROW(174, "operator<<() - the source handed out a broken record");
     makeRoom(length);
     std::memcpy(mBuffer + mWrite, data, length);
     mWrite += length;
@@ -225,7 +227,7 @@ uint32_t MemIOStream::read(Serializable& object)
         MEM_THROW(341, "read() - type mismatch");
     const Header h = headerAt(mBuffer + mRead);
     if (h.length > unread() - RECORD_HEADER_LENGTH)
-        MEM_THROW(__LINE__, "read() - record runs past the stored bytes");
+        MEM_THROW(228, "read() - record runs past the stored bytes");
     try {
         object.fromBin(mBuffer + mRead + RECORD_HEADER_LENGTH, h.length);
     } catch (const std::exception& e) {
@@ -248,7 +250,7 @@ uint32_t MemIOStream::peek(Serializable& object) const
                            std::to_string(static_cast<int>(object.getTypeId())));
     const Header h = headerAt(mBuffer + mRead);
     if (h.length > unread() - RECORD_HEADER_LENGTH)
-        MEM_THROW(__LINE__, "peek() - record runs past the stored bytes");
+        MEM_THROW(251, "peek() - record runs past the stored bytes");
     try {
         object.fromBin(mBuffer + mRead + RECORD_HEADER_LENGTH, h.length);
     } catch (const std::exception& e) {
@@ -313,7 +315,7 @@ uint32_t MemIOStream::skip()
         MEM_THROW(485, "skip() - no data");
     const Header h = headerAt(mBuffer + mRead);
     if (h.length > unread() - RECORD_HEADER_LENGTH)
-        MEM_THROW(__LINE__, "skip() - record runs past the stored bytes");
+        MEM_THROW(316, "skip() - record runs past the stored bytes");
     const uint32_t used = RECORD_HEADER_LENGTH + h.length;
     mRead += used;
     return used;

@@ -415,9 +415,9 @@ TEST(MemIOStreamTest, RecordsRunningPastTheStoredBytesAreNeverRead)
     EXPECT_FALSE(s.validate());
     EXPECT_EQ(0u, s.count());
     zutl::Integer i;
-    EXPECT_NE(std::string::npos, raised([&] { s.read(i); }).find("read() - record runs past"));
-    EXPECT_NE(std::string::npos, raised([&] { s.peek(i); }).find("peek() - record runs past"));
-    EXPECT_NE(std::string::npos, raised([&] { s.skip(); }).find("skip() - record runs past"));
+    EXPECT_EQ(located(228, "read() - record runs past the stored bytes"), raised([&] { s.read(i); }));
+    EXPECT_EQ(located(251, "peek() - record runs past the stored bytes"), raised([&] { s.peek(i); }));
+    EXPECT_EQ(located(316, "skip() - record runs past the stored bytes"), raised([&] { s.skip(); }));
     EXPECT_EQ(0u, s.peek({&i}));
     EXPECT_FALSE(s.checkTypes({nullptr}));
     EXPECT_EQ(12u, s.size());
@@ -528,7 +528,7 @@ TEST(MemIOStreamTest, MovesWholeRecordsFromASourceStream)
     EXPECT_TRUE(s.isEmpty());
 
     OneRecordSource broken({0xF8, 0x01, 0, 0, 9, 0, 0, 0, 3, 0, 0, 0});
-    EXPECT_THROW(s << broken, zutl::Exception);
+    EXPECT_EQ(located(174, "operator<<() - the source handed out a broken record"), raised([&] { s << broken; }));
     EXPECT_TRUE(s.isEmpty());
 
     zusl::MemIOStream other;
