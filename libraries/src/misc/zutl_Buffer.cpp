@@ -5,37 +5,21 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "zucl_Base64.h"
-#include "zusl_ByteOrder.h"
+#include "zusl_ByteBlock.h"
 #include "zusl_TypeIds.h"
-#include "zutl_Exception.h"
 #include "zutl_ReplaceFile.h"
 #include "zuxml_DomIterator.h"
 
 namespace zutl {
-
-namespace {
-
-// The largest content whose binary form (n + 4 bytes) fits 32 bits.
-const uint64_t kMaxLength = UINT32_MAX - 4;
-
-unsigned char* allocate(uint64_t n)
-{
-    if (n > kMaxLength)
-        throw std::bad_alloc();
-    return new unsigned char[static_cast<size_t>(n)];
-}
-
-}  // namespace
 
 Buffer::Buffer() : mData(nullptr), mLength(0), mCapacity(0) {}
 
 Buffer::Buffer(uint32_t capacity) : mData(nullptr), mLength(0), mCapacity(0)
 {
     if (capacity > 0) {
-        mData = allocate(capacity);
+        mData = zusl::allocateBlock(capacity);
         mCapacity = capacity;
     }
 }
@@ -64,7 +48,7 @@ void Buffer::grow(uint64_t needed)
 {
     if (needed <= mCapacity)
         return;
-    unsigned char* fresh = allocate(needed);
+    unsigned char* fresh = zusl::allocateBlock(needed);
     if (mLength > 0)
         std::memcpy(fresh, mData, mLength);
     delete[] mData;
@@ -98,16 +82,7 @@ uint32_t Buffer::set(const unsigned char* bytes, uint32_t n)
         mLength = 0;
         return 0;
     }
-    if (n > mCapacity) {
-        // Copy before freeing: the bytes may lie in the old block.
-        unsigned char* fresh = allocate(n);
-        std::memcpy(fresh, bytes, n);
-        delete[] mData;
-        mData = fresh;
-        mCapacity = n;
-    } else {
-        std::memmove(mData, bytes, n);
-    }
+    zusl::copyIntoBlock(mData, mCapacity, bytes, n);
     mLength = n;
     return n;
 }
@@ -119,7 +94,7 @@ uint32_t Buffer::append(const unsigned char* bytes, uint32_t n)
     const uint64_t needed = static_cast<uint64_t>(mLength) + n;
     if (needed > mCapacity) {
         // Keep the old block until the bytes (which may lie in it) are copied.
-        unsigned char* fresh = allocate(needed);
+        unsigned char* fresh = zusl::allocateBlock(needed);
         if (mLength > 0)
             std::memcpy(fresh, mData, mLength);
         std::memcpy(fresh + mLength, bytes, n);
@@ -159,7 +134,7 @@ bool Buffer::fromString(const String& text)
     if (size <= mCapacity) {
         decoded = zucl::base64::decode(mData, text);
     } else {
-        std::unique_ptr<unsigned char[]> fresh(allocate(size));
+        std::unique_ptr<unsigned char[]> fresh(zusl::allocateBlock(size));
         decoded = zucl::base64::decode(fresh.get(), text);
         if (decoded != 0) {
             delete[] mData;
@@ -210,21 +185,11 @@ bool Buffer::fromXML(const char* xml)
 
 uint32_t Buffer::getBinLength() const { return mLength + 4; }
 
-uint32_t Buffer::toBin(unsigned char* out) const
-{
-    zusl::putU32(out, mLength);
-    if (mLength > 0)
-        std::memcpy(out + 4, mData, mLength);
-    return mLength + 4;
-}
+uint32_t Buffer::toBin(unsigned char* out) const { return zusl::putBlockForm(out, mData, mLength); }
 
 uint32_t Buffer::fromBin(const unsigned char* data, uint32_t length)
 {
-    if (!data || length < 4)
-        throw Exception(zusl::kFromBinFailed);
-    const uint32_t n = zusl::getU32(data);
-    if (n > length - 4)
-        throw Exception(zusl::kFromBinFailed);
+    const uint32_t n = zusl::readBlockFormLength(data, length);
     set(data + 4, n);
     return n + 4;
 }
@@ -246,7 +211,7 @@ bool Buffer::fromFile(const char* path)
         return false;
     struct stat info;
     if (fstat(fileno(file.get()), &info) != 0 || info.st_size < 0 ||
-        static_cast<uint64_t>(info.st_size) > kMaxLength)
+        static_cast<uint64_t>(info.st_size) > zusl::MAX_BLOCK_LENGTH)
         return false;
     const uint32_t size = static_cast<uint32_t>(info.st_size);
     grow(size);

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "zusl_ByteBlock.h"
 #include "zusl_ByteOrder.h"
 #include "zusl_EndOfFile.h"
 #include "zusl_TypeIds.h"
@@ -21,9 +22,6 @@ namespace {
 
 const char* const kPath = "../../../../../libraries/src/streams/zusl_MemIOStream";
 const char* const kClass = "zusl::MemIOStream";
-
-// The largest array: its binary form (4 + N bytes) must fit 32 bits.
-const uint64_t kMaxCapacity = UINT32_MAX - 4;
 
 // Each message names a fixed line, so that its text stays the same when this
 // file is edited.
@@ -112,20 +110,12 @@ uint32_t MemIOStream::getBinLength() const { return 4 + unread(); }
 
 uint32_t MemIOStream::toBin(unsigned char* out) const
 {
-    const uint32_t n = unread();
-    putU32(out, n);
-    if (n > 0)
-        std::memcpy(out + 4, mBuffer + mRead, n);
-    return 4 + n;
+    return putBlockForm(out, mBuffer ? mBuffer + mRead : nullptr, unread());
 }
 
 uint32_t MemIOStream::fromBin(const unsigned char* data, uint32_t length)
 {
-    if (!data || length < 4)
-        throw zutl::Exception(kFromBinFailed);
-    const uint32_t n = getU32(data);
-    if (n > length - 4)
-        throw zutl::Exception(kFromBinFailed);
+    const uint32_t n = readBlockFormLength(data, length);
     setBuffer(data + 4, n);
     return 4 + n;
 }
@@ -431,18 +421,7 @@ void MemIOStream::setBuffer(const unsigned char* bytes, const uint32_t& length)
     mWrite = 0;
     if (!bytes || length == 0)
         return;
-    if (length > kMaxCapacity)
-        throw std::bad_alloc();
-    if (mCapacity < length) {
-        // Copy before freeing: the bytes may lie in the old array.
-        unsigned char* fresh = new unsigned char[length];
-        std::memcpy(fresh, bytes, length);
-        delete[] mBuffer;
-        mBuffer = fresh;
-        mCapacity = length;
-    } else {
-        std::memmove(mBuffer, bytes, length);
-    }
+    copyIntoBlock(mBuffer, mCapacity, bytes, length);
     mWrite = length;
     if (!wholeRecordsFrom(0)) {
         mWrite = 0;
@@ -467,7 +446,7 @@ bool MemIOStream::load(const char* path)
         return false;
     struct stat info;
     if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        static_cast<uint64_t>(info.st_size) > kMaxCapacity)
+        static_cast<uint64_t>(info.st_size) > MAX_BLOCK_LENGTH)
         return false;
     const uint32_t length = static_cast<uint32_t>(info.st_size);
     mRead = 0;
@@ -495,11 +474,11 @@ void MemIOStream::makeRoom(uint64_t n)
 {
     const uint64_t used = unread();
     if (mCapacity < used + n) {
-        if (used + n > kMaxCapacity)
+        if (used + n > MAX_BLOCK_LENGTH)
             throw std::bad_alloc();
         uint64_t grown = 2 * static_cast<uint64_t>(mCapacity) + n;
-        if (grown > kMaxCapacity)
-            grown = kMaxCapacity;
+        if (grown > MAX_BLOCK_LENGTH)
+            grown = MAX_BLOCK_LENGTH;
         reallocate(grown);
     } else if (mCapacity - mWrite < n && mBuffer && mRead != 0) {
         defrag();
@@ -508,9 +487,7 @@ void MemIOStream::makeRoom(uint64_t n)
 
 void MemIOStream::reallocate(uint64_t n)
 {
-    if (n > kMaxCapacity)
-        throw std::bad_alloc();
-    unsigned char* fresh = new unsigned char[static_cast<size_t>(n)];
+    unsigned char* fresh = allocateBlock(n);
     const uint32_t used = unread();
     if (used > 0)
         std::memcpy(fresh, mBuffer + mRead, used);
