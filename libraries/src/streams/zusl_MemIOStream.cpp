@@ -37,6 +37,48 @@ Header headerAt(const unsigned char* p)
     return Header{getU16(p), getU32(p + 4)};
 }
 
+// Reads a record's payload into object. What its reader raises becomes the
+// located message "<method> - <its text>" at errorLine, anything else
+// "<method> - could not read object" at otherLine.
+void readPayload(Serializable& object, const unsigned char* payload, uint32_t length, const char* method,
+                 int errorLine, int otherLine)
+{
+    try {
+        object.fromBin(payload, length);
+    } catch (const std::exception& e) {
+        MEM_THROW(errorLine, std::string(method) + " - " + e.what());
+    } catch (...) {
+        MEM_THROW(otherLine, std::string(method) + " - could not read object");
+    }
+}
+
+// Walks one record per object from pos (more than a header before write):
+// each must end at or before write, and each but the last must leave more
+// than a header after it. visit(object, pos, header) sees each record and
+// answers whether to go on. Answers where the last record ends, or 0 when
+// the walk stopped or failed.
+template <class Visit>
+uint32_t walkRecords(const unsigned char* buffer, uint32_t pos, uint32_t write,
+                     std::initializer_list<Serializable*> objects, Visit visit)
+{
+    size_t seen = 0;
+    for (Serializable* object : objects) {
+        const Header h = headerAt(buffer + pos);
+        if (h.length > write - pos - RECORD_HEADER_LENGTH)
+            return 0;
+        if (!visit(object, pos, h))
+            return 0;
+        const uint32_t end = pos + RECORD_HEADER_LENGTH + h.length;
+        if (++seen == objects.size())
+            return end;
+        // The next header must end before the write position.
+        if (write - end <= RECORD_HEADER_LENGTH)
+            return 0;
+        pos = end;
+    }
+    return 0;
+}
+
 }  // namespace
 
 MemIOStream::MemIOStream(const uint32_t& capacity)
@@ -189,22 +231,9 @@ bool MemIOStream::checkTypes(std::initializer_list<Serializable*> objects) const
         return true;
     if (unread() == RECORD_HEADER_LENGTH)
         return false;
-    uint32_t pos = mRead;
-    size_t seen = 0;
-    for (const Serializable* object : objects) {
-        const Header h = headerAt(mBuffer + pos);
-        if (h.length > mWrite - pos - RECORD_HEADER_LENGTH)
-            return false;
-        if (object && object->getTypeId() != h.type)
-            return false;
-        const uint32_t end = pos + RECORD_HEADER_LENGTH + h.length;
-        if (++seen == objects.size())
-            return true;
-        if (mWrite - end <= RECORD_HEADER_LENGTH)
-            return false;
-        pos = end;
-    }
-    return true;
+    return walkRecords(mBuffer, mRead, mWrite, objects, [](const Serializable* object, uint32_t, const Header& h) {
+               return !object || object->getTypeId() == h.type;
+           }) != 0;
 }
 
 bool MemIOStream::isEmpty() const { return mRead == mWrite; }
@@ -218,13 +247,7 @@ uint32_t MemIOStream::read(Serializable& object)
     const Header h = headerAt(mBuffer + mRead);
     if (h.length > unread() - RECORD_HEADER_LENGTH)
         MEM_THROW(228, "read() - record runs past the stored bytes");
-    try {
-        object.fromBin(mBuffer + mRead + RECORD_HEADER_LENGTH, h.length);
-    } catch (const std::exception& e) {
-        MEM_THROW(354, std::string("read() - ") + e.what());
-    } catch (...) {
-        MEM_THROW(359, "read() - could not read object");
-    }
+    readPayload(object, mBuffer + mRead + RECORD_HEADER_LENGTH, h.length, "read()", 354, 359);
     const uint32_t used = RECORD_HEADER_LENGTH + h.length;
     mRead += used;
     return used;
@@ -241,13 +264,7 @@ uint32_t MemIOStream::peek(Serializable& object) const
     const Header h = headerAt(mBuffer + mRead);
     if (h.length > unread() - RECORD_HEADER_LENGTH)
         MEM_THROW(251, "peek() - record runs past the stored bytes");
-    try {
-        object.fromBin(mBuffer + mRead + RECORD_HEADER_LENGTH, h.length);
-    } catch (const std::exception& e) {
-        MEM_THROW(389, std::string("peek() - ") + e.what());
-    } catch (...) {
-        MEM_THROW(394, "peek() - could not read object");
-    }
+    readPayload(object, mBuffer + mRead + RECORD_HEADER_LENGTH, h.length, "peek()", 389, 394);
     return RECORD_HEADER_LENGTH + h.length;
 }
 
@@ -255,34 +272,18 @@ uint32_t MemIOStream::peek(std::initializer_list<Serializable*> objects) const
 {
     if (objects.size() == 0 || unread() <= RECORD_HEADER_LENGTH)
         return 0;
-    uint32_t pos = mRead;
-    size_t seen = 0;
-    for (Serializable* object : objects) {
-        const Header h = headerAt(mBuffer + pos);
-        if (h.length > mWrite - pos - RECORD_HEADER_LENGTH)
-            return 0;
-        if (object) {
-            if (object->getTypeId() == TypeIds::EndOfFile)
-                MEM_THROW(423, "peek() - trying to read EOF");
-            if (object->getTypeId() != h.type)
-                MEM_THROW(424, "peek() - type mismatch");
-            try {
-                object->fromBin(mBuffer + pos + RECORD_HEADER_LENGTH, h.length);
-            } catch (const std::exception& e) {
-                MEM_THROW(433, std::string("peek() - ") + e.what());
-            } catch (...) {
-                MEM_THROW(438, "peek() - could not read object");
+    const uint32_t end =
+        walkRecords(mBuffer, mRead, mWrite, objects, [this](Serializable* object, uint32_t pos, const Header& h) {
+            if (object) {
+                if (object->getTypeId() == TypeIds::EndOfFile)
+                    MEM_THROW(423, "peek() - trying to read EOF");
+                if (object->getTypeId() != h.type)
+                    MEM_THROW(424, "peek() - type mismatch");
+                readPayload(*object, mBuffer + pos + RECORD_HEADER_LENGTH, h.length, "peek()", 433, 438);
             }
-        }
-        const uint32_t end = pos + RECORD_HEADER_LENGTH + h.length;
-        if (++seen == objects.size())
-            return end - mRead;
-        // The next header must end before the write position.
-        if (mWrite - end <= RECORD_HEADER_LENGTH)
-            return 0;
-        pos = end;
-    }
-    return 0;
+            return true;
+        });
+    return end == 0 ? 0 : end - mRead;
 }
 
 uint32_t MemIOStream::count() const
