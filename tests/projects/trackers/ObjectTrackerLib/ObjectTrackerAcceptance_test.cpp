@@ -25,6 +25,7 @@
 #include "zu_y4m_test_util.h"
 #include "zuil_FlatImage.h"
 #include "zuil_MaskImage.h"
+#include "zuml_BoundingBox.h"
 #include "zuml_Polygon2d.h"
 #include "zutl_TimeStamp.h"
 
@@ -113,11 +114,21 @@ public:
             blob->confidence = changed > 9 && share > 0.15f ? 1.0f : 0.0f;
             link = &blob->next;
         }
+        mDetections.clear();
+        for (const zu_vertex* blob = blobs; blob != nullptr; blob = blob->next)
+            mDetections.emplace_back(blob->x, blob->y, blob->width, blob->height);
         frame.spliceUntracked(&blobs, "Moving", 0xFFFFFFFFu);
         return mTracker.processFrame(frame);
     }
 
     const ObjectMap& objects() const { return frame.getObjects(); }
+    // The boxes handed to the tracker in the last frame (after the size
+    // filter), as the tracker reads them.
+    const std::vector<zuml::BoundingBox<int>>& detections() const { return mDetections; }
+    // The differencing result and the foreground ("Processed Image") of the
+    // last frame.
+    const zu_image& difference() const { return mDifference.mImage; }
+    const zu_image& foreground() const { return mForeground.mImage; }
 
     ProcessFrame frame;
 
@@ -132,6 +143,7 @@ private:
     zuil::FlatImage<1> mDifference;
     zuil::MaskImage mExclusion;
     ObjectTracker mTracker;
+    std::vector<zuml::BoundingBox<int>> mDetections;
 };
 
 // The states every id had, frame by frame, with checks of the parameters
@@ -337,32 +349,65 @@ TEST(DetectionAcceptance, ObjectThatStopsCoastsForOneFrame)
 // ---------------------------------------------------------------------------
 // The recorded highway clip.
 
-// A labelled vehicle at one frame: its box as seen by eye, and whether the
-// detector finds it there.
+// How a labelled vehicle fares at its frame: held (the criterion), or why
+// not: no detection handed to the tracker contains its centre; every
+// detection that contains it is more than four times its area; or a
+// detection fits but no object in state 3 holds it.
+enum Outcome { kHeld, kNoDetection, kDetectionTooLarge, kNotTracked };
+const char* const kOutcomes[] = {"held", "no detection holds its centre",
+                                 "every detection holding its centre is more than 4x its area",
+                                 "a detection fits but no object in state 3 holds it"};
+
+// A labelled vehicle at one frame: its box as seen by eye, and how the
+// pipeline fares there.
 struct Label {
     int vehicle;
     int frame;
     int x, y, w, h;
-    bool found;
+    Outcome outcome;
 };
 
-// Six vehicles in the lower half, each at three frames 0.4 s apart. The
-// differencing foreground of a frame is the union of its last four
-// differences, so a box trails its vehicle by up to five frames of motion.
-// Dark vehicles differ strongly from the road only at their dark underside:
-// their blob is mostly the road they just left, behind them (vehicles 2 and
-// 4 are never boxed around their centre). A vehicle close behind another
-// joins the other's trail into one large blob (vehicle 6 at 283 and 287).
-// Vehicle 5 at 221: its object, at the bottom edge and so scored by colour
-// alone (which a grey frame lacks), loses the blob to a younger, still
-// nascent object. These labels are marked not found.
+// Six vehicles in the lower half, each at three frames 0.4 s apart, boxed by
+// eye on the frames. The misses lie in the detection the pipeline specifies,
+// not in the tracking:
+// - The foreground of a frame is the union of its last four differences,
+//   each against the frame two before, so it covers the vehicle's path over
+//   the last five frames of motion. A body of even grey does not change
+//   against itself, so the union marks the leading strip and the road the
+//   vehicle uncovered behind it, and its box trails the vehicle.
+// - The dark vehicles (2 and 4) lie only 15 to 35 grey levels below the road
+//   (median of the label box against the median of its surround), under the
+//   differencing threshold of 42 (sensitivity 0.5): 3 to 21 % of their label
+//   box is marked in the differencing result, against 18 to 74 % for the
+//   bright ones, and no detection ever holds their centre.
+// - Vehicle 6 at 283 and 287: its trail joins the trail of the car ahead
+//   into one blob of 7.6 and 5.9 times its area.
+// - Vehicle 5 at 221: the one miss left to the tracker. Its object's box
+//   reaches the bottom border, so it is scored by colour alone, which a grey
+//   frame lacks (score 0); a nascent object takes the blob (4.0 times the
+//   label's area) in the first pass, and the object at the border, unmatched,
+//   is dropped without coasting.
+// The test prints these figures for every miss and checks that each miss
+// keeps its cause.
 const Label kLabels[] = {
-    {1, 8, 181, 158, 43, 32, true},     {1, 12, 210, 131, 35, 28, true},    {1, 16, 230, 110, 28, 24, true},
-    {2, 37, 141, 179, 56, 48, false},   {2, 41, 178, 141, 43, 40, false},   {2, 45, 205, 115, 37, 31, false},
-    {3, 72, 173, 165, 46, 41, true},    {3, 76, 205, 131, 41, 34, true},    {3, 80, 227, 109, 35, 27, true},
-    {4, 150, 157, 190, 53, 39, false},  {4, 154, 191, 152, 43, 33, false},  {4, 158, 213, 124, 36, 28, false},
-    {5, 217, 152, 189, 56, 46, true},   {5, 221, 184, 152, 47, 38, false},  {5, 225, 206, 129, 34, 31, true},
-    {6, 279, 157, 169, 57, 57, true},   {6, 283, 191, 136, 49, 44, false},  {6, 287, 214, 111, 37, 39, false},
+    {1, 8, 181, 158, 43, 32, kHeld},
+    {1, 12, 210, 131, 35, 28, kHeld},
+    {1, 16, 230, 110, 28, 24, kHeld},
+    {2, 37, 141, 179, 56, 48, kNoDetection},
+    {2, 41, 178, 141, 43, 40, kNoDetection},
+    {2, 45, 205, 115, 37, 31, kNoDetection},
+    {3, 72, 173, 165, 46, 41, kHeld},
+    {3, 76, 205, 131, 41, 34, kHeld},
+    {3, 80, 227, 109, 35, 27, kHeld},
+    {4, 150, 157, 190, 53, 39, kNoDetection},
+    {4, 154, 191, 152, 43, 33, kNoDetection},
+    {4, 158, 213, 124, 36, 28, kNoDetection},
+    {5, 217, 152, 189, 56, 46, kHeld},
+    {5, 221, 184, 152, 47, 38, kNotTracked},
+    {5, 225, 206, 129, 34, 31, kHeld},
+    {6, 279, 157, 169, 57, 57, kHeld},
+    {6, 283, 191, 136, 49, 44, kDetectionTooLarge},
+    {6, 287, 214, 111, 37, 39, kDetectionTooLarge},
 };
 const char* const kVehicles[] = {"", "white car", "dark SUV", "silver car", "dark car", "silver car", "white van"};
 
@@ -420,34 +465,74 @@ TEST(DetectionAcceptance, HighwayVehiclesAreTracked)
                 continue;
             const int cx = label.x + label.w / 2;
             const int cy = label.y + label.h / 2;
+            const double area = static_cast<double>(label.w) * label.h;
+            auto holdsCentre = [cx, cy](const zuml::BoundingBox<int>& b) {
+                return cx >= b.x && cx < b.x + b.width && cy >= b.y && cy < b.y + b.height;
+            };
             bool held = false;
-            std::string seen;
+            std::string objectsSeen;  // every object over the label box
             for (const auto& entry : pipeline.objects()) {
                 const Object& o = entry.second;
                 zuml::BoundingBox<int> b;
-                if (!o.newest(b))
+                if (!o.newest(b) || !overlaps(b, label.x, label.y, label.w, label.h))
                     continue;
-                const bool contains = cx >= b.x && cx < b.x + b.width && cy >= b.y && cy < b.y + b.height;
-                if (!contains)
-                    continue;
-                const double ratio = static_cast<double>(b.width) * b.height / (label.w * label.h);
-                char text[96];
-                std::snprintf(text, sizeof text, " [id %u state %d box %d,%d %dx%d area x%.1f]", o.mId, o.mState,
-                              b.x, b.y, b.width, b.height, ratio);
-                seen += text;
-                if (o.mState == 3 && ratio <= 4.0) {
+                const double ratio = static_cast<double>(b.width) * b.height / area;
+                char text[128];
+                std::snprintf(text, sizeof text, " [id %u state %d box %d,%d %dx%d area x%.2f%s]", o.mId, o.mState,
+                              b.x, b.y, b.width, b.height, ratio, holdsCentre(b) ? " centre" : "");
+                objectsSeen += text;
+                if (o.mState == 3 && holdsCentre(b) && ratio <= 4.0) {
                     held = true;
                     vehicleIds[label.vehicle].insert(o.mId);
                 }
             }
+            // Without a holder: what the tracker was given there.
+            Outcome outcome = kHeld;
+            std::string detectionsSeen;
+            if (!held) {
+                bool anyHolds = false;
+                bool anyFits = false;
+                for (const zuml::BoundingBox<int>& d : pipeline.detections()) {
+                    if (!holdsCentre(d))
+                        continue;
+                    const double ratio = static_cast<double>(d.width) * d.height / area;
+                    anyHolds = true;
+                    anyFits = anyFits || ratio <= 4.0;
+                    char text[96];
+                    std::snprintf(text, sizeof text, " [%d,%d %dx%d area x%.2f]", d.x, d.y, d.width, d.height, ratio);
+                    detectionsSeen += text;
+                }
+                outcome = !anyHolds ? kNoDetection : !anyFits ? kDetectionTooLarge : kNotTracked;
+            }
             labelsHeld += held ? 1 : 0;
-            if (label.found) {
+            const char* none = " none";
+            if (detectionsSeen.empty())
+                detectionsSeen = none;
+            if (objectsSeen.empty())
+                objectsSeen = none;
+            if (label.outcome == kHeld) {
                 EXPECT_TRUE(held) << "vehicle " << label.vehicle << " at frame " << label.frame
-                                  << " has no tracked box around its centre within 4x its area; boxes there:" << seen;
+                                  << " has no tracked box around its centre within 4x its area: " << kOutcomes[outcome]
+                                  << "; detections holding its centre:" << detectionsSeen
+                                  << "; objects over it:" << objectsSeen;
+            } else if (held) {
+                std::printf("highway: vehicle %d (%s) at frame %d is held now; mark it held\n", label.vehicle,
+                            kVehicles[label.vehicle], label.frame);
             } else {
-                std::printf("highway: vehicle %d (%s) at frame %d %s; boxes there:%s\n", label.vehicle,
-                            kVehicles[label.vehicle], label.frame, held ? "is found now" : "is not found",
-                            seen.empty() ? " none" : seen.c_str());
+                EXPECT_EQ(kOutcomes[outcome], std::string(kOutcomes[label.outcome]))
+                    << "vehicle " << label.vehicle << " at frame " << label.frame << " is missed for another cause";
+                // How much of the label box the differencing marked.
+                const zu_bbox box = {static_cast<uint32_t>(label.x), static_cast<uint32_t>(label.y),
+                                     static_cast<uint32_t>(label.w), static_cast<uint32_t>(label.h)};
+                uint32_t marked = 0;
+                const float inDifference = zu_image_count(&box, &pipeline.difference(), 1, &marked);
+                const float inForeground = zu_image_count(&box, &pipeline.foreground(), 1, &marked);
+                std::printf("highway: vehicle %d (%s) at frame %d, box %d,%d %dx%d, is missed: %s; marked in its box: "
+                            "%.0f %% of the differencing result, %.0f %% of the foreground; detections holding its "
+                            "centre:%s; objects over it:%s\n",
+                            label.vehicle, kVehicles[label.vehicle], label.frame, label.x, label.y, label.w, label.h,
+                            kOutcomes[outcome], 100.0 * inDifference, 100.0 * inForeground, detectionsSeen.c_str(),
+                            objectsSeen.c_str());
             }
         }
     }
