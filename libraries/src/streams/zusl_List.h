@@ -49,16 +49,7 @@ public:
     std::string toXML() const override { return toXML(getTypeName().c_str()); }
 
     // "<tag>", each element's toXML(), "</tag>"; empty for a null tag.
-    std::string toXML(const char* tag) const override
-    {
-        if (!tag)
-            return std::string();
-        std::string xml = std::string("<") + tag + ">";
-        for (const T& element : *this)
-            xml += element.toXML();
-        xml += std::string("</") + tag + ">";
-        return xml;
-    }
+    std::string toXML(const char* tag) const override { return detail::sequenceXML(*this, tag); }
 
     // Replaces the content with the root's children that an element accepts;
     // false (content kept) only when there is no document.
@@ -68,11 +59,7 @@ public:
         if (root.atEnd())
             return false;
         this->clear();
-        for (zuxml::DomIterator child = root.childrenBegin(); !child.atEnd(); child.nextSibling()) {
-            T element;
-            if (element.fromXML(child.toXML().c_str()))
-                this->push_back(std::move(element));
-        }
+        detail::readXmlChildren<T>(root, [this](T&& element) { this->push_back(std::move(element)); });
         return true;
     }
 

@@ -3,10 +3,13 @@
 // Integer record with the element count, and one record per element:
 //   u32 length of the records, then the records (u16 type, u16 0, u32 L, L
 //   payload bytes each), little-endian and packed.
+// Also the XML element that both write ("<tag>", each element's toXML(),
+// "</tag>") and the reading of a document's children into elements.
 // Internal to the two containers.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "zusl_ByteOrder.h"
@@ -14,6 +17,7 @@
 #include "zusl_Serializable.h"
 #include "zutl_Exception.h"
 #include "zutl_Integer.h"
+#include "zuxml_DomIterator.h"
 
 namespace zusl {
 namespace detail {
@@ -104,6 +108,32 @@ uint32_t readSequence(const unsigned char* data, uint32_t length, Clear clear, A
         throw zutl::Exception(kFromBinFailed);
     }
     return used;
+}
+
+// "<tag>", each element's toXML() in c's order, "</tag>"; empty for a null
+// tag.
+template <class Container>
+std::string sequenceXML(const Container& c, const char* tag)
+{
+    if (!tag)
+        return std::string();
+    std::string xml = std::string("<") + tag + ">";
+    for (const auto& element : c)
+        xml += element.toXML();
+    xml += std::string("</") + tag + ">";
+    return xml;
+}
+
+// Reads each child of root into a fresh T; add() takes every element whose
+// fromXML() accepted its child.
+template <class T, class Add>
+void readXmlChildren(const zuxml::DomIterator& root, Add add)
+{
+    for (zuxml::DomIterator child = root.childrenBegin(); !child.atEnd(); child.nextSibling()) {
+        T element;
+        if (element.fromXML(child.toXML().c_str()))
+            add(std::move(element));
+    }
 }
 
 }  // namespace detail

@@ -52,16 +52,7 @@ public:
     std::string toXML() const override { return toXML(getTypeName().c_str()); }
 
     // "<tag>", each element's toXML(), "</tag>"; empty for a null tag.
-    std::string toXML(const char* tag) const override
-    {
-        if (!tag)
-            return std::string();
-        std::string xml = std::string("<") + tag + ">";
-        for (const T& element : *this)
-            xml += element.toXML();
-        xml += std::string("</") + tag + ">";
-        return xml;
-    }
+    std::string toXML(const char* tag) const override { return detail::sequenceXML(*this, tag); }
 
     // "<tag>", each element's toXML(itemTag), "</tag>\n"; empty for a null tag.
     virtual std::string toXML(const char* tag, const char* itemTag) const
@@ -83,11 +74,7 @@ public:
         if (root.atEnd() || !root.hasChildren())
             return false;
         this->clear();
-        for (zuxml::DomIterator child = root.childrenBegin(); !child.atEnd(); child.nextSibling()) {
-            T element;
-            if (element.fromXML(child.toXML().c_str()))
-                this->insert(std::move(element));
-        }
+        detail::readXmlChildren<T>(root, [this](T&& element) { this->insert(std::move(element)); });
         return true;
     }
 
