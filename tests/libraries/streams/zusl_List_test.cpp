@@ -14,16 +14,10 @@
 namespace {
 
 using zutest::binaryOf;
-using zutest::raisedText;
-
-const std::string kFailed = "zusl::Serializable::fromBin() - Failed!";
-
-uint32_t readInto(zusl::Serializable& object, const std::vector<uint8_t>& bytes)
-{
-    // An exact-size copy, so that any over-read shows under the sanitizer.
-    std::vector<uint8_t> input(bytes);
-    return object.fromBin(input.empty() ? nullptr : input.data(), static_cast<uint32_t>(input.size()));
-}
+using zutest::kFromBinFailedText;
+using zutest::raisedZutlText;
+using zutest::readFrom;
+using zutest::valuesOf;
 
 // Builds a sequence form from raw records: u32 length, then the records.
 struct Form {
@@ -53,14 +47,6 @@ struct Form {
         return out;
     }
 };
-
-std::vector<int> valuesOf(const zusl::List<zutl::Integer>& list)
-{
-    std::vector<int> out;
-    for (const zutl::Integer& i : list)
-        out.push_back(i.getValue());
-    return out;
-}
 
 TEST(ListTest, TypeIdsAndNamesFollowTheElementType)
 {
@@ -103,11 +89,11 @@ TEST(ListTest, ReadsBackWhatItWrote)
     list.push_back("a");
     zusl::List<zutl::String> back;
     back.push_back("old");
-    EXPECT_EQ(list.getBinLength(), readInto(back, binaryOf(list)));
+    EXPECT_EQ(list.getBinLength(), readFrom(back, binaryOf(list)));
     EXPECT_EQ(list, back);
 
     zusl::List<zutl::String> empty;
-    EXPECT_EQ(28u, readInto(back, binaryOf(empty)));
+    EXPECT_EQ(28u, readFrom(back, binaryOf(empty)));
     EXPECT_TRUE(back.empty());
 }
 
@@ -117,7 +103,7 @@ TEST(ListTest, FormOfAnotherElementTypeAnswersZeroWithTheListEmpty)
     strings.push_back("x");
     zusl::List<zutl::Integer> ints;
     ints.push_back(1);
-    EXPECT_EQ(0u, readInto(ints, binaryOf(strings)));
+    EXPECT_EQ(0u, readFrom(ints, binaryOf(strings)));
     EXPECT_TRUE(ints.empty());
 }
 
@@ -137,7 +123,7 @@ TEST(ListTest, CountsAndTrailingRecords)
         zusl::List<zutl::Integer> list;
         list.push_back(99);
         const std::vector<uint8_t> bytes = c.form.bytes();
-        EXPECT_EQ(bytes.size(), readInto(list, bytes)) << c.why;
+        EXPECT_EQ(bytes.size(), readFrom(list, bytes)) << c.why;
         EXPECT_EQ(c.values, valuesOf(list)) << c.why;
     }
     // Bytes after the form are neither read nor counted.
@@ -145,7 +131,7 @@ TEST(ListTest, CountsAndTrailingRecords)
     std::vector<uint8_t> padded = Form().integer(504).integer(1).integer(8).bytes();
     const uint32_t formLength = static_cast<uint32_t>(padded.size());
     padded.insert(padded.end(), {1, 2, 3});
-    EXPECT_EQ(formLength, readInto(list, padded));
+    EXPECT_EQ(formLength, readFrom(list, padded));
     EXPECT_EQ(std::vector<int>{8}, valuesOf(list));
 }
 
@@ -169,7 +155,7 @@ TEST(ListTest, BrokenRecordsFailAndKeepWhatWasRead)
     for (const Case& c : cases) {
         zusl::List<zutl::Integer> list;
         list.push_back(99);
-        EXPECT_EQ(kFailed, raisedText([&] { readInto(list, c.form.bytes()); })) << c.why;
+        EXPECT_EQ(kFromBinFailedText, raisedZutlText([&] { readFrom(list, c.form.bytes()); })) << c.why;
         EXPECT_EQ(c.kept, valuesOf(list)) << c.why;
     }
 }
@@ -200,7 +186,7 @@ TEST(ListTest, RejectsLengthsBeyondTheInputAndKeepsTheOldContent)
     for (const Case& c : cases) {
         zusl::List<zutl::Integer> list;
         list.push_back(99);
-        EXPECT_THROW(readInto(list, c.bytes), zutl::Exception) << c.why;
+        EXPECT_THROW(readFrom(list, c.bytes), zutl::Exception) << c.why;
         EXPECT_EQ(std::vector<int>{99}, valuesOf(list)) << c.why;
     }
 }
@@ -209,7 +195,7 @@ TEST(ListTest, AnElementReaderThatConsumesNothingFailsTheList)
 {
     zusl::List<zutest::ZeroReader> list;
     const std::vector<uint8_t> bytes = Form().integer(902).integer(2).record(902, {}).record(902, {}).bytes();
-    EXPECT_EQ(kFailed, raisedText([&] { readInto(list, bytes); }));
+    EXPECT_EQ(kFromBinFailedText, raisedZutlText([&] { readFrom(list, bytes); }));
     EXPECT_TRUE(list.empty());
 }
 
@@ -218,7 +204,7 @@ TEST(ListTest, EachElementIsReadIntoAFreshValue)
     zusl::List<zutest::Sticky> list;
     const std::vector<uint8_t> bytes =
         Form().integer(901).integer(2).record(901, {1, 42, 0, 0, 0}).record(901, {0}).bytes();
-    EXPECT_EQ(bytes.size(), readInto(list, bytes));
+    EXPECT_EQ(bytes.size(), readFrom(list, bytes));
     ASSERT_EQ(2u, list.size());
     EXPECT_EQ(42, list.front().mValue);
     EXPECT_EQ(-1, list.back().mValue);
@@ -231,7 +217,7 @@ TEST(ListTest, AnElementThatCannotBeWrittenFailsTheList)
     list.push_back(zutest::Unwritable());
     EXPECT_EQ(0u, list.getBinLength());
     std::vector<uint8_t> out(64, 0xEE);
-    EXPECT_EQ(kFailed, raisedText([&] { list.toBin(out.data()); }));
+    EXPECT_EQ(kFromBinFailedText, raisedZutlText([&] { list.toBin(out.data()); }));
     EXPECT_EQ(std::vector<uint8_t>(64, 0xEE), out);
     zusl::MemIOStream stream;
     EXPECT_FALSE(list.serialize(stream));

@@ -19,17 +19,11 @@
 namespace {
 
 using zutest::binaryOf;
-using zutest::raisedText;
+using zutest::kFromBinFailedText;
+using zutest::raisedZutlText;
+using zutest::readFrom;
 
-const std::string kFailed = "zusl::Serializable::fromBin() - Failed!";
 const std::string kMapPath = "../../../../../libraries/src/streams/zusl_Map";
-
-uint32_t readInto(zusl::Serializable& object, const std::vector<uint8_t>& bytes)
-{
-    // An exact-size copy, so that any over-read shows under the sanitizer.
-    std::vector<uint8_t> input(bytes);
-    return object.fromBin(input.empty() ? nullptr : input.data(), static_cast<uint32_t>(input.size()));
-}
 
 TEST(MapTest, TypeIdsAndNamesFollowTheValueType)
 {
@@ -84,14 +78,14 @@ TEST(MapTest, ReadsBackWhatItWrote)
     doubles["e"] = -2.5;
     zusl::StringMap<zutl::Double> back;
     back["old"] = 1.0;
-    EXPECT_EQ(doubles.getBinLength(), readInto(back, binaryOf(doubles)));
+    EXPECT_EQ(doubles.getBinLength(), readFrom(back, binaryOf(doubles)));
     EXPECT_EQ(doubles, back);
 
     zusl::IntMap<zutl::ElapsedTime> times;
     times[3] = zutl::ElapsedTime(1500);
     times[-1] = zutl::ElapsedTime(-7);
     zusl::IntMap<zutl::ElapsedTime> timesBack;
-    EXPECT_EQ(times.getBinLength(), readInto(timesBack, binaryOf(times)));
+    EXPECT_EQ(times.getBinLength(), readFrom(timesBack, binaryOf(times)));
     ASSERT_EQ(2u, timesBack.size());
     EXPECT_EQ(1500, timesBack[3].mMilliseconds);
     EXPECT_EQ(-7, timesBack[-1].mMilliseconds);
@@ -108,7 +102,7 @@ TEST(MapTest, KeysAreOrderedByteWiseAndBySignedValue)
         order.push_back(entry.first);
     EXPECT_EQ((std::vector<std::string>{"B", "a", "ab"}), order);
     zusl::StringMap<zutl::Integer> back;
-    readInto(back, binaryOf(strings));
+    readFrom(back, binaryOf(strings));
     EXPECT_EQ(binaryOf(strings), binaryOf(back));
 
     zusl::IntMap<zutl::String> ints;
@@ -129,7 +123,7 @@ TEST(MapTest, CountOfZeroOrBelowEmptiesTheMap)
     for (const auto& form : forms) {
         zusl::StringMap<zutl::String> m;
         m["k"] = "v";
-        EXPECT_EQ(4u, readInto(m, form));
+        EXPECT_EQ(4u, readFrom(m, form));
         EXPECT_TRUE(m.empty());
     }
 }
@@ -140,7 +134,7 @@ TEST(MapTest, DuplicateKeyKeepsTheFirstValueAndCountsBothEntries)
                                        1, 0, 0, 0, 0x6B, 0, 1, 0, 0, 0,  // "k": 1
                                        1, 0, 0, 0, 0x6B, 0, 2, 0, 0, 0};  // "k": 2
     zusl::StringMap<zutl::Integer> m;
-    EXPECT_EQ(form.size(), readInto(m, form));
+    EXPECT_EQ(form.size(), readFrom(m, form));
     ASSERT_EQ(1u, m.size());
     EXPECT_EQ(1, m["k"].getValue());
 }
@@ -165,7 +159,7 @@ TEST(MapTest, RejectsHostileForms)
     for (const Case& c : cases) {
         zusl::StringMap<zutl::Integer> m;
         m["old"] = 1;
-        EXPECT_EQ(kFailed, raisedText([&] { readInto(m, c.bytes); })) << c.why;
+        EXPECT_EQ(kFromBinFailedText, raisedZutlText([&] { readFrom(m, c.bytes); })) << c.why;
         // Emptied first, whatever follows; the huge count keeps its one entry.
         EXPECT_LE(m.size(), 1u) << c.why;
         EXPECT_EQ(0u, m.count("old")) << c.why;
@@ -176,7 +170,7 @@ TEST(MapTest, EntriesReadBeforeAFailureStay)
 {
     const std::vector<uint8_t> form = {2, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 0, 0x61, 0, 6, 0};
     zusl::IntMap<zutl::String> m;
-    EXPECT_EQ(kFailed, raisedText([&] { readInto(m, form); }));
+    EXPECT_EQ(kFromBinFailedText, raisedZutlText([&] { readFrom(m, form); }));
     ASSERT_EQ(1u, m.size());
     EXPECT_EQ("a", m[5]);
 }
@@ -185,7 +179,7 @@ TEST(MapTest, AReaderThatConsumesNothingFailsTheMap)
 {
     const std::vector<uint8_t> form = {0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0, 9, 9};
     zusl::IntMap<zutest::ZeroReader> m;
-    EXPECT_EQ(kFailed, raisedText([&] { readInto(m, form); }));
+    EXPECT_EQ(kFromBinFailedText, raisedZutlText([&] { readFrom(m, form); }));
     EXPECT_TRUE(m.empty());
 }
 
@@ -194,7 +188,7 @@ TEST(MapTest, EachEntryIsReadIntoAFreshValue)
     // Entry 1 sets 42; entry 2's reader leaves its value alone.
     const std::vector<uint8_t> form = {2, 0, 0, 0, 1, 0, 0, 0, 1, 42, 0, 0, 0, 2, 0, 0, 0, 0};
     zusl::IntMap<zutest::Sticky> m;
-    EXPECT_EQ(form.size(), readInto(m, form));
+    EXPECT_EQ(form.size(), readFrom(m, form));
     ASSERT_EQ(2u, m.size());
     EXPECT_EQ(42, m[1].mValue);
     EXPECT_EQ(-1, m[2].mValue);
@@ -231,12 +225,12 @@ TEST(MapTest, IntMapHasNoXmlForm)
 {
     zusl::IntMap<zutl::String> m;
     EXPECT_EQ(kMapPath + " (286): zutl_StringIntMap::toXML - not defined for this type of map.",
-              raisedText([&] { m.toXML(); }));
+              raisedZutlText([&] { m.toXML(); }));
     EXPECT_EQ(kMapPath + " (286): zutl_StringIntMap::toXML - not defined for this type of map.",
-              raisedText([&] { m.toXML("t"); }));
+              raisedZutlText([&] { m.toXML("t"); }));
     m[1] = "a";
     EXPECT_EQ(kMapPath + " (297): zutl_StringIntMap::fromXML - not defined for this type of map.",
-              raisedText([&] { m.fromXML("<t/>"); }));
+              raisedZutlText([&] { m.fromXML("<t/>"); }));
     EXPECT_EQ(1u, m.size());
 }
 
@@ -247,7 +241,7 @@ TEST(MapTest, ConstAccessRaisesForAnAbsentKey)
     const zusl::StringMap<zutl::String>& view = m;
     EXPECT_EQ("1", view["a"]);
     EXPECT_EQ(kMapPath + " (423): zutl_StringStringMap::operator[] - no such key in the map.",
-              raisedText([&] { view["b"]; }));
+              raisedZutlText([&] { view["b"]; }));
     EXPECT_EQ(1u, m.size());
     EXPECT_EQ("", m["b"]);  // the inserting access creates a default value
     EXPECT_EQ(2u, m.size());

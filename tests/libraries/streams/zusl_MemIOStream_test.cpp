@@ -12,11 +12,15 @@
 
 #include "zu_test_support.h"
 #include "zusl_EndOfFile.h"
+#include "zusl_TestRecords.h"
 #include "zutl_Exception.h"
 #include "zutl_Integer.h"
 #include "zutl_String.h"
 
 namespace {
+
+using zutest::raisedZutlText;
+using zutest::readFrom;
 
 const std::string kLocation = "../../../../../libraries/src/streams/zusl_MemIOStream";
 
@@ -33,23 +37,12 @@ std::vector<uint8_t> unreadBytes(const zusl::MemIOStream& s)
     return std::vector<uint8_t>(data, data + length);
 }
 
+// The binary form; toBin() must write as many bytes as getBinLength() announced.
 std::vector<uint8_t> binaryForm(const zusl::Serializable& object)
 {
-    std::vector<uint8_t> out(object.getBinLength());
-    EXPECT_EQ(out.size(), object.toBin(out.data()));
+    const std::vector<uint8_t> out = zutest::binaryOf(object);
+    EXPECT_EQ(object.getBinLength(), out.size());
     return out;
-}
-
-// Runs f and answers the what() text of the zutl::Exception it raises.
-template <class F>
-std::string raised(F f)
-{
-    try {
-        f();
-    } catch (const zutl::Exception& e) {
-        return e.what();
-    }
-    return "(nothing raised)";
 }
 
 // A record whose writer or reader misbehaves on request.
@@ -169,9 +162,9 @@ TEST(MemIOStreamTest, NextTypeOfEmptyStreamIsEndOfFileAndOfAPartialHeaderRaises)
     EXPECT_EQ(1, s.getNextType());
     unsigned char* p = nullptr;
     s.getWriteBuffer(p, 3);
-    EXPECT_EQ(located(294, "getNextType() - no data"), raised([&] { s.getNextType(); }));
-    EXPECT_EQ(located(485, "skip() - no data"), raised([&] { s.skip(); }));
-    EXPECT_EQ(located(313, "checkTypes() - no data"), raised([&] { s.checkTypes({nullptr}); }));
+    EXPECT_EQ(located(294, "getNextType() - no data"), raisedZutlText([&] { s.getNextType(); }));
+    EXPECT_EQ(located(485, "skip() - no data"), raisedZutlText([&] { s.skip(); }));
+    EXPECT_EQ(located(313, "checkTypes() - no data"), raisedZutlText([&] { s.checkTypes({nullptr}); }));
     EXPECT_FALSE(s.validate());
 }
 
@@ -179,8 +172,8 @@ TEST(MemIOStreamTest, ReadingFromEmptyStreamIsATypeMismatch)
 {
     zusl::MemIOStream s;
     zutl::Integer i(5);
-    EXPECT_EQ(located(341, "read() - type mismatch"), raised([&] { s.read(i); }));
-    EXPECT_EQ(located(376, "peek() - type mismatch 1 != 504"), raised([&] { s.peek(i); }));
+    EXPECT_EQ(located(341, "read() - type mismatch"), raisedZutlText([&] { s.read(i); }));
+    EXPECT_EQ(located(376, "peek() - type mismatch 1 != 504"), raisedZutlText([&] { s.peek(i); }));
     EXPECT_EQ(5, i.getValue());
 }
 
@@ -189,10 +182,10 @@ TEST(MemIOStreamTest, NeverReadsIntoAnEndOfFile)
     zusl::MemIOStream s;
     s.close();
     zusl::EndOfFile eof;
-    EXPECT_EQ(located(340, "read() - trying to read EOF"), raised([&] { s.read(eof); }));
-    EXPECT_EQ(located(374, "peek() - trying to read EOF"), raised([&] { s.peek(eof); }));
+    EXPECT_EQ(located(340, "read() - trying to read EOF"), raisedZutlText([&] { s.read(eof); }));
+    EXPECT_EQ(located(374, "peek() - trying to read EOF"), raisedZutlText([&] { s.peek(eof); }));
     s << zutl::Integer(1);
-    EXPECT_EQ(located(423, "peek() - trying to read EOF"), raised([&] { s.peek({&eof, nullptr}); }));
+    EXPECT_EQ(located(423, "peek() - trying to read EOF"), raisedZutlText([&] { s.peek({&eof, nullptr}); }));
     EXPECT_EQ(8u, s.skip());
     EXPECT_EQ(1u, s.count());
 }
@@ -213,17 +206,17 @@ TEST(MemIOStreamTest, ReaderFailuresLeaveTheReadPosition)
         zusl::MemIOStream s;
         s << Faulty();
         Faulty reader(c.fault);
-        EXPECT_EQ(c.readText, raised([&] { s.read(reader); }));
-        EXPECT_EQ(c.peekText, raised([&] { s.peek(reader); }));
+        EXPECT_EQ(c.readText, raisedZutlText([&] { s.read(reader); }));
+        EXPECT_EQ(c.peekText, raisedZutlText([&] { s.peek(reader); }));
         EXPECT_EQ(1u, s.count());
         EXPECT_EQ(12u, s.size());
     }
     zusl::MemIOStream s;
     s << Faulty();
     Faulty reader(Faulty::ThrowOnRead);
-    EXPECT_EQ(located(433, "peek() - bad payload"), raised([&] { s.peek({&reader}); }));
+    EXPECT_EQ(located(433, "peek() - bad payload"), raisedZutlText([&] { s.peek({&reader}); }));
     Faulty other(Faulty::ThrowIntOnRead);
-    EXPECT_EQ(located(438, "peek() - could not read object"), raised([&] { s.peek({&other}); }));
+    EXPECT_EQ(located(438, "peek() - could not read object"), raisedZutlText([&] { s.peek({&other}); }));
 }
 
 TEST(MemIOStreamTest, FailedWriteLeavesNoPartOfTheRecord)
@@ -233,7 +226,7 @@ TEST(MemIOStreamTest, FailedWriteLeavesNoPartOfTheRecord)
         zusl::MemIOStream s;
         s << zutl::Integer(3);
         EXPECT_EQ(located(262, "couldn't convert object to binary data"),
-                  raised([&] { s.write(Faulty(fault)); }));
+                  raisedZutlText([&] { s.write(Faulty(fault)); }));
         EXPECT_EQ(1u, s.count());
         EXPECT_EQ(12u, s.size());
         EXPECT_TRUE(s.validate());
@@ -304,7 +297,7 @@ TEST(MemIOStreamTest, PeekOfACountAndCheckTypes)
     EXPECT_EQ("ab", text);
     EXPECT_EQ(3u, s.count());
 
-    EXPECT_EQ(located(424, "peek() - type mismatch"), raised([&] { s.peek({&text}); }));
+    EXPECT_EQ(located(424, "peek() - type mismatch"), raisedZutlText([&] { s.peek({&text}); }));
     EXPECT_EQ(0u, s.peek({&a, &text, &b, nullptr}));
     EXPECT_EQ(0u, s.peek({}));
 
@@ -415,9 +408,9 @@ TEST(MemIOStreamTest, RecordsRunningPastTheStoredBytesAreNeverRead)
     EXPECT_FALSE(s.validate());
     EXPECT_EQ(0u, s.count());
     zutl::Integer i;
-    EXPECT_EQ(located(228, "read() - record runs past the stored bytes"), raised([&] { s.read(i); }));
-    EXPECT_EQ(located(251, "peek() - record runs past the stored bytes"), raised([&] { s.peek(i); }));
-    EXPECT_EQ(located(316, "skip() - record runs past the stored bytes"), raised([&] { s.skip(); }));
+    EXPECT_EQ(located(228, "read() - record runs past the stored bytes"), raisedZutlText([&] { s.read(i); }));
+    EXPECT_EQ(located(251, "peek() - record runs past the stored bytes"), raisedZutlText([&] { s.peek(i); }));
+    EXPECT_EQ(located(316, "skip() - record runs past the stored bytes"), raisedZutlText([&] { s.skip(); }));
     EXPECT_EQ(0u, s.peek({&i}));
     EXPECT_FALSE(s.checkTypes({nullptr}));
     EXPECT_EQ(12u, s.size());
@@ -444,10 +437,8 @@ TEST(MemIOStreamTest, RejectsBrokenBinaryForms)
     for (const Case& c : cases) {
         zusl::MemIOStream s;
         s << zutl::Integer(5);
-        // An exact-size copy, so that any over-read shows under the sanitizer.
-        std::vector<uint8_t> input(c.bytes);
-        const std::string message = raised(
-            [&] { s.fromBin(input.empty() ? nullptr : input.data(), static_cast<uint32_t>(input.size())); });
+        // From an exact-size copy, so that any over-read shows under the sanitizer.
+        const std::string message = raisedZutlText([&] { readFrom(s, c.bytes); });
         if (c.plainFailure) {
             EXPECT_EQ("zusl::Serializable::fromBin() - Failed!", message) << c.why;
             EXPECT_EQ(1u, s.count()) << c.why;
@@ -528,19 +519,21 @@ TEST(MemIOStreamTest, MovesWholeRecordsFromASourceStream)
     EXPECT_TRUE(s.isEmpty());
 
     OneRecordSource broken({0xF8, 0x01, 0, 0, 9, 0, 0, 0, 3, 0, 0, 0});
-    EXPECT_EQ(located(174, "operator<<() - the source handed out a broken record"), raised([&] { s << broken; }));
+    EXPECT_EQ(located(174, "operator<<() - the source handed out a broken record"),
+              raisedZutlText([&] { s << broken; }));
     EXPECT_TRUE(s.isEmpty());
 
     zusl::MemIOStream other;
     other << zutl::Integer(1);
-    EXPECT_EQ(located(704, "readNextObject() - not implemented"), raised([&] { s << static_cast<zusl::IStream&>(other); }));
+    EXPECT_EQ(located(704, "readNextObject() - not implemented"),
+              raisedZutlText([&] { s << static_cast<zusl::IStream&>(other); }));
 }
 
 TEST(MemIOStreamTest, HasNoXmlForm)
 {
     zusl::MemIOStream s;
-    EXPECT_EQ(located(685, "toXML() - not implemented"), raised([&] { s.toXML(); }));
-    EXPECT_EQ(located(694, "fromXML() - not implemented"), raised([&] { s.fromXML("<a/>"); }));
+    EXPECT_EQ(located(685, "toXML() - not implemented"), raisedZutlText([&] { s.toXML(); }));
+    EXPECT_EQ(located(694, "fromXML() - not implemented"), raisedZutlText([&] { s.fromXML("<a/>"); }));
 }
 
 TEST(MemIOStreamTest, PurgeReserveAndDefrag)

@@ -15,23 +15,10 @@
 namespace {
 
 using zutest::binaryOf;
-using zutest::raisedText;
-
-const std::string kFailed = "zusl::Serializable::fromBin() - Failed!";
-
-uint32_t readInto(zusl::Serializable& object, const std::vector<uint8_t>& bytes)
-{
-    std::vector<uint8_t> input(bytes);
-    return object.fromBin(input.empty() ? nullptr : input.data(), static_cast<uint32_t>(input.size()));
-}
-
-std::vector<int> valuesOf(const zusl::Set<zutl::Integer>& set)
-{
-    std::vector<int> out;
-    for (const zutl::Integer& i : set)
-        out.push_back(i.getValue());
-    return out;
-}
+using zutest::kFromBinFailedText;
+using zutest::raisedZutlText;
+using zutest::readFrom;
+using zutest::valuesOf;
 
 std::vector<std::string> textsOf(const zusl::Set<zutl::String>& set)
 {
@@ -75,7 +62,7 @@ TEST(SetTest, DropsDuplicatesWhileReading)
     const std::vector<uint8_t> bytes = binaryOf(list);
     zusl::Set<zutl::Integer> set;
     set.insert(1);
-    EXPECT_EQ(bytes.size(), readInto(set, bytes));
+    EXPECT_EQ(bytes.size(), readFrom(set, bytes));
     EXPECT_EQ((std::vector<int>{5, 9}), valuesOf(set));
 }
 
@@ -85,11 +72,11 @@ TEST(SetTest, ReadsAListsFormInItsOwnOrder)
     list.push_back("b");
     list.push_back("a");
     zusl::Set<zutl::String> set;
-    readInto(set, binaryOf(list));
+    readFrom(set, binaryOf(list));
     EXPECT_EQ((std::vector<std::string>{"a", "b"}), textsOf(set));
 
     zusl::List<zutl::String> back;
-    readInto(back, binaryOf(set));
+    readFrom(back, binaryOf(set));
     EXPECT_EQ("a", back.front());
 }
 
@@ -99,7 +86,7 @@ TEST(SetTest, FormOfAnotherElementTypeAnswersZeroWithTheSetEmpty)
     strings.insert("x");
     zusl::Set<zutl::Integer> ints;
     ints.insert(3);
-    EXPECT_EQ(0u, readInto(ints, binaryOf(strings)));
+    EXPECT_EQ(0u, readFrom(ints, binaryOf(strings)));
     EXPECT_TRUE(ints.empty());
 }
 
@@ -114,12 +101,12 @@ TEST(SetTest, BrokenFormsFail)
     zusl::putU32(lengthTooLong.data(), 49);
 
     zusl::Set<zutl::Integer> set;
-    EXPECT_EQ(kFailed, raisedText([&] { readInto(set, countTooHigh); }));
+    EXPECT_EQ(kFromBinFailedText, raisedZutlText([&] { readFrom(set, countTooHigh); }));
     EXPECT_EQ((std::vector<int>{1, 2}), valuesOf(set));
 
     set.clear();
     set.insert(8);
-    EXPECT_THROW(readInto(set, lengthTooLong), zutl::Exception);
+    EXPECT_THROW(readFrom(set, lengthTooLong), zutl::Exception);
     EXPECT_EQ(std::vector<int>{8}, valuesOf(set));
 }
 
@@ -134,7 +121,7 @@ TEST(SetTest, EachElementIsReadIntoAFreshValue)
         0x85, 0x03, 0, 0, 1, 0, 0, 0, 0,                         // default
     };
     zusl::Set<zutest::Sticky> set;
-    EXPECT_EQ(bytes.size(), readInto(set, bytes));
+    EXPECT_EQ(bytes.size(), readFrom(set, bytes));
     ASSERT_EQ(2u, set.size());
     EXPECT_EQ(-1, set.begin()->mValue);
     EXPECT_EQ(42, set.rbegin()->mValue);
@@ -146,7 +133,7 @@ TEST(SetTest, AnElementThatCannotBeWrittenFailsTheSet)
     set.insert(zutest::Unwritable());
     EXPECT_EQ(0u, set.getBinLength());
     unsigned char out[64];
-    EXPECT_EQ(kFailed, raisedText([&] { set.toBin(out); }));
+    EXPECT_EQ(kFromBinFailedText, raisedZutlText([&] { set.toBin(out); }));
 }
 
 TEST(SetTest, XmlForms)

@@ -1,11 +1,13 @@
 // Small record types for the container tests: values whose readers or
-// writers behave in ways the containers must survive.
+// writers behave in ways the containers must survive; and the helpers that
+// the stream tests share beyond those of zu_record_test_util.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "zu_record_test_util.h"
 #include "zusl_ByteOrder.h"
 #include "zusl_Serializable.h"
 #include "zutl_Exception.h"
@@ -83,17 +85,24 @@ public:
     uint32_t fromBin(const unsigned char*, uint32_t) override { return 4; }
 };
 
-// The binary form of an object.
-inline std::vector<uint8_t> binaryOf(const zusl::Serializable& object)
+// The message of short or broken binary input, spelled out so that a
+// changed text fails the tests.
+const std::string kFromBinFailedText = "zusl::Serializable::fromBin() - Failed!";
+
+// The values of a container of zutl::Integer, in its order.
+template <class Container>
+std::vector<int> valuesOf(const Container& container)
 {
-    std::vector<uint8_t> out(object.getBinLength());
-    out.resize(object.toBin(out.data()));
+    std::vector<int> out;
+    for (const auto& i : container)
+        out.push_back(i.getValue());
     return out;
 }
 
-// Runs f and answers the what() text of the zutl::Exception it raises.
+// Runs f and answers the what() text of the zutl::Exception it raises; any
+// other exception passes through (raisedText() would take its text too).
 template <class F>
-std::string raisedText(F f)
+std::string raisedZutlText(F f)
 {
     try {
         f();
