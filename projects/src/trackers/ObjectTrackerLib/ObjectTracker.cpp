@@ -342,7 +342,7 @@ void ObjectTracker::updateObjects(LivingPtr living, const ProcessFrame& frame)
             }
         }
     }
-    mValidTimes = validTimes;
+    mValidTimes.swap(validTimes);  // the old map is dropped anyway: no copy
 }
 
 void ObjectTracker::cleanObjects(LivingPtr living, const zutl::ElapsedTime& position)
