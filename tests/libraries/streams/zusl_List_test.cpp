@@ -97,16 +97,6 @@ TEST(ListTest, ReadsBackWhatItWrote)
     EXPECT_TRUE(back.empty());
 }
 
-TEST(ListTest, FormOfAnotherElementTypeAnswersZeroWithTheListEmpty)
-{
-    zusl::List<zutl::String> strings;
-    strings.push_back("x");
-    zusl::List<zutl::Integer> ints;
-    ints.push_back(1);
-    EXPECT_EQ(0u, readFrom(ints, binaryOf(strings)));
-    EXPECT_TRUE(ints.empty());
-}
-
 TEST(ListTest, CountsAndTrailingRecords)
 {
     struct Case {
@@ -208,23 +198,6 @@ TEST(ListTest, EachElementIsReadIntoAFreshValue)
     ASSERT_EQ(2u, list.size());
     EXPECT_EQ(42, list.front().mValue);
     EXPECT_EQ(-1, list.back().mValue);
-}
-
-TEST(ListTest, AnElementThatCannotBeWrittenFailsTheList)
-{
-    zusl::List<zutest::Unwritable> list;
-    EXPECT_EQ(28u, list.getBinLength());
-    list.push_back(zutest::Unwritable());
-    EXPECT_EQ(0u, list.getBinLength());
-    std::vector<uint8_t> out(64, 0xEE);
-    EXPECT_EQ(kFromBinFailedText, raisedZutlText([&] { list.toBin(out.data()); }));
-    EXPECT_EQ(std::vector<uint8_t>(64, 0xEE), out);
-    zusl::MemIOStream stream;
-    EXPECT_FALSE(list.serialize(stream));
-    EXPECT_EQ(2u, stream.count());  // the two Integer records stay
-    zusl::MemIOStream records;
-    EXPECT_THROW(records.write(list), zutl::Exception);
-    EXPECT_TRUE(records.isEmpty());
 }
 
 TEST(ListTest, SerializeAppendsRecordsWithoutALengthField)

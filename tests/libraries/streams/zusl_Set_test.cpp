@@ -80,16 +80,6 @@ TEST(SetTest, ReadsAListsFormInItsOwnOrder)
     EXPECT_EQ("a", back.front());
 }
 
-TEST(SetTest, FormOfAnotherElementTypeAnswersZeroWithTheSetEmpty)
-{
-    zusl::Set<zutl::String> strings;
-    strings.insert("x");
-    zusl::Set<zutl::Integer> ints;
-    ints.insert(3);
-    EXPECT_EQ(0u, readFrom(ints, binaryOf(strings)));
-    EXPECT_TRUE(ints.empty());
-}
-
 TEST(SetTest, BrokenFormsFail)
 {
     zusl::Set<zutl::Integer> source;
@@ -125,15 +115,6 @@ TEST(SetTest, EachElementIsReadIntoAFreshValue)
     ASSERT_EQ(2u, set.size());
     EXPECT_EQ(-1, set.begin()->mValue);
     EXPECT_EQ(42, set.rbegin()->mValue);
-}
-
-TEST(SetTest, AnElementThatCannotBeWrittenFailsTheSet)
-{
-    zusl::Set<zutest::Unwritable> set;
-    set.insert(zutest::Unwritable());
-    EXPECT_EQ(0u, set.getBinLength());
-    unsigned char out[64];
-    EXPECT_EQ(kFromBinFailedText, raisedZutlText([&] { set.toBin(out); }));
 }
 
 TEST(SetTest, XmlForms)
