@@ -483,44 +483,77 @@ const T* as(const ImageBase& image) {
   return dynamic_cast<const T*>(&image);
 }
 
+// Hands the source to step when it really is a T and answers true; a failed
+// cast answers false. The step's own answer is not passed on.
+template <class T, class Step>
+bool whenSourceIs(const ImageBase& source, Step step) {
+  const T* typed = as<T>(source);
+  if (typed == nullptr)
+    return false;
+  step(*typed);
+  return true;
+}
+
+// The target takes a copy of a source that really is a T.
+template <class T>
+bool assignFrom(const ImageBase& source, T& target) {
+  return whenSourceIs<T>(source, [&target](const T& typed) { target = typed; });
+}
+
+// A flat source of 4 or 1 channels handed to the matching step (true); any
+// other flat image answers false.
+template <class FromColor, class FromGray>
+bool fromFlatSource(const ImageBase& source, FromColor fromColor, FromGray fromGray) {
+  if (const FlatImage<4>* f4 = as<FlatImage<4>>(source)) {
+    fromColor(f4->mImage);
+    return true;
+  }
+  if (const FlatImage<1>* f1 = as<FlatImage<1>>(source)) {
+    fromGray(f1->mImage);
+    return true;
+  }
+  return false;
+}
+
+// A multi-image handed to one step: a colour target is made from the flat
+// colour form when the image holds it, a grey target from the flat grey form
+// when it holds that; otherwise from the other form.
+template <class FromColor, class FromGray>
+bool fromMultiSource(const ImageBase& source, bool colorTarget, FromColor fromColor, FromGray fromGray) {
+  return whenSourceIs<MultiImage>(source, [&](const MultiImage& m) {
+    const bool useColor = colorTarget ? (m.getTypes() & MultiImage::FlatRGB) != 0
+                                      : (m.getTypes() & MultiImage::FlatGray) == 0;
+    if (useColor)
+      fromColor(m.getFlatColor().mImage);
+    else
+      fromGray(m.getFlatGray().mImage);
+  });
+}
+
 }  // namespace
 
 bool convert(const ImageBase& source, FlatImage<4>& target) {
+  const auto fromColor = [&target](const zu_image& color) { zu_copy_image(&color, &target.mImage); };
+  const auto fromGray = [&target](const zu_image& gray) { gray2color(gray, target.mImage); };
   switch (source.getTypeId()) {
-    case zusl::TypeIds::MultiImage: {
-      const MultiImage* m = as<MultiImage>(source);
-      if (m == nullptr)
-        return false;
-      if ((m->getTypes() & MultiImage::FlatRGB) != 0)
-        zu_copy_image(&m->getFlatColor().mImage, &target.mImage);
-      else if ((m->getTypes() & MultiImage::JPEG) != 0)
-        convert(static_cast<const ImageJPEG&>(*m), target);
-      else
-        gray2color(m->getFlatGray().mImage, target.mImage);
-      return true;
-    }
+    case zusl::TypeIds::MultiImage:
+      return whenSourceIs<MultiImage>(source, [&](const MultiImage& m) {
+        if ((m.getTypes() & MultiImage::FlatRGB) != 0)
+          fromColor(m.getFlatColor().mImage);
+        else if ((m.getTypes() & MultiImage::JPEG) != 0)
+          convert(static_cast<const ImageJPEG&>(m), target);
+        else
+          fromGray(m.getFlatGray().mImage);
+      });
     case zusl::TypeIds::ImageJPEG: {
       const ImageJPEG* j = as<ImageJPEG>(source);
       return j != nullptr && j->toFlatImage(target.mImage, 4);
     }
-    case zusl::TypeIds::ImageRGB: {
-      const Image<PixelRGB>* p = as<Image<PixelRGB>>(source);
-      if (p == nullptr)
-        return false;
-      flattenColor(*p, target.mImage);
-      return true;
-    }
-    case zusl::TypeIds::FlatImage: {
-      if (const FlatImage<4>* f4 = as<FlatImage<4>>(source)) {
-        zu_copy_image(&f4->mImage, &target.mImage);
-        return true;
-      }
-      if (const FlatImage<1>* f1 = as<FlatImage<1>>(source)) {
-        gray2color(f1->mImage, target.mImage);
-        return true;
-      }
-      return false;
-    }
+    case zusl::TypeIds::ImageRGB:
+      return whenSourceIs<Image<PixelRGB>>(source,
+                                           [&target](const Image<PixelRGB>& p) { flattenColor(p, target.mImage); });
+    case zusl::TypeIds::FlatImage:
+      return fromFlatSource(source, fromColor, fromGray);
     case zusl::TypeIds::ImagePNG: {
       const ImagePNG* png = as<ImagePNG>(source);
       if (png == nullptr)
@@ -534,39 +567,20 @@ bool convert(const ImageBase& source, FlatImage<4>& target) {
 }
 
 bool convert(const ImageBase& source, FlatImage<1>& target) {
+  const auto fromColor = [&target](const zu_image& color) { color2gray(color, target.mImage); };
+  const auto fromGray = [&target](const zu_image& gray) { zu_copy_image(&gray, &target.mImage); };
   switch (source.getTypeId()) {
-    case zusl::TypeIds::MultiImage: {
-      const MultiImage* m = as<MultiImage>(source);
-      if (m == nullptr)
-        return false;
-      if ((m->getTypes() & MultiImage::FlatGray) != 0)
-        zu_copy_image(&m->getFlatGray().mImage, &target.mImage);
-      else
-        color2gray(m->getFlatColor().mImage, target.mImage);
-      return true;
-    }
+    case zusl::TypeIds::MultiImage:
+      return fromMultiSource(source, false, fromColor, fromGray);
     case zusl::TypeIds::ImageJPEG: {
       const ImageJPEG* j = as<ImageJPEG>(source);
       return j != nullptr && j->toFlatImage(target.mImage, 1);
     }
-    case zusl::TypeIds::ImageRGB: {
-      const Image<PixelRGB>* p = as<Image<PixelRGB>>(source);
-      if (p == nullptr)
-        return false;
-      color2gray(*p, target.mImage);
-      return true;
-    }
-    case zusl::TypeIds::FlatImage: {
-      if (const FlatImage<4>* f4 = as<FlatImage<4>>(source)) {
-        color2gray(f4->mImage, target.mImage);
-        return true;
-      }
-      if (const FlatImage<1>* f1 = as<FlatImage<1>>(source)) {
-        zu_copy_image(&f1->mImage, &target.mImage);
-        return true;
-      }
-      return false;
-    }
+    case zusl::TypeIds::ImageRGB:
+      return whenSourceIs<Image<PixelRGB>>(source,
+                                           [&target](const Image<PixelRGB>& p) { color2gray(p, target.mImage); });
+    case zusl::TypeIds::FlatImage:
+      return fromFlatSource(source, fromColor, fromGray);
     default:
       notDefined();
   }
@@ -578,13 +592,8 @@ bool convert(const ImageBase& source, ImageJPEG& target) {
       const MultiImage* m = as<MultiImage>(source);
       return m != nullptr && m->toJPEG(target);
     }
-    case zusl::TypeIds::ImageJPEG: {
-      const ImageJPEG* j = as<ImageJPEG>(source);
-      if (j == nullptr)
-        return false;
-      target = *j;
-      return true;
-    }
+    case zusl::TypeIds::ImageJPEG:
+      return assignFrom(source, target);
     case zusl::TypeIds::ImageRGB: {
       const Image<PixelRGB>* p = as<Image<PixelRGB>>(source);
       return p != nullptr && target.fromPixelImage(*p);
@@ -613,91 +622,46 @@ bool convert(const ImageBase& source, ImagePNG& target) {
         return target.fromFlatImage(f1->mImage, noText);
       return false;
     }
-    case zusl::TypeIds::ImagePNG: {
-      const ImagePNG* png = as<ImagePNG>(source);
-      if (png == nullptr)
-        return false;
-      target = *png;
-      return true;
-    }
+    case zusl::TypeIds::ImagePNG:
+      return assignFrom(source, target);
     default:
       notDefined();
   }
 }
 
 bool convert(const ImageBase& source, Image<PixelRGB>& target) {
+  const auto fromColor = [&target](const zu_image& color) { inflateColor(color, target); };
+  const auto fromGray = [&target](const zu_image& gray) { gray2color(gray, target); };
   switch (source.getTypeId()) {
-    case zusl::TypeIds::MultiImage: {
-      const MultiImage* m = as<MultiImage>(source);
-      if (m == nullptr)
-        return false;
-      if ((m->getTypes() & MultiImage::FlatRGB) != 0)
-        inflateColor(m->getFlatColor().mImage, target);
-      else
-        gray2color(m->getFlatGray().mImage, target);
-      return true;
-    }
+    case zusl::TypeIds::MultiImage:
+      return fromMultiSource(source, true, fromColor, fromGray);
     case zusl::TypeIds::ImageJPEG: {
       const ImageJPEG* j = as<ImageJPEG>(source);
       return j != nullptr && j->toPixelImage(target);
     }
-    case zusl::TypeIds::ImageRGB: {
-      const Image<PixelRGB>* p = as<Image<PixelRGB>>(source);
-      if (p == nullptr)
-        return false;
-      target = *p;
-      return true;
-    }
-    case zusl::TypeIds::FlatImage: {
-      if (const FlatImage<4>* f4 = as<FlatImage<4>>(source)) {
-        inflateColor(f4->mImage, target);
-        return true;
-      }
-      if (const FlatImage<1>* f1 = as<FlatImage<1>>(source)) {
-        gray2color(f1->mImage, target);
-        return true;
-      }
-      return false;
-    }
+    case zusl::TypeIds::ImageRGB:
+      return assignFrom(source, target);
+    case zusl::TypeIds::FlatImage:
+      return fromFlatSource(source, fromColor, fromGray);
     default:
       notDefined();
   }
 }
 
 bool convert(const ImageBase& source, Image<PixelGray>& target) {
+  const auto fromColor = [&target](const zu_image& color) { color2gray(color, target); };
+  const auto fromGray = [&target](const zu_image& gray) { inflateGray(gray, target); };
   switch (source.getTypeId()) {
-    case zusl::TypeIds::MultiImage: {
-      const MultiImage* m = as<MultiImage>(source);
-      if (m == nullptr)
-        return false;
-      if ((m->getTypes() & MultiImage::FlatGray) != 0)
-        inflateGray(m->getFlatGray().mImage, target);
-      else
-        color2gray(m->getFlatColor().mImage, target);
-      return true;
-    }
+    case zusl::TypeIds::MultiImage:
+      return fromMultiSource(source, false, fromColor, fromGray);
     case zusl::TypeIds::ImageJPEG: {
       const ImageJPEG* j = as<ImageJPEG>(source);
       return j != nullptr && j->toPixelImage(target);
     }
-    case zusl::TypeIds::ImageRGB: {
-      const Image<PixelRGB>* p = as<Image<PixelRGB>>(source);
-      if (p == nullptr)
-        return false;
-      color2gray(*p, target);
-      return true;
-    }
-    case zusl::TypeIds::FlatImage: {
-      if (const FlatImage<4>* f4 = as<FlatImage<4>>(source)) {
-        color2gray(f4->mImage, target);
-        return true;
-      }
-      if (const FlatImage<1>* f1 = as<FlatImage<1>>(source)) {
-        inflateGray(f1->mImage, target);
-        return true;
-      }
-      return false;
-    }
+    case zusl::TypeIds::ImageRGB:
+      return whenSourceIs<Image<PixelRGB>>(source, [&target](const Image<PixelRGB>& p) { color2gray(p, target); });
+    case zusl::TypeIds::FlatImage:
+      return fromFlatSource(source, fromColor, fromGray);
     default:
       notDefined();
   }

@@ -291,6 +291,52 @@ TEST(ConversionTest, ConvertFromMultiImage) {
   EXPECT_EQ(8, greyImage[0].value);
 }
 
+// A colour target takes the flat colour form when the image holds it, a grey
+// target the flat grey form when it holds that; otherwise each is converted
+// from the other form. The image holding both has a grey byte that differs
+// from its colour's grey, so the chosen form shows.
+TEST(ConversionTest, ConvertFromMultiImageTakesTheFormNearestTheTarget) {
+  struct Case {
+    const char* name;
+    uint32_t types;
+    uint32_t channels;
+    std::vector<uint8_t> pixel;
+    std::vector<uint8_t> colour;  // the FlatImage<4> target
+    uint8_t grey;                 // the FlatImage<1> and Image<PixelGray> targets
+    uint8_t red, green, blue;     // the Image<PixelRGB> target
+  };
+  const Case cases[] = {
+      {"colour only", zuil::MultiImage::FlatRGB, 4, {10, 20, 30, 255}, {10, 20, 30, 255}, 21, 30, 20, 10},
+      {"grey only", zuil::MultiImage::FlatGray, 1, {8}, {8, 8, 8, 255}, 8, 8, 8, 8},
+      {"both", zuil::MultiImage::FlatRGB | zuil::MultiImage::FlatGray, 0, {10, 20, 30, 99}, {10, 20, 30, 99}, 99,
+       30, 20, 10},
+  };
+  for (const Case& c : cases) {
+    zuil::MultiImage multi(c.types);
+    if (c.channels == 0) {
+      Record bgry(1, 1, 4, c.pixel);
+      multi.setBGRY(bgry.im);
+    } else {
+      Record record(1, 1, c.channels, c.pixel);
+      multi = record.im;
+    }
+    FlatImage<4> colour;
+    ASSERT_TRUE(zuil::convert(multi, colour)) << c.name;
+    EXPECT_EQ(c.colour, bytesOf(colour.mImage)) << c.name;
+    FlatImage<1> grey;
+    ASSERT_TRUE(zuil::convert(multi, grey)) << c.name;
+    EXPECT_EQ(std::vector<uint8_t>{c.grey}, bytesOf(grey.mImage)) << c.name;
+    Image<PixelGray> greyImage;
+    ASSERT_TRUE(zuil::convert(multi, greyImage)) << c.name;
+    EXPECT_EQ(c.grey, greyImage[0].value) << c.name;
+    Image<PixelRGB> rgb;
+    ASSERT_TRUE(zuil::convert(multi, rgb)) << c.name;
+    EXPECT_EQ(c.red, rgb[0].red) << c.name;
+    EXPECT_EQ(c.green, rgb[0].green) << c.name;
+    EXPECT_EQ(c.blue, rgb[0].blue) << c.name;
+  }
+}
+
 TEST(ConversionTest, ConversionsNeedingACodecAnswerFalseAndUndefinedOnesThrow) {
   zuil::ImagePNG png;
   FlatImage<4> colour;
