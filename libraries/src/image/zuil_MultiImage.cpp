@@ -18,6 +18,15 @@ const uint32_t kFlatHeader = 13;
 
 #define MULTI_THROW(text) ZU_THROW_HERE(kClass, (text))
 
+// A representation the bits hold is copied; one they do not hold is freed.
+template <class Form>
+void copyIfHeld(uint32_t types, uint32_t bit, const Form& from, Form& to) {
+  if ((types & bit) != 0)
+    to = from;
+  else
+    to.clear();
+}
+
 }  // namespace
 
 MultiImage::MultiImage(uint32_t types) : mTypes(0) { setTypes(types); }
@@ -30,22 +39,10 @@ MultiImage& MultiImage::operator=(const MultiImage& other) {
   mWidth = other.mWidth;
   mHeight = other.mHeight;
   mTypes = other.mTypes;
-  if ((mTypes & FlatRGB) != 0)
-    mFlatColor = other.mFlatColor;
-  else
-    mFlatColor.clear();
-  if ((mTypes & FlatGray) != 0)
-    mFlatGray = other.mFlatGray;
-  else
-    mFlatGray.clear();
-  if ((mTypes & FlatLABA) != 0)
-    mFlatLab = other.mFlatLab;
-  else
-    mFlatLab.clear();
-  if ((mTypes & JPEG) != 0)
-    mJPEG = other.mJPEG;
-  else
-    mJPEG.clear();
+  copyIfHeld(mTypes, FlatRGB, other.mFlatColor, mFlatColor);
+  copyIfHeld(mTypes, FlatGray, other.mFlatGray, mFlatGray);
+  copyIfHeld(mTypes, FlatLABA, other.mFlatLab, mFlatLab);
+  copyIfHeld(mTypes, JPEG, other.mJPEG, mJPEG);
   return *this;
 }
 
