@@ -7,32 +7,16 @@
 #include <vector>
 
 #include "zu_test_support.h"
+#include "zuml_test_util.h"
 #include "zusl_Serializable.h"
 #include "zutl_Exception.h"
 
 using zuml::ColorHistogram;
+using zumltest::binOf;
+using zumltest::put32;
+using zumltest::thrownText;
 
 namespace {
-
-std::string thrownText(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const zutl::Exception& e) {
-    return e.what();
-  }
-  return "<no throw>";
-}
-
-std::vector<uint8_t> binOf(const zusl::Serializable& s) {
-  std::vector<uint8_t> out(s.getBinLength());
-  EXPECT_EQ(out.size(), s.toBin(out.data()));
-  return out;
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 std::vector<uint8_t> form(uint32_t bins, uint32_t b0, uint32_t b1, uint32_t b2) {
   std::vector<uint8_t> out;

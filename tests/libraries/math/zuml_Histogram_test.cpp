@@ -8,21 +8,16 @@
 #include <vector>
 
 #include "zu_test_support.h"
+#include "zuml_test_util.h"
 #include "zusl_Serializable.h"
 #include "zutl_Exception.h"
 
 using zuml::Histogram;
+using zumltest::binOf;
+using zumltest::put32;
+using zumltest::thrownText;
 
 namespace {
-
-std::string thrownText(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const zutl::Exception& e) {
-    return e.what();
-  }
-  return "<no throw>";
-}
 
 // A located message of this class with the given text.
 bool located(const std::string& message, const std::string& text) {
@@ -46,20 +41,9 @@ std::vector<uint32_t> countsOf(const Histogram& h) {
   return out;
 }
 
-std::vector<uint8_t> binOf(const zusl::Serializable& s) {
-  std::vector<uint8_t> out(s.getBinLength());
-  EXPECT_EQ(out.size(), s.toBin(out.data()));
-  return out;
-}
-
 void put16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(static_cast<uint8_t>(v));
   out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 TEST(HistogramTest, WritesNonZeroBinsAndReadsThemBack) {
