@@ -102,14 +102,9 @@ MemIOStream::MemIOStream(const unsigned char* bytes, const uint32_t& length)
 MemIOStream::MemIOStream(const MemIOStream& other)
     : Serializable(other), IOStream(other), mBuffer(nullptr), mCapacity(0), mRead(0), mWrite(0)
 {
-    if (!other.mBuffer)
-        return;
-    mBuffer = new unsigned char[other.mCapacity];
-    mCapacity = other.mCapacity;
-    const uint32_t n = other.unread();
-    if (n > 0)
-        std::memcpy(mBuffer, other.mBuffer + other.mRead, n);
-    mWrite = n;
+    // Assigned from the empty state: no array for a source without one, else
+    // one of its capacity holding its unread bytes.
+    *this = other;
 }
 
 MemIOStream& MemIOStream::operator=(const MemIOStream& other)
