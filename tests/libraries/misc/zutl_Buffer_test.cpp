@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "zu_record_test_util.h"
 #include "zu_test_support.h"
 #include "zutl_Exception.h"
 
@@ -70,9 +71,8 @@ TEST(BufferTest, RejectsLengthsBeyondTheInputUnchanged)
     };
     for (const Case& c : cases) {
         zutl::Buffer b(bytesOf("keep"), 4);
-        std::vector<uint8_t> input(c.bytes);
         try {
-            b.fromBin(input.empty() ? nullptr : input.data(), static_cast<uint32_t>(input.size()));
+            zutest::readFrom(b, c.bytes);
             ADD_FAILURE() << c.why << ": nothing raised";
         } catch (const zutl::Exception& e) {
             EXPECT_STREQ("zusl::Serializable::fromBin() - Failed!", e.what()) << c.why;
