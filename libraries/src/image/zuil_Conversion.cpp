@@ -127,6 +127,29 @@ bool fitPixels(Image<P>& target, uint32_t width, uint32_t height) {
   return target.resize(width, height);
 }
 
+// Runs a same-shape conversion of a 3- or 4-channel record: put writes the
+// three converted bytes of each pixel, a fourth byte is carried over as it
+// is. The fourth byte is read before put writes, so that source and target
+// may be one record.
+template <class Put>
+bool eachColorPixel(const zu_image& source, zu_image& target, const char* nullText, const char* channelText,
+                    Put put) {
+  checkColorSource(source, nullText, channelText);
+  if (!fitRecord(target, source.width, source.height, source.channels))
+    return false;
+  const size_t n = pixelCount(source);
+  const size_t c = source.channels;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* p = source.data + c * i;
+    const uint8_t x = c == 4 ? p[3] : 0;
+    uint8_t* o = target.data + c * i;
+    put(p, o);
+    if (c == 4)
+      o[3] = x;
+  }
+  return true;
+}
+
 [[noreturn]] void notDefined() { CONVERSION_THROW("Conversion not defined."); }
 
 }  // namespace
@@ -188,130 +211,80 @@ bool gray2color(const zu_image& source, zu_image& target) {
 }
 
 bool bgr2yuv(const zu_image& source, zu_image& target) {
-  checkColorSource(source, "bgr2yuv( ... ) - NULL src buffer",
-                   "bgr2yuv( ... ) - input image should be either 3 OR 4 channels");
-  if (!fitRecord(target, source.width, source.height, source.channels))
-    return false;
-  const size_t n = pixelCount(source);
-  const size_t c = source.channels;
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t* p = source.data + c * i;
-    const int B = p[0], G = p[1], R = p[2];
-    const uint8_t x = c == 4 ? p[3] : 0;
-    uint8_t* o = target.data + c * i;
-    o[0] = static_cast<uint8_t>((((66 * R + 129 * G + 25 * B + 128) >> 8) + 16) & 0xFF);
-    o[1] = static_cast<uint8_t>((((112 * B - 38 * R - 74 * G + 128) >> 8) + 128) & 0xFF);
-    o[2] = static_cast<uint8_t>((((112 * R - 18 * B - 94 * G + 128) >> 8) + 128) & 0xFF);
-    if (c == 4)
-      o[3] = x;
-  }
-  return true;
+  return eachColorPixel(source, target, "bgr2yuv( ... ) - NULL src buffer",
+                        "bgr2yuv( ... ) - input image should be either 3 OR 4 channels",
+                        [](const uint8_t* p, uint8_t* o) {
+                          const int B = p[0], G = p[1], R = p[2];
+                          o[0] = static_cast<uint8_t>((((66 * R + 129 * G + 25 * B + 128) >> 8) + 16) & 0xFF);
+                          o[1] = static_cast<uint8_t>((((112 * B - 38 * R - 74 * G + 128) >> 8) + 128) & 0xFF);
+                          o[2] = static_cast<uint8_t>((((112 * R - 18 * B - 94 * G + 128) >> 8) + 128) & 0xFF);
+                        });
 }
 
 bool bgr2hsv(const zu_image& source, zu_image& target) {
-  checkColorSource(source, "bgr2hsv( ... ) - NULL src buffer",
-                   "bgr2hsv( ... ) - input image should be either 3 OR 4 channels");
-  if (!fitRecord(target, source.width, source.height, source.channels))
-    return false;
-  const size_t n = pixelCount(source);
-  const size_t c = source.channels;
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t* p = source.data + c * i;
-    const uint8_t B = p[0], G = p[1], R = p[2];
-    const uint8_t x = c == 4 ? p[3] : 0;
-    float h = 0.0f, s = 0.0f, v = 0.0f;
-    zu_rgb_to_hsv(R, G, B, &h, &s, &v);
-    uint8_t* o = target.data + c * i;
-    o[0] = roundByte(h / 360.0f * 255.0f);
-    o[1] = roundByte(255.0f * s);
-    o[2] = roundByte(255.0f * v);
-    if (c == 4)
-      o[3] = x;
-  }
-  return true;
+  return eachColorPixel(source, target, "bgr2hsv( ... ) - NULL src buffer",
+                        "bgr2hsv( ... ) - input image should be either 3 OR 4 channels",
+                        [](const uint8_t* p, uint8_t* o) {
+                          const uint8_t B = p[0], G = p[1], R = p[2];
+                          float h = 0.0f, s = 0.0f, v = 0.0f;
+                          zu_rgb_to_hsv(R, G, B, &h, &s, &v);
+                          o[0] = roundByte(h / 360.0f * 255.0f);
+                          o[1] = roundByte(255.0f * s);
+                          o[2] = roundByte(255.0f * v);
+                        });
 }
 
 bool hsv2bgr(const zu_image& source, zu_image& target) {
-  checkColorSource(source, "hsv2bgr( ... ) - NULL src buffer",
-                   "hsv2bgr( ... ) - input image should be either 3 OR 4 channels");
-  if (!fitRecord(target, source.width, source.height, source.channels))
-    return false;
-  const size_t n = pixelCount(source);
-  const size_t c = source.channels;
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t* p = source.data + c * i;
-    const float h = p[0] / 255.0f * 360.0f;
-    const float s = p[1] / 255.0f;
-    const float v = p[2] / 255.0f;
-    const uint8_t x = c == 4 ? p[3] : 0;
-    uint8_t r = 0, g = 0, b = 0;
-    zu_hsv_to_rgb(h, s, v, &r, &g, &b);
-    uint8_t* o = target.data + c * i;
-    o[0] = b;
-    o[1] = g;
-    o[2] = r;
-    if (c == 4)
-      o[3] = x;
-  }
-  return true;
+  return eachColorPixel(source, target, "hsv2bgr( ... ) - NULL src buffer",
+                        "hsv2bgr( ... ) - input image should be either 3 OR 4 channels",
+                        [](const uint8_t* p, uint8_t* o) {
+                          const float h = p[0] / 255.0f * 360.0f;
+                          const float s = p[1] / 255.0f;
+                          const float v = p[2] / 255.0f;
+                          uint8_t r = 0, g = 0, b = 0;
+                          zu_hsv_to_rgb(h, s, v, &r, &g, &b);
+                          o[0] = b;
+                          o[1] = g;
+                          o[2] = r;
+                        });
 }
 
 bool bgr2lab(const zu_image& source, zu_image& target) {
-  checkColorSource(source, "bgr2lab( ... ) - NULL src buffer",
-                   "bgr2lab( ... ) - input image should be either 3 OR 4 channels");
-  if (!fitRecord(target, source.width, source.height, source.channels))
-    return false;
-  const size_t n = pixelCount(source);
-  const size_t c = source.channels;
-  const float scale = 0.003921569f;
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t* p = source.data + c * i;
-    const float B = p[0] * scale, G = p[1] * scale, R = p[2] * scale;
-    const uint8_t x4 = c == 4 ? p[3] : 0;
-    float X = 0.412453f * R + 0.35758f * G + 0.180423f * B;
-    const float Y = 0.212671f * R + 0.71516f * G + 0.072169f * B;
-    float Z = 0.019334f * R + 0.119193f * G + 0.950227f * B;
-    X = X * 1.0521265f;
-    Z = Z * 0.9184811f;
-    const float fx = labF(X), fy = labF(Y), fz = labF(Z);
-    uint8_t* o = target.data + c * i;
-    o[0] = labL(Y);
-    o[1] = roundByte((fx - fy) * 500.0f + 128.0f);
-    o[2] = roundByte((fy - fz) * 200.0f + 128.0f);
-    if (c == 4)
-      o[3] = x4;
-  }
-  return true;
+  return eachColorPixel(source, target, "bgr2lab( ... ) - NULL src buffer",
+                        "bgr2lab( ... ) - input image should be either 3 OR 4 channels",
+                        [](const uint8_t* p, uint8_t* o) {
+                          const float scale = 0.003921569f;
+                          const float B = p[0] * scale, G = p[1] * scale, R = p[2] * scale;
+                          float X = 0.412453f * R + 0.35758f * G + 0.180423f * B;
+                          const float Y = 0.212671f * R + 0.71516f * G + 0.072169f * B;
+                          float Z = 0.019334f * R + 0.119193f * G + 0.950227f * B;
+                          X = X * 1.0521265f;
+                          Z = Z * 0.9184811f;
+                          const float fx = labF(X), fy = labF(Y), fz = labF(Z);
+                          o[0] = labL(Y);
+                          o[1] = roundByte((fx - fy) * 500.0f + 128.0f);
+                          o[2] = roundByte((fy - fz) * 200.0f + 128.0f);
+                        });
 }
 
 bool lab2bgr(const zu_image& source, zu_image& target) {
-  checkColorSource(source, "lab2bgr( ... ) - NULL src buffer",
-                   "lab2bgr( ... ) - input image should be either 3 OR 4 channels");
-  if (!fitRecord(target, source.width, source.height, source.channels))
-    return false;
-  const size_t n = pixelCount(source);
-  const size_t c = source.channels;
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t* p = source.data + c * i;
-    const float L = p[0], a = p[1], b = p[2];
-    const uint8_t x4 = c == 4 ? p[3] : 0;
-    const float fy = (L * 0.39215687f + 16.0f) * 0.00862069f;
-    const float fx = (a - 127.0f) * 0.002f + fy;
-    const float fz = (b - 127.0f) * -0.005f + fy;
-    const float X = labG(fx) * 0.950455f;
-    const float Y = labG(fy);
-    const float Z = labG(fz) * 1.088753f;
-    const float blue = 0.055648f * X - 0.204043f * Y + 1.057311f * Z;
-    const float green = -0.969256f * X + 1.875992f * Y + 0.041556f * Z;
-    const float red = 3.240479f * X - 1.53715f * Y - 0.498535f * Z;
-    uint8_t* o = target.data + c * i;
-    o[0] = roundByte(blue * 255.0f);
-    o[1] = roundByte(green * 255.0f);
-    o[2] = roundByte(red * 255.0f);
-    if (c == 4)
-      o[3] = x4;
-  }
-  return true;
+  return eachColorPixel(source, target, "lab2bgr( ... ) - NULL src buffer",
+                        "lab2bgr( ... ) - input image should be either 3 OR 4 channels",
+                        [](const uint8_t* p, uint8_t* o) {
+                          const float L = p[0], a = p[1], b = p[2];
+                          const float fy = (L * 0.39215687f + 16.0f) * 0.00862069f;
+                          const float fx = (a - 127.0f) * 0.002f + fy;
+                          const float fz = (b - 127.0f) * -0.005f + fy;
+                          const float X = labG(fx) * 0.950455f;
+                          const float Y = labG(fy);
+                          const float Z = labG(fz) * 1.088753f;
+                          const float blue = 0.055648f * X - 0.204043f * Y + 1.057311f * Z;
+                          const float green = -0.969256f * X + 1.875992f * Y + 0.041556f * Z;
+                          const float red = 3.240479f * X - 1.53715f * Y - 0.498535f * Z;
+                          o[0] = roundByte(blue * 255.0f);
+                          o[1] = roundByte(green * 255.0f);
+                          o[2] = roundByte(red * 255.0f);
+                        });
 }
 
 bool gray2lab(const zu_image& source, zu_image& target) {
