@@ -97,6 +97,13 @@ void MultiImage::deriveJPEG() {
     convert(mFlatGray, mJPEG);
 }
 
+void MultiImage::deriveLab(const MultiImage& from) {
+  if ((mTypes & FlatLABA) != 0)
+    from.toLabAlpha(mFlatLab);
+  else
+    mFlatLab.clear();
+}
+
 MultiImage& MultiImage::operator=(const zu_image& source) {
   requireContentType();
   if (source.data == nullptr) {
@@ -183,10 +190,7 @@ MultiImage& MultiImage::operator=(const ImageBase& source) {
     convert(source, mJPEG);
   if ((mTypes & FlatGray) != 0)
     convert(source, mFlatGray);
-  if ((mTypes & FlatLABA) != 0)
-    toLabAlpha(mFlatLab);
-  else
-    mFlatLab.clear();
+  deriveLab(*this);
   return *this;
 }
 
@@ -200,10 +204,7 @@ MultiImage& MultiImage::operator=(const Image<PixelRGB>& source) {
     flattenColor(source, mFlatColor.mImage);
   if ((mTypes & FlatGray) != 0)
     color2gray(source, mFlatGray.mImage);
-  if ((mTypes & FlatLABA) != 0)
-    toLabAlpha(mFlatLab);
-  else
-    mFlatLab.clear();
+  deriveLab(*this);
   return *this;
 }
 
@@ -222,10 +223,7 @@ MultiImage& MultiImage::operator=(const ImageJPEG& source) {
   } else if ((mTypes & FlatGray) != 0) {
     convert(source, mFlatGray);
   }
-  if ((mTypes & FlatLABA) != 0)
-    toLabAlpha(mFlatLab);
-  else
-    mFlatLab.clear();
+  deriveLab(*this);
   return *this;
 }
 
@@ -255,10 +253,7 @@ void MultiImage::setFrom(const MultiImage& other) {
   } else {
     mFlatGray.clear();
   }
-  if ((mTypes & FlatLABA) != 0)
-    other.toLabAlpha(mFlatLab);
-  else
-    mFlatLab.clear();
+  deriveLab(other);
   if ((mTypes & JPEG) != 0)
     other.toJPEG(mJPEG);
   else

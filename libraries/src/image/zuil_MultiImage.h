@@ -114,6 +114,9 @@ public:
 private:
   void requireContentType() const;
   void deriveJPEG();
+  // With the Lab bit, the Lab representation from's toLabAlpha gives;
+  // without it, the Lab representation freed.
+  void deriveLab(const MultiImage& from);
 
   uint32_t mTypes;
   FlatImage<4> mFlatColor;
