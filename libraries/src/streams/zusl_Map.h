@@ -22,6 +22,7 @@
 #include <string>
 #include <utility>
 
+#include "zusl_BinReader.h"
 #include "zusl_Serializable.h"
 #include "zusl_TypeIds.h"
 #include "zutl_Exception.h"
@@ -102,9 +103,9 @@ public:
         for (int32_t i = 0; i < count.getValue(); ++i) {
             // Every entry must consume bytes, so a huge count cannot spin.
             K key;
-            pos += readPart(key, data, length, pos);
+            pos += zusl::readPart(key, data, length, pos);
             V value;
-            pos += readPart(value, data, length, pos);
+            pos += zusl::readPart(value, data, length, pos);
             // Entries arrive in ascending order: the end is the right hint.
             Base::emplace_hint(this->end(), std::move(key), std::move(value));
         }
@@ -140,19 +141,6 @@ public:
         return Base::insert(typename Base::value_type(key, value));
     }
 
-protected:
-    // Reads one key or value at pos; answers the bytes it used, which must be
-    // at least 1 and no more than are left.
-    template <class T>
-    static uint32_t readPart(T& part, const unsigned char* data, uint32_t length, uint32_t pos)
-    {
-        if (pos >= length)
-            throw zutl::Exception(kFromBinFailed);
-        const uint32_t used = part.fromBin(data + pos, length - pos);
-        if (used == 0 || used > length - pos)
-            throw zutl::Exception(kFromBinFailed);
-        return used;
-    }
 };
 
 template <class V>

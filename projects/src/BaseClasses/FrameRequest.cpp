@@ -9,7 +9,7 @@ namespace {
 // when the part refused the form). Unlike zusl::readPart a part may use no
 // bytes here: a set of another element type answers 0, and the request is
 // refused then.
-uint32_t readPart(zusl::Serializable& part, const unsigned char* data, uint32_t length, uint32_t pos)
+uint32_t readPartMaybeEmpty(zusl::Serializable& part, const unsigned char* data, uint32_t length, uint32_t pos)
 {
     if (pos >= length)
         throw zutl::Exception(zusl::kFromBinFailed);
@@ -58,15 +58,15 @@ uint32_t FrameRequest::fromBin(const unsigned char* data, uint32_t length)
     zutl::Integer tracks, fps;
     zusl::Set<zutl::String> imageTypes;
     zuvl::Resolution resolution;
-    uint32_t pos = readPart(tracks, data, length, 0);
-    pos += readPart(fps, data, length, pos);
-    const uint32_t setLength = readPart(imageTypes, data, length, pos);
+    uint32_t pos = readPartMaybeEmpty(tracks, data, length, 0);
+    pos += readPartMaybeEmpty(fps, data, length, pos);
+    const uint32_t setLength = readPartMaybeEmpty(imageTypes, data, length, pos);
     // A set of another element type reads as 0 bytes: the fields after it
     // would be misread, so the request is refused.
     if (setLength == 0)
         return 0;
     pos += setLength;
-    pos += readPart(resolution, data, length, pos);
+    pos += readPartMaybeEmpty(resolution, data, length, pos);
 
     mTracks = tracks;
     mFps = fps;
