@@ -22,7 +22,6 @@
 #include "zu_detection.h"
 #include "zu_image.h"
 #include "zu_tracker_stage_test_util.h"
-#include "zu_y4m_test_util.h"
 #include "zuil_FlatImage.h"
 #include "zuil_MaskImage.h"
 #include "zuml_BoundingBox.h"
@@ -30,6 +29,7 @@
 #include "zutl_TimeStamp.h"
 
 #include "zu_test_support.h"
+#include "zu_y4m.h"
 
 namespace {
 

@@ -1,20 +1,21 @@
-// Reads the luma planes of a YUV4MPEG2 file with 4:2:0 chroma, for the
-// tests that run the detection core on recorded video.
+// Reads the luma planes of a YUV4MPEG2 file with 4:2:0 chroma, for the tests
+// and benchmarks that run the detection code on recorded video.
 //
 // Header: "YUV4MPEG2" and blank-separated parameters of which W<width>,
-// H<height> and C<chroma> are read (C must start with "420"; absent means
-// 4:2:0). Each frame: a line starting with "FRAME" (parameters ignored), the
-// Y plane, then two chroma planes of ceil(W/2) x ceil(H/2) bytes. Lines are
-// bounded, sizes are checked before anything is allocated, and a file that
-// ends inside a frame keeps the whole frames before it.
+// H<height> and C<chroma> are read (W and H: decimal digits, 1..8192; C must
+// start with "420"; absent means 4:2:0). Each frame: a line starting with
+// "FRAME" (parameters ignored), the Y plane, then two chroma planes of
+// ceil(W/2) x ceil(H/2) bytes. Lines are bounded, sizes are checked before
+// anything is allocated, nothing is read past the end of the file, and a
+// file that ends inside a frame keeps the whole frames before it.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zutest {
@@ -44,6 +45,18 @@ inline bool readLine(FILE* f, std::string& line, size_t limit)
     }
 }
 
+// A W or H value: digits only (strtoul alone would take blanks and signs),
+// 1..8192.
+inline bool parseSize(const std::string& token, unsigned long* value)
+{
+    const char* digits = token.c_str() + 1;
+    if (*digits < '0' || *digits > '9')
+        return false;
+    char* stop = nullptr;
+    *value = std::strtoul(digits, &stop, 10);
+    return *stop == '\0' && *value > 0 && *value <= 8192;
+}
+
 }  // namespace y4m_detail
 
 // Reads at most maxFrames frames (0: all). False with a message in *error
@@ -62,14 +75,10 @@ inline bool readLumaClip(const std::string& path, LumaClip& clip, size_t maxFram
     for (size_t pos = 10; ok && pos < header.size();) {
         const size_t end = std::min(header.find(' ', pos), header.size());
         const std::string token = header.substr(pos, end - pos);
-        if (!token.empty() && (token[0] == 'W' || token[0] == 'H')) {
-            char* stop = nullptr;
-            const unsigned long v = std::strtoul(token.c_str() + 1, &stop, 10);
-            ok = stop != token.c_str() + 1 && *stop == '\0' && v > 0 && v <= 8192;
-            (token[0] == 'W' ? width : height) = v;
-        } else if (!token.empty() && token[0] == 'C') {
+        if (!token.empty() && (token[0] == 'W' || token[0] == 'H'))
+            ok = y4m_detail::parseSize(token, token[0] == 'W' ? &width : &height);
+        else if (!token.empty() && token[0] == 'C')
             ok = token.compare(1, 3, "420") == 0;
-        }
         pos = end + 1;
     }
     ok = ok && width != 0 && height != 0;
