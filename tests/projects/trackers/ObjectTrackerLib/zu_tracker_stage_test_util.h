@@ -1,5 +1,6 @@
 // Helpers of the object-tracking stage tests: a logger that keeps its lines,
-// frames built the way the pipeline builds them, and parameter sets.
+// frames built the way the pipeline builds them, and the programs' parameter
+// set (zutest::programParams, shared with the benchmarks).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "ObjectTrackerParams.h"
 #include "ProcessFrame.h"
 #include "zu_image.h"
+#include "zu_tracker_program_params.h"
 #include "zuml_BoundingBox.h"
 #include "zutl_ElapsedTime.h"
 #include "zutl_Logger.h"
@@ -51,19 +53,6 @@ private:
     std::mutex mLock;
     std::vector<std::string> mLines;
 };
-
-// The values the analytics programs give the tracker.
-inline ObjectTrackerParams programParams()
-{
-    ObjectTrackerParams p;
-    p.advancedObjectFeatures = 0;
-    p.invalidWindow = zutl::ElapsedTime(15000);
-    p.deferTime = zutl::ElapsedTime(0);
-    p.alwaysUpdateHistograms = 1;
-    p.minTrackLength = 2;
-    p.maxTrackMerges = 5;
-    return p;
-}
 
 // One frame of a still scene of the given size: the grey "Native Image", the
 // time position and the size, as the frame loop fills them; detections are
