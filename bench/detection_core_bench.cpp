@@ -6,13 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "zu_background.h"
+#include "zu_bench_clip.h"
 #include "zu_detection.h"
 #include "zu_image.h"
 #include "zu_object_list.h"
@@ -20,43 +19,11 @@
 
 namespace {
 
-const uint32_t kWidth = 320;
-const uint32_t kHeight = 240;
+using zubench::Clip;
+using zubench::kHeight;
+using zubench::kWidth;
+
 const size_t kMaxFrames = 150;
-
-struct Clip {
-  std::vector<std::vector<uint8_t>> frames;
-  bool recorded = false;
-};
-
-// Reads the luma planes of a 4:2:0 YUV4MPEG2 file of 320x240 frames.
-bool readY4m(const std::string& path, Clip* clip) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr)
-    return false;
-  char line[512];
-  bool ok = std::fgets(line, sizeof line, f) != nullptr && std::strncmp(line, "YUV4MPEG2 ", 10) == 0;
-  unsigned width = 0, height = 0;
-  if (ok) {
-    const char* w = std::strstr(line, " W");
-    const char* h = std::strstr(line, " H");
-    ok = w != nullptr && h != nullptr && std::sscanf(w, " W%u", &width) == 1 && std::sscanf(h, " H%u", &height) == 1 &&
-         width == kWidth && height == kHeight && (std::strstr(line, " C") == nullptr || std::strstr(line, " C420"));
-  }
-  const size_t luma = static_cast<size_t>(kWidth) * kHeight;
-  const size_t chroma = 2 * (static_cast<size_t>(kWidth / 2) * (kHeight / 2));
-  std::vector<uint8_t> skip(chroma);
-  while (ok && clip->frames.size() < kMaxFrames && std::fgets(line, sizeof line, f) != nullptr) {
-    if (std::strncmp(line, "FRAME", 5) != 0)
-      break;
-    std::vector<uint8_t> y(luma);
-    if (std::fread(y.data(), 1, luma, f) != luma || std::fread(skip.data(), 1, chroma, f) != chroma)
-      break;
-    clip->frames.push_back(std::move(y));
-  }
-  std::fclose(f);
-  return !clip->frames.empty();
-}
 
 // Moving blocks over a textured, slightly noisy floor.
 void synthesise(Clip* clip) {
@@ -79,29 +46,13 @@ void synthesise(Clip* clip) {
 }
 
 const Clip& clip() {
-  static const Clip loaded = [] {
-    Clip c;
-    const std::string path = std::string(ZU_SHARED_DATA_DIR) + "/highway.y4m";
-    c.recorded = readY4m(path, &c);
-    if (!c.recorded) {
-      c.frames.clear();
-      synthesise(&c);
-    }
-    return c;
-  }();
+  static const Clip loaded = zubench::loadClip(kMaxFrames, synthesise);
   return loaded;
 }
 
-// A view of a clip frame as an image record (not owned: never freed).
+// A view of a clip frame, taken round the clip (not owned: never freed).
 zu_image view(size_t index) {
-  const std::vector<uint8_t>& y = clip().frames[index % clip().frames.size()];
-  zu_image img{};
-  img.data = const_cast<uint8_t*>(y.data());
-  img.width = kWidth;
-  img.height = kHeight;
-  img.channels = 1;
-  img.size = kWidth * kHeight;
-  return img;
+  return zubench::frameView(clip(), index % clip().frames.size());
 }
 
 // The detection core as the pipeline drives it.
@@ -195,7 +146,7 @@ struct Core {
 };
 
 void label(benchmark::State& state) {
-  state.SetLabel(clip().recorded ? "highway.y4m" : "synthetic");
+  zubench::labelSource(state, clip());
 }
 
 void BM_Differencing(benchmark::State& state) {

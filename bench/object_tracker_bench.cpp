@@ -9,50 +9,26 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "ObjectTracker.h"
 #include "ObjectTrackerParams.h"
 #include "ProcessFrame.h"
 #include "zu_alloc.h"
+#include "zu_bench_clip.h"
 #include "zu_conncomp.h"
 #include "zu_detection.h"
 #include "zu_image.h"
+#include "zu_tracker_program_params.h"
 #include "zuil_FlatImage.h"
 #include "zutl_TimeStamp.h"
 
 namespace {
 
-const uint32_t kWidth = 320;
-const uint32_t kHeight = 240;
-
-struct Clip {
-  std::vector<std::vector<uint8_t>> frames;
-  bool recorded = false;
-};
-
-// The luma planes of a 4:2:0 YUV4MPEG2 file of 320x240 frames.
-bool readY4m(const std::string& path, Clip* clip) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr)
-    return false;
-  char line[512];
-  bool ok = std::fgets(line, sizeof line, f) != nullptr && std::strncmp(line, "YUV4MPEG2 ", 10) == 0 &&
-            std::strstr(line, " W320 ") != nullptr && std::strstr(line, " H240 ") != nullptr;
-  const size_t luma = static_cast<size_t>(kWidth) * kHeight;
-  std::vector<uint8_t> chroma(luma / 2);
-  while (ok && std::fgets(line, sizeof line, f) != nullptr && std::strncmp(line, "FRAME", 5) == 0) {
-    std::vector<uint8_t> y(luma);
-    if (std::fread(y.data(), 1, luma, f) != luma || std::fread(chroma.data(), 1, chroma.size(), f) != chroma.size())
-      break;
-    clip->frames.push_back(std::move(y));
-  }
-  std::fclose(f);
-  return !clip->frames.empty();
-}
+using zubench::Clip;
+using zubench::kHeight;
+using zubench::kWidth;
 
 // Blocks moving over a textured floor.
 void synthesise(Clip* clip) {
@@ -76,27 +52,8 @@ void synthesise(Clip* clip) {
 }
 
 const Clip& clip() {
-  static const Clip loaded = [] {
-    Clip c;
-    c.recorded = readY4m(std::string(ZU_SHARED_DATA_DIR) + "/highway.y4m", &c);
-    if (!c.recorded) {
-      c.frames.clear();
-      synthesise(&c);
-    }
-    return c;
-  }();
+  static const Clip loaded = zubench::loadClip(0, synthesise);
   return loaded;
-}
-
-ObjectTrackerParams programParams() {
-  ObjectTrackerParams p;
-  p.advancedObjectFeatures = 0;
-  p.invalidWindow = zutl::ElapsedTime(15000);
-  p.deferTime = zutl::ElapsedTime(0);
-  p.alwaysUpdateHistograms = 1;
-  p.minTrackLength = 2;
-  p.maxTrackMerges = 5;
-  return p;
 }
 
 // The differencing pipeline's detection steps.
@@ -191,26 +148,15 @@ struct Prepared {
   }
 };
 
-zu_image view(size_t k) {
-  const std::vector<uint8_t>& y = clip().frames[k];
-  zu_image img{};
-  img.data = const_cast<uint8_t*>(y.data());
-  img.width = kWidth;
-  img.height = kHeight;
-  img.channels = 1;
-  img.size = kWidth * kHeight;
-  return img;
-}
-
 void label(benchmark::State& state) {
-  state.SetLabel(clip().recorded ? "highway.y4m" : "synthetic");
+  zubench::labelSource(state, clip());
 }
 
 // The tracking stage alone: frame set-up and ObjectTracker::processFrame.
 void BM_ObjectTrackerStage(benchmark::State& state) {
   static const Prepared prepared;
   ObjectTracker tracker;
-  tracker.setParameters(ProcessParams(programParams()));
+  tracker.setParameters(ProcessParams(zutest::programParams()));
   ProcessFrame frame;
   const size_t frames = clip().frames.size();
   int64_t n = 0;
@@ -218,7 +164,7 @@ void BM_ObjectTrackerStage(benchmark::State& state) {
   for (auto _ : state) {
     const size_t k = static_cast<size_t>(n) % frames;
     zu_vertex* detections = prepared.list(k);
-    prepare(frame, view(k), prepared.masks[k], &detections, n * 100);
+    prepare(frame, zubench::frameView(clip(), k), prepared.masks[k], &detections, n * 100);
     tracker.processFrame(frame);
     objects += frame.getObjects().size();
     ++n;
@@ -234,7 +180,7 @@ BENCHMARK(BM_ObjectTrackerStage);
 void BM_DetectionWithTrackingStage(benchmark::State& state) {
   Detector detector;
   ObjectTracker tracker;
-  tracker.setParameters(ProcessParams(programParams()));
+  tracker.setParameters(ProcessParams(zutest::programParams()));
   ProcessFrame frame;
   const size_t frames = clip().frames.size();
   int64_t n = 0;
