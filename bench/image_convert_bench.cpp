@@ -40,31 +40,29 @@ zuil::MaskImage::PolygonList zones() {
   return {a, b};
 }
 
-void BM_ColorToGray320x240(benchmark::State& state) {
-  zu_image colour{}, grey{};
-  zu_ensure_image(&colour, kWidth, kHeight, 4);
-  fillRandom(&colour, 1);
+// One conversion between records, from a random source of the given
+// channels; the target is sized by the first call.
+template <bool (*Convert)(const zu_image&, zu_image&)>
+void convertFrame(benchmark::State& state, uint32_t channels, unsigned seed) {
+  zu_image source{}, target{};
+  zu_ensure_image(&source, kWidth, kHeight, channels);
+  fillRandom(&source, seed);
   for (auto _ : state) {
-    zuil::color2gray(colour, grey);
-    benchmark::DoNotOptimize(grey.data);
+    Convert(source, target);
+    benchmark::DoNotOptimize(target.data);
     benchmark::ClobberMemory();
   }
-  zu_free_image(&colour);
-  zu_free_image(&grey);
+  zu_free_image(&source);
+  zu_free_image(&target);
+}
+
+void BM_ColorToGray320x240(benchmark::State& state) {
+  convertFrame<zuil::color2gray>(state, 4, 1);
 }
 BENCHMARK(BM_ColorToGray320x240);
 
 void BM_GrayToColor320x240(benchmark::State& state) {
-  zu_image grey{}, colour{};
-  zu_ensure_image(&grey, kWidth, kHeight, 1);
-  fillRandom(&grey, 2);
-  for (auto _ : state) {
-    zuil::gray2color(grey, colour);
-    benchmark::DoNotOptimize(colour.data);
-    benchmark::ClobberMemory();
-  }
-  zu_free_image(&grey);
-  zu_free_image(&colour);
+  convertFrame<zuil::gray2color>(state, 1, 2);
 }
 BENCHMARK(BM_GrayToColor320x240);
 
@@ -83,33 +81,29 @@ void BM_MultiImageColourFrame320x240(benchmark::State& state) {
 }
 BENCHMARK(BM_MultiImageColourFrame320x240);
 
-void BM_MaskGray320x240(benchmark::State& state) {
+// The per-frame AND of the zones' mask into a random image of C channels.
+template <int C>
+void maskFrame(benchmark::State& state, unsigned seed) {
   zuil::MaskImage mask;
   mask.resize(kWidth, kHeight);
   mask.setMaskPolygons(zones());
-  zuil::FlatImage<1> source, target;
+  zuil::FlatImage<C> source, target;
   source.resize(kWidth, kHeight);
-  fillRandom(&source.mImage, 4);
+  fillRandom(&source.mImage, seed);
   for (auto _ : state) {
     mask.maskImage(source, target);
     benchmark::DoNotOptimize(target.mImage.data);
     benchmark::ClobberMemory();
   }
 }
+
+void BM_MaskGray320x240(benchmark::State& state) {
+  maskFrame<1>(state, 4);
+}
 BENCHMARK(BM_MaskGray320x240);
 
 void BM_MaskColour320x240(benchmark::State& state) {
-  zuil::MaskImage mask;
-  mask.resize(kWidth, kHeight);
-  mask.setMaskPolygons(zones());
-  zuil::FlatImage<4> source, target;
-  source.resize(kWidth, kHeight);
-  fillRandom(&source.mImage, 5);
-  for (auto _ : state) {
-    mask.maskImage(source, target);
-    benchmark::DoNotOptimize(target.mImage.data);
-    benchmark::ClobberMemory();
-  }
+  maskFrame<4>(state, 5);
 }
 BENCHMARK(BM_MaskColour320x240);
 

@@ -45,25 +45,25 @@ void fillGrey(zu_image* img) {
     img->data[i] = static_cast<uint8_t>(rng());
 }
 
-void BM_ErodeMask320x240(benchmark::State& state) {
+// One 3 x 3 erosion or dilation of the mask, in place.
+template <int (*Morph)(const zu_image*, zu_image*, zu_image*)>
+void morphMask(benchmark::State& state) {
   Frame f;
   fillMask(&f.image);
   for (auto _ : state) {
-    zu_erode_image(&f.image, &f.image, &f.work);
+    Morph(&f.image, &f.image, &f.work);
     benchmark::DoNotOptimize(f.image.data);
     benchmark::ClobberMemory();
   }
 }
+
+void BM_ErodeMask320x240(benchmark::State& state) {
+  morphMask<zu_erode_image>(state);
+}
 BENCHMARK(BM_ErodeMask320x240);
 
 void BM_DilateMask320x240(benchmark::State& state) {
-  Frame f;
-  fillMask(&f.image);
-  for (auto _ : state) {
-    zu_dilate_image(&f.image, &f.image, &f.work);
-    benchmark::DoNotOptimize(f.image.data);
-    benchmark::ClobberMemory();
-  }
+  morphMask<zu_dilate_image>(state);
 }
 BENCHMARK(BM_DilateMask320x240);
 
