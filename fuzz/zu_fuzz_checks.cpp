@@ -16,6 +16,7 @@
 #include "zutl_Integer.h"
 #include "zutl_String.h"
 #include "zutl_Url.h"
+#include "zu_fuzz_record.h"
 
 namespace {
 
@@ -46,48 +47,7 @@ const char* checkRecord(const treeNode* node, int depth, bool complete)
 
 // ---------------------------------------------------------------- records
 
-// Reads T from the input; when it was accepted, its written form must have
-// the measured length and read back to the same bytes.
-template <class T>
-const char* readRecord(const uint8_t* data, size_t size)
-{
-    const uint32_t length = size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
-    T value;
-    uint32_t used = 0;
-    try {
-        used = value.fromBin(data, length);
-    } catch (const zutl::Exception&) {
-        return nullptr;  // refused
-    }
-    if (used > length)
-        return "fromBin answered more bytes than it was given";
-
-    const uint32_t measured = value.getBinLength();
-    const uint32_t kGuard = 16;
-    std::vector<uint8_t> out(static_cast<size_t>(measured) + kGuard, 0xA5);
-    const uint32_t written = value.toBin(out.data());
-    if (written != measured)
-        return "toBin wrote other than getBinLength";
-    for (uint32_t i = 0; i < kGuard; ++i) {
-        if (out[measured + i] != 0xA5)
-            return "toBin wrote past getBinLength";
-    }
-
-    T again;
-    uint32_t reread = 0;
-    try {
-        reread = again.fromBin(out.data(), written);
-    } catch (const zutl::Exception&) {
-        return "a written form was refused when read back";
-    }
-    if (reread != written)
-        return "a written form read back with another length";
-    std::vector<uint8_t> second(static_cast<size_t>(again.getBinLength()) + kGuard, 0xA5);
-    const uint32_t written2 = again.toBin(second.data());
-    if (written2 != written || memcmp(second.data(), out.data(), written) != 0)
-        return "a written form does not read back to itself";
-    return nullptr;
-}
+using zufuzz::readRecord;
 
 // Reads one record of the stream into a value of its type (when it is one
 // of the types below) or skips it.
@@ -245,5 +205,7 @@ ZuFuzzCheck zuFuzzCheckFor(const char* target)
         return zuFuzzUrl;
     if (strcmp(target, "records") == 0)
         return zuFuzzRecords;
+    if (strcmp(target, "scene") == 0)
+        return zuFuzzScene;
     return nullptr;
 }

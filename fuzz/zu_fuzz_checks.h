@@ -20,7 +20,13 @@ const char* zuFuzzUrl(const uint8_t* data, size_t size);
 // they carry. The first byte chooses the record type, the rest is its input.
 const char* zuFuzzRecords(const uint8_t* data, size_t size);
 
+// The binary and text readers of the imaging library (images, histograms,
+// geometry, resolutions, resource descriptions, text image files) and of the
+// scene records (parameter sets, frames, objects, events, frame requests,
+// addresses). The first byte chooses the reader, the rest is its input.
+const char* zuFuzzScene(const uint8_t* data, size_t size);
+
 // The check of a target by its corpus folder name ("settings", "url",
-// "records"); null for an unknown name.
+// "records", "scene"); null for an unknown name.
 typedef const char* (*ZuFuzzCheck)(const uint8_t* data, size_t size);
 ZuFuzzCheck zuFuzzCheckFor(const char* target);
