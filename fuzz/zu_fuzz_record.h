@@ -17,8 +17,13 @@ inline uint32_t clampLength(size_t size) { return size > UINT32_MAX ? UINT32_MAX
 
 // Writes value (a Part that has just accepted some input) and checks the
 // written form as above; null when it holds.
+// exact: the re-read value must write the same bytes again. Records that
+// carry tracked objects are checked without it: an object's form holds the
+// span of its whole track but, for a static object or a track sent node by
+// node, only the newest node, so reading such a form back gives a shorter
+// span by design.
 template <class T>
-const char* checkWrittenForm(const T& value)
+const char* checkWrittenForm(const T& value, bool exact = true)
 {
     const uint32_t measured = value.getBinLength();
     const uint32_t kGuard = 16;
@@ -40,6 +45,8 @@ const char* checkWrittenForm(const T& value)
     }
     if (reread != written)
         return "a written form read back with another length";
+    if (!exact)
+        return nullptr;
     std::vector<uint8_t> second(static_cast<size_t>(again.getBinLength()) + kGuard, 0xA5);
     const uint32_t written2 = again.toBin(second.data());
     if (written2 != written || memcmp(second.data(), out.data(), written) != 0)
@@ -48,7 +55,7 @@ const char* checkWrittenForm(const T& value)
 }
 
 // Reads T from the input; when it was accepted, checks its written form.
-template <class T>
+template <class T, bool exact = true>
 const char* readRecord(const uint8_t* data, size_t size)
 {
     const uint32_t length = clampLength(size);
@@ -63,7 +70,7 @@ const char* readRecord(const uint8_t* data, size_t size)
         return "fromBin answered more bytes than it was given";
     if (used == 0)
         return nullptr;  // refused without an exception (memory, element type)
-    return checkWrittenForm(value);
+    return checkWrittenForm(value, exact);
 }
 
 }  // namespace zufuzz

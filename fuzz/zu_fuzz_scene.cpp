@@ -147,10 +147,10 @@ const SceneReader kSceneReaders[] = {
     readRecord<ProcessParams>,                 // 23
     readRecord<MovingObjectParams>,            // 24
     readRecord<ObjectTrackerParams>,           // 25
-    readRecord<Frame>,                         // 26
-    readRecord<Object>,                        // 27
-    readRecord<ObjectMap>,                     // 28
-    readRecord<Event>,                         // 29
+    readRecord<Frame, false>,                         // 26
+    readRecord<Object, false>,                        // 27
+    readRecord<ObjectMap, false>,                     // 28
+    readRecord<Event, false>,                         // 29
     readRecord<FrameRequest>,                  // 30
     readRecord<ScoparaAddress>,                // 31
     readAddressUrl,                            // 32
