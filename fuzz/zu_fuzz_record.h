@@ -15,7 +15,7 @@ namespace zufuzz {
 
 inline uint32_t clampLength(size_t size) { return size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size); }
 
-// Writes value (a Part that has just accepted some input) and checks the
+// Writes value (a record that has just accepted some input) and checks the
 // written form as above; null when it holds.
 // exact: the re-read value must write the same bytes again. Records that
 // carry tracked objects are checked without it: an object's form holds the
