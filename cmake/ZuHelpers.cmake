@@ -46,6 +46,23 @@ function(zu_add_test_dir name)
     return()
   endif()
   zu_add_test_program(${name} SOURCES ${tests} ${ARG_SOURCES} LIBS ${ARG_LIBS})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES ${ARG_PROPERTIES})
+  zu_discover_tests(${name} PROPERTIES ${ARG_PROPERTIES})
+endfunction()
+
+# zu_discover_tests(<program> [TEST_SUFFIX <suffix>] [PROPERTIES ...])
+# Registers a test program's cases with CTest at test time. Every case gets a
+# time-out of ZU_TEST_TIMEOUT seconds so that a hung test fails instead of
+# holding the run; PROPERTIES may give a longer TIMEOUT where a case says why.
+set(ZU_TEST_TIMEOUT 120)
+function(zu_discover_tests name)
+  cmake_parse_arguments(ARG "" "TEST_SUFFIX" "PROPERTIES" ${ARGN})
+  set(props TIMEOUT ${ZU_TEST_TIMEOUT})
+  # A later TIMEOUT in the list overrides the default one.
+  list(APPEND props ${ARG_PROPERTIES})
+  set(suffix)
+  if(ARG_TEST_SUFFIX)
+    set(suffix TEST_SUFFIX ${ARG_TEST_SUFFIX})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 ${suffix}
+    PROPERTIES ${props})
 endfunction()
