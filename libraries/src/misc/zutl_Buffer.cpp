@@ -1,6 +1,5 @@
 #include "zutl_Buffer.h"
 
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "zusl_ByteBlock.h"
 #include "zusl_TypeIds.h"
 #include "zutl_ReplaceFile.h"
+#include "zutl_WholeFile.h"
 #include "zuxml_DomIterator.h"
 
 namespace zutl {
@@ -204,19 +204,13 @@ bool Buffer::toFile(const char* path) const
 
 bool Buffer::fromFile(const char* path)
 {
-    if (!path)
+    WholeFile file;
+    if (!file.open(path, zusl::MAX_BLOCK_LENGTH))
         return false;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path, "rb"), fclose);
-    if (!file)
-        return false;
-    struct stat info;
-    if (fstat(fileno(file.get()), &info) != 0 || info.st_size < 0 ||
-        static_cast<uint64_t>(info.st_size) > zusl::MAX_BLOCK_LENGTH)
-        return false;
-    const uint32_t size = static_cast<uint32_t>(info.st_size);
+    const uint32_t size = file.size();
     grow(size);
     mLength = size;
-    if (size > 0 && fread(mData, 1, size, file.get()) != size) {
+    if (!file.readInto(mData)) {
         mLength = 0;
         return false;
     }

@@ -7,7 +7,6 @@
 #include <new>
 #include <string>
 
-#include <sys/stat.h>
 
 #include "zusl_ByteBlock.h"
 #include "zusl_ByteOrder.h"
@@ -15,6 +14,7 @@
 #include "zusl_TypeIds.h"
 #include "zutl_Exception.h"
 #include "zutl_ReplaceFile.h"
+#include "zutl_WholeFile.h"
 
 namespace zusl {
 
@@ -435,16 +435,10 @@ bool MemIOStream::save(const char* path) const
 
 bool MemIOStream::load(const char* path)
 {
-    if (!path)
+    zutl::WholeFile file;
+    if (!file.open(path, MAX_BLOCK_LENGTH))
         return false;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path, "rb"), fclose);
-    if (!file)
-        return false;
-    struct stat info;
-    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        static_cast<uint64_t>(info.st_size) > MAX_BLOCK_LENGTH)
-        return false;
-    const uint32_t length = static_cast<uint32_t>(info.st_size);
+    const uint32_t length = file.size();
     mRead = 0;
     mWrite = 0;
     if (mCapacity < length) {
@@ -454,7 +448,7 @@ bool MemIOStream::load(const char* path)
         mBuffer = new unsigned char[length];
         mCapacity = length;
     }
-    if (length > 0 && fread(mBuffer, 1, length, file.get()) != length)
+    if (!file.readInto(mBuffer))
         return false;
     mWrite = length;
     if (!wholeRecordsFrom(0)) {

@@ -215,4 +215,18 @@ TEST(BufferTest, FileFormIsTheBareContent)
     rmdir(dir.c_str());
 }
 
+TEST(BufferTest, FileFormRefusesAFifoAndKeepsTheContent)
+{
+    const std::string dir = zutest::makeTempDir();
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    zutl::Buffer b(bytesOf("kept"), 4);
+    EXPECT_FALSE(b.fromFile(fifo.c_str()));
+    EXPECT_EQ(std::vector<uint8_t>({'k', 'e', 'p', 't'}), contentOf(b));
+    EXPECT_FALSE(b.fromFile("/dev/null"));
+    EXPECT_EQ(4u, b.getLength());
+    remove(fifo.c_str());
+    rmdir(dir.c_str());
+}
+
 }  // namespace

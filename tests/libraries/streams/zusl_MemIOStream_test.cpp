@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -502,6 +503,19 @@ TEST(MemIOStreamTest, SavesAndLoadsTheUnreadRecords)
     EXPECT_TRUE(back.validate());
     remove(path.c_str());
     remove(brokenPath.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(MemIOStreamTest, LoadRefusesAFifoAndKeepsTheRecords)
+{
+    const std::string dir = zutest::makeTempDir();
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    zusl::MemIOStream s;
+    s << zutl::Integer(9);
+    EXPECT_FALSE(s.load(fifo.c_str()));
+    EXPECT_EQ(1u, s.count());
+    remove(fifo.c_str());
     rmdir(dir.c_str());
 }
 

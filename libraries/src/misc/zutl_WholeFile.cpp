@@ -1,0 +1,58 @@
+#include "zutl_WholeFile.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zutl {
+
+WholeFile::~WholeFile()
+{
+    if (mFd >= 0)
+        close(mFd);
+}
+
+bool WholeFile::open(const char* path, uint64_t maxLength)
+{
+    if (mFd >= 0) {
+        close(mFd);
+        mFd = -1;
+    }
+    mSize = 0;
+    if (!path)
+        return false;
+    // Non-blocking, so that opening a FIFO without a writer cannot hang
+    // before fstat has told what the path is.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<uint64_t>(info.st_size) > maxLength || static_cast<uint64_t>(info.st_size) > UINT32_MAX) {
+        close(fd);
+        return false;
+    }
+    mFd = fd;
+    mSize = static_cast<uint32_t>(info.st_size);
+    return true;
+}
+
+bool WholeFile::readInto(unsigned char* dest)
+{
+    if (mFd < 0)
+        return false;
+    uint32_t done = 0;
+    while (done < mSize) {
+        const ssize_t n = read(mFd, dest + done, mSize - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<uint32_t>(n);
+    }
+    return true;
+}
+
+}  // namespace zutl
