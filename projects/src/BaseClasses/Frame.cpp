@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 
 #include "zusl_BinReader.h"
 #include "zusl_ByteOrder.h"
@@ -21,6 +22,42 @@ std::string numberText(double value)
     std::ostringstream out;
     out << value;
     return out.str();
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The leading decimal number of text (blanks, sign, digits, fraction,
+// exponent), 0 when there is none. Unlike strtod alone it never reads
+// hexadecimal, "inf" or "nan": "0x10" gives 0.
+double leadingDecimal(const char* text)
+{
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    const char* const start = p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    const char* const mantissa = p;
+    while (isDigit(*p))
+        ++p;
+    if (*p == '.') {
+        ++p;
+        while (isDigit(*p))
+            ++p;
+    }
+    if (p == mantissa || (p == mantissa + 1 && *mantissa == '.'))
+        return 0.0;
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        if (*q == '+' || *q == '-')
+            ++q;
+        if (isDigit(*q)) {
+            while (isDigit(*q))
+                ++q;
+            p = q;
+        }
+    }
+    return strtod(std::string(start, p).c_str(), nullptr);
 }
 
 float doubledToFloat(float value)
@@ -289,7 +326,7 @@ double Frame::getProcessFps() const
     const zutl::String& text = getAttribute(kFps);
     if (text.empty())
         return -1.0;
-    return strtod(text.c_str(), nullptr);
+    return leadingDecimal(text.c_str());
 }
 
 void Frame::setProcessFps(const double& fps)

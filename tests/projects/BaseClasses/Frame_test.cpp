@@ -143,6 +143,27 @@ TEST(FrameTest, ProcessingRateAttribute)
     EXPECT_EQ(0.0, f.getProcessFps());
 }
 
+// The attribute is read as its leading decimal number only: strtod alone
+// would also take hexadecimal, infinities and NaN.
+TEST(FrameTest, ProcessingRateReadsOnlyALeadingDecimalNumber)
+{
+    struct Case {
+        const char* text;
+        double fps;
+    };
+    const Case cases[] = {
+        {"0x10", 0.0},  {"0X1p4", 0.0},   {"inf", 0.0},      {"-infinity", 0.0}, {"nan", 0.0},
+        {"nan(1)", 0.0}, {".", 0.0},      {"-", 0.0},        {"e5", 0.0},        {"25", 25.0},
+        {" 7.5fps", 7.5}, {"+3", 3.0},    {"-2.25", -2.25},  {".5", 0.5},        {"4.", 4.0},
+        {"1e2", 100.0}, {"1E-1x", 0.1},  {"2e", 2.0},       {"3e+", 3.0},       {"29.97", 29.97},
+    };
+    for (const Case& c : cases) {
+        Frame f;
+        f.setAttribute("processing-frame-rate", c.text);
+        EXPECT_EQ(c.fps, f.getProcessFps()) << c.text;
+    }
+}
+
 TEST(FrameTest, OriginNativeResolutionAndScale)
 {
     Frame f;
