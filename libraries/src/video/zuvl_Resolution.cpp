@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "zuml_Utility.h"
 #include "zusl_TypeIds.h"
 
 namespace zuvl {
@@ -58,21 +59,6 @@ int scanSize(const char* text, int32_t& width, int32_t& height) {
   width = w;
   height = h;
   return 1;
-}
-
-// Nearest integer, halves away from zero, held within the 32-bit range.
-int32_t roundToInt(float v) {
-  const double d = static_cast<double>(v);
-  if (d != d)
-    return 0;
-  if (d >= 2147483648.0)
-    return INT32_MAX;
-  if (d <= -2147483648.0)
-    return INT32_MIN;
-  const double r = std::round(d);
-  if (r >= 2147483648.0)
-    return INT32_MAX;
-  return static_cast<int32_t>(r);
 }
 
 }  // namespace
@@ -151,8 +137,8 @@ Resolution Resolution::scale(const Resolution& target) const {
   const float aspect = static_cast<float>(mWidth) / static_cast<float>(mHeight);
   const float scaledHeight = static_cast<float>(tw) / aspect;
   if (scaledHeight > static_cast<float>(th))
-    return Resolution(roundToInt(aspect * static_cast<float>(th)), th);
-  return Resolution(tw, roundToInt(scaledHeight));
+    return Resolution(zuml::roundToInt32(aspect * static_cast<float>(th)), th);
+  return Resolution(tw, zuml::roundToInt32(scaledHeight));
 }
 
 bool Resolution::operator<(const Resolution& other) const {

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "zuml_Utility.h"
 #include "zusl_BinReader.h"
 #include "zusl_ByteOrder.h"
 #include "zusl_TypeIds.h"
@@ -14,18 +15,6 @@
 namespace {
 
 const uint32_t kFixedIdAndFlag = 5;  // u32 id, u8 full-track flag
-
-// Half away from zero, saturating at the 32-bit limits (NaN gives 0).
-int32_t roundToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(std::round(value));
-}
 
 float clampToFloat(double value)
 {
@@ -38,10 +27,10 @@ float clampToFloat(double value)
 
 void scaleBox(zuml::BoundingBox<int>& box, double factor)
 {
-    box.x = roundToInt(box.x * factor);
-    box.y = roundToInt(box.y * factor);
-    box.width = roundToInt(box.width * factor);
-    box.height = roundToInt(box.height * factor);
+    box.x = zuml::roundToInt32(box.x * factor);
+    box.y = zuml::roundToInt32(box.y * factor);
+    box.width = zuml::roundToInt32(box.width * factor);
+    box.height = zuml::roundToInt32(box.height * factor);
 }
 
 bool isZeroBox(const zuml::BoundingBox<int>& box)

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <limits>
 
 #include "zu_tracker.h"
+#include "zuml_Utility.h"
 #include "zutl_Exception.h"
 #include "zutl_Logger.h"
 #include "zutl_TimeStamp.h"
@@ -25,17 +25,7 @@ const uint32_t kGreyBit = 2;
 
 // An unsigned coordinate divided by the frame's scale, rounded half away from
 // zero and saturated to the signed 32-bit range.
-int32_t unscale(uint32_t value, double scale)
-{
-    const double v = static_cast<double>(value) / scale;
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v < 0.0 ? v - 0.5 : v + 0.5);
-}
+int32_t unscale(uint32_t value, double scale) { return zuml::roundToInt32(static_cast<double>(value) / scale); }
 
 }  // namespace
 

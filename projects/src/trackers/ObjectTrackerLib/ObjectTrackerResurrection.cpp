@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <map>
 
 #include "ObjectTracker.h"
+#include "zuml_Utility.h"
 #include "zutl_Logger.h"
 #include "zutl_TimeStamp.h"
 
@@ -26,17 +26,7 @@ void centre(const zuml::BoundingBox<int>& box, int64_t& x, int64_t& y)
     y = static_cast<int64_t>(box.y) + box.height / 2;
 }
 
-int32_t scaleRound(int value, double scale)
-{
-    const double v = static_cast<double>(value) * scale;
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v < 0.0 ? v - 0.5 : v + 0.5);
-}
+int32_t scaleRound(int value, double scale) { return zuml::roundToInt32(static_cast<double>(value) * scale); }
 
 // Clips one axis as the false-object judgement does: a negative origin
 // shortens the extent, an origin past the limit moves to it, an extent that
