@@ -92,7 +92,15 @@ const char* parseXmlBuf(const char* pos, char* name, char* closeName, char* text
         }
         *kind = kXmlTagEmpty;
     } else {
-        copyName(name, tag + 1, tagLen - 2);
+        // An element must be closable: its closing tag is one character
+        // longer than its opening tag and has to fit the same bound. An empty
+        // name is no element.
+        const size_t nameLen = tagLen - 2;
+        if (nameLen == 0 || nameLen > kTreeNodeMaxNameLength) {
+            *kind = kXmlTagRefused;
+            return nullptr;
+        }
+        copyName(name, tag + 1, nameLen);
         *kind = kXmlTagOpen;
     }
     return gt + 1;

@@ -3,11 +3,13 @@
 //
 // It reads only nested elements, the text directly before a closing tag and
 // self-closing elements; it decodes no entities and splits no attributes.
-// Bounds: a tag (from '<' to '>') of at most 63 characters, a non-blank text of
-// at most 255 characters, at most 64 children per element and at most 32
-// levels of nesting. A document beyond any of them is refused with -1, as is a
-// '<' with no later '>', a closing tag that does not name the innermost open
-// element and a closing tag while no element is open.
+// Bounds: a tag (from '<' to '>') of at most 63 characters, an opening tag's
+// name of 1 to 60 characters (so that its closing tag fits the tag bound), a
+// non-blank text of at most 255 characters, at most 64 children per element
+// and at most 32 levels of nesting. A document beyond any of them is refused
+// with -1, as is an opening tag with an empty name, a '<' with no later '>', a
+// closing tag that does not name the innermost open element and a closing tag
+// while no element is open. A text without any '<' gives 0 and a cleared root.
 //
 // Ownership: the caller owns the root record; every record below it is
 // allocated by the parser and belongs to the caller, also after -1. Release
@@ -20,6 +22,7 @@ enum {
     kTreeNodeMaxChildren = 64,
     kTreeNodeTextSize = 256,  // text bytes including the terminating NUL
     kTreeNodeNameSize = 64,   // name bytes including the terminating NUL
+    kTreeNodeMaxNameLength = kTreeNodeNameSize - 4,  // "</" + name + ">" within 63
     kTreeMaxDepth = 32        // deepest element accepted (the root is depth 1)
 };
 
@@ -42,7 +45,8 @@ int xml2Tree(const char* text, treeNode* root);
 
 // Reads the next tag at or after pos. Returns the position just past its '>',
 // or null when no '<' is left (kind untouched) or the tag is refused (kind set
-// to kXmlTagRefused: a '<' with no '>', a tag of 64 characters or more, or a
+// to kXmlTagRefused: a '<' with no '>', a tag of 64 characters or more, an
+// opening tag whose name is empty or longer than kTreeNodeMaxNameLength, or a
 // non-blank text of 256 characters or more before a closing tag). name and
 // closeName hold kTreeNodeNameSize bytes, text kTreeNodeTextSize bytes; the
 // caller clears them before each call.

@@ -199,6 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
                 DocCase{"LongTextOneNonBlank", "<r><a>" + std::string(600, ' ') + "x</a></r>", -1},
                 DocCase{"Name60Closes", "<" + std::string(60, 'n') + "></" + std::string(60, 'n') + ">", 0},
                 DocCase{"Name61CannotClose", "<" + kTag61 + "></" + std::string(60, 'n') + "></" + kTag61 + ">", -1},
+                DocCase{"Name61ClosedBy64", "<" + kTag61 + "></" + kTag61 + ">", -1},
+                DocCase{"ChildName61", "<r><" + kTag61 + ">1</" + kTag61 + "></r>", -1},
                 DocCase{"SelfClosing63", "<r><" + std::string(60, 'n') + "/></r>", 0},
                 DocCase{"OpenTag64", "<" + kTag62 + "></" + kTag62 + ">", -1},
                 DocCase{"SelfClosing64", "<r><" + std::string(61, 'n') + "/></r>", -1},
@@ -220,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                 DocCase{"AttributesOnOpeningTag", "<r><a x=\"1\">1</a></r>", -1},
                 DocCase{"BlankInsideTag", "<r><a >1</a></r>", -1},
                 DocCase{"WrongInnermost", "<r><a><b></a></b></r>", -1},
-                DocCase{"EmptyNames", "<></>", 0},
+                DocCase{"EmptyNames", "<></>", -1},
+                DocCase{"EmptyChildName", "<r><>1</></r>", -1},
                 DocCase{"LoneGt", "<r>></r>", 0}),
         [](const ::testing::TestParamInfo<DocCase>& info) { return std::string(info.param.label); });
 
@@ -276,6 +279,15 @@ TEST(Xml2TreeTest, ParseTagReportsKinds) {
     EXPECT_EQ(99, kind);
     EXPECT_EQ(nullptr, parseXmlBuf("<open", name, closeName, text, &kind));
     EXPECT_EQ(kXmlTagRefused, kind);
+    // An opening tag is refused where its closing tag could not be read.
+    kind = 99;
+    EXPECT_NE(nullptr, parseXmlBuf(("<" + std::string(60, 'n') + ">").c_str(), name, closeName, text, &kind));
+    EXPECT_EQ(kXmlTagOpen, kind);
+    for (const std::string& tag : {"<" + std::string(61, 'n') + ">", std::string("<>")}) {
+        kind = 99;
+        EXPECT_EQ(nullptr, parseXmlBuf(tag.c_str(), name, closeName, text, &kind)) << tag;
+        EXPECT_EQ(kXmlTagRefused, kind) << tag;
+    }
 }
 
 TEST(Xml2TreeTest, NodeFunctionsBuildAndCloseByLevel) {
