@@ -32,15 +32,9 @@ Histogram::Histogram() : mTotal(0) {}
 
 Histogram::Histogram(uint32_t bins) : mBins(bins, 0u), mTotal(0) {}
 
-Histogram::Histogram(const Histogram& other) : zusl::Serializable(), mBins(other.mBins), mTotal(other.mTotal) {}
+Histogram::Histogram(const Histogram& other) = default;
 
-Histogram& Histogram::operator=(const Histogram& other) {
-  if (this != &other) {
-    mBins = other.mBins;
-    mTotal = other.mTotal;
-  }
-  return *this;
-}
+Histogram& Histogram::operator=(const Histogram& other) = default;
 
 Histogram::~Histogram() = default;
 

@@ -22,14 +22,9 @@ void splitNames(const String& list, zusl::Set<String>& names)
 
 Attributes::Attributes() {}
 
-Attributes::Attributes(const Attributes& other) : attributeMap(other.attributeMap) {}
+Attributes::Attributes(const Attributes& other) = default;
 
-Attributes& Attributes::operator=(const Attributes& other)
-{
-    if (this != &other)
-        attributeMap = other.attributeMap;
-    return *this;
-}
+Attributes& Attributes::operator=(const Attributes& other) = default;
 
 Attributes::~Attributes() {}
 

@@ -9,20 +9,9 @@ ResourceInfo::ResourceInfo(const String& friendlyName, const String& url)
       mFriendlyName(friendlyName),
       mURL(url) {}
 
-ResourceInfo::ResourceInfo(const ResourceInfo& other)
-    : zusl::MemberSerializable(ZUSL_MEMBERS_HERE("zutl::ResourceInfo")),
-      Attributes(other),
-      mFriendlyName(other.mFriendlyName),
-      mURL(other.mURL) {}
+ResourceInfo::ResourceInfo(const ResourceInfo& other) = default;
 
-ResourceInfo& ResourceInfo::operator=(const ResourceInfo& other) {
-  if (this != &other) {
-    Attributes::operator=(other);
-    mFriendlyName = other.mFriendlyName;
-    mURL = other.mURL;
-  }
-  return *this;
-}
+ResourceInfo& ResourceInfo::operator=(const ResourceInfo& other) = default;
 
 ResourceInfo::~ResourceInfo() = default;
 

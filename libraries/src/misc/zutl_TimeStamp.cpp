@@ -358,18 +358,9 @@ TimeStamp::TimeStamp(const struct timeval& time)
     mMilliseconds = static_cast<uint16_t>(ms < 0 ? 0 : (ms > 65535 ? 65535 : ms));
 }
 
-TimeStamp::TimeStamp(const TimeStamp& other)
-    : zusl::Serializable(), mSeconds(other.mSeconds), mMilliseconds(other.mMilliseconds), mGmt(other.mGmt)
-{
-}
+TimeStamp::TimeStamp(const TimeStamp& other) = default;
 
-TimeStamp& TimeStamp::operator=(const TimeStamp& other)
-{
-    mSeconds = other.mSeconds;
-    mMilliseconds = other.mMilliseconds;
-    mGmt = other.mGmt;
-    return *this;
-}
+TimeStamp& TimeStamp::operator=(const TimeStamp& other) = default;
 
 TimeStamp::~TimeStamp() {}
 

@@ -17,16 +17,9 @@ UUID::UUID(bool generateNew, bool random)
         generate(random);
 }
 
-UUID::UUID(const UUID& other) : zusl::Serializable()
-{
-    std::memcpy(mBytes, other.mBytes, sizeof(mBytes));
-}
+UUID::UUID(const UUID& other) = default;
 
-UUID& UUID::operator=(const UUID& other)
-{
-    std::memcpy(mBytes, other.mBytes, sizeof(mBytes));
-    return *this;
-}
+UUID& UUID::operator=(const UUID& other) = default;
 
 UUID::~UUID() {}
 

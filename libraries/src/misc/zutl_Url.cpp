@@ -59,30 +59,9 @@ url::url() : port(-1) {}
 
 url::url(const String& text) : url(parse(text)) {}
 
-url::url(const url& other)
-    : scheme(other.scheme),
-      host(other.host),
-      user(other.user),
-      password(other.password),
-      port(other.port),
-      path(other.path),
-      parameters(other.parameters)
-{
-}
+url::url(const url& other) = default;
 
-url& url::operator=(const url& other)
-{
-    if (this != &other) {
-        scheme = other.scheme;
-        host = other.host;
-        user = other.user;
-        password = other.password;
-        port = other.port;
-        path = other.path;
-        parameters = other.parameters;
-    }
-    return *this;
-}
+url& url::operator=(const url& other) = default;
 
 url::~url() {}
 

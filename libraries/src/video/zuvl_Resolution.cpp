@@ -70,20 +70,9 @@ const char* const Resolution::ResolutionStrings[] = {"176x144", "352x288", "704x
 Resolution::Resolution(int32_t width, int32_t height)
     : zusl::MemberSerializable(kMessagePath, kMessageLine, "zuvl::Resolution"), mWidth(width), mHeight(height) {}
 
-Resolution::Resolution(const Resolution& other)
-    : zusl::MemberSerializable(kMessagePath, kMessageLine, "zuvl::Resolution"),
-      mWidth(other.mWidth),
-      mHeight(other.mHeight),
-      mText(other.mText) {}
+Resolution::Resolution(const Resolution& other) = default;
 
-Resolution& Resolution::operator=(const Resolution& other) {
-  if (this != &other) {
-    mWidth = other.mWidth;
-    mHeight = other.mHeight;
-    mText = other.mText;
-  }
-  return *this;
-}
+Resolution& Resolution::operator=(const Resolution& other) = default;
 
 Resolution::~Resolution() = default;
 

@@ -65,43 +65,9 @@ Event::Event(const TimePosition& start, const TimePosition& stop, const zutl::St
 {
 }
 
-Event::Event(const Event& other)
-    : zusl::Serializable(),
-      zutl::Attributes(other),
-      mSubtitle(other.mSubtitle),
-      mOrigin(other.mOrigin),
-      mType(other.mType),
-      mObjects(other.mObjects),
-      mStatus(other.mStatus),
-      mStart(other.mStart),
-      mStop(other.mStop),
-      mLastUpdate(other.mLastUpdate),
-      mFrames(other.mFrames),
-      mPriority(other.mPriority),
-      mUid(other.mUid),
-      mConfidence(other.mConfidence)
-{
-}
+Event::Event(const Event& other) = default;
 
-Event& Event::operator=(const Event& other)
-{
-    if (this == &other)
-        return *this;
-    zutl::Attributes::operator=(other);
-    mSubtitle = other.mSubtitle;
-    mOrigin = other.mOrigin;
-    mType = other.mType;
-    mObjects = other.mObjects;
-    mStatus = other.mStatus;
-    mStart = other.mStart;
-    mStop = other.mStop;
-    mLastUpdate = other.mLastUpdate;
-    mFrames = other.mFrames;
-    mPriority = other.mPriority;
-    mUid = other.mUid;
-    mConfidence = other.mConfidence;
-    return *this;
-}
+Event& Event::operator=(const Event& other) = default;
 
 Event::~Event() {}
 

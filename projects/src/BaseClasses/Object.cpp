@@ -62,47 +62,9 @@ Object::Object(const zutl::String& className, const zutl::ElapsedTime& window)
 {
 }
 
-Object::Object(const Object& other)
-    : zusl::Serializable(),
-      zutl::Attributes(other),
-      mId(other.mId),
-      mTrack(other.mTrack),
-      mHistogram(other.mHistogram),
-      mClassName(other.mClassName),
-      mFirstSeen(other.mFirstSeen),
-      mEstimatedPosition(other.mEstimatedPosition),
-      mFirstBox(other.mFirstBox),
-      mAvgVelX(other.mAvgVelX),
-      mAvgVelY(other.mAvgVelY),
-      mClassLabels(other.mClassLabels),
-      mClassConfidences(other.mClassConfidences),
-      mFullTrack(other.mFullTrack),
-      mState(other.mState),
-      mClassRegions(other.mClassRegions)
-{
-}
+Object::Object(const Object& other) = default;
 
-Object& Object::operator=(const Object& other)
-{
-    if (this == &other)
-        return *this;
-    zutl::Attributes::operator=(other);
-    mId = other.mId;
-    mTrack = other.mTrack;
-    mHistogram = other.mHistogram;
-    mClassName = other.mClassName;
-    mFirstSeen = other.mFirstSeen;
-    mEstimatedPosition = other.mEstimatedPosition;
-    mFirstBox = other.mFirstBox;
-    mAvgVelX = other.mAvgVelX;
-    mAvgVelY = other.mAvgVelY;
-    mClassLabels = other.mClassLabels;
-    mClassConfidences = other.mClassConfidences;
-    mFullTrack = other.mFullTrack;
-    mState = other.mState;
-    mClassRegions = other.mClassRegions;
-    return *this;
-}
+Object& Object::operator=(const Object& other) = default;
 
 Object::~Object() {}
 

@@ -62,6 +62,8 @@ ScoparaAddress::ScoparaAddress(const zutl::url& address) { parse(address, *this)
 
 ScoparaAddress::ScoparaAddress(const ScoparaAddress& other) : zusl::Serializable() { *this = other; }
 
+// Written out: besides the member-wise copy it gives an empty site name the
+// local site.
 ScoparaAddress& ScoparaAddress::operator=(const ScoparaAddress& other)
 {
     if (this != &other) {
