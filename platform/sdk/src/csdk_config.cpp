@@ -20,6 +20,7 @@ namespace {
 
 const char* const kPrefix = "CSDK_SIM_";
 const size_t kMaxObjects = 64;
+const uint64_t kMaxObjectPixels = 64ull << 20;
 const size_t kMaxChanges = 256;
 
 const char* const kKnownNames[] = {
@@ -147,6 +148,7 @@ bool fail(std::string& error, const char* name, const std::string& value, const 
 
 bool parseScene(const std::string& text, SceneSpec& out, std::string& error) {
   SceneSpec s;
+  uint64_t objectPixels = 0;
   for (const std::string& item : split(text, ';')) {
     if (item.empty()) continue;
     const size_t eq = item.find('=');
@@ -185,6 +187,12 @@ bool parseScene(const std::string& text, SceneSpec& out, std::string& error) {
       ObjectSpec o;
       ok = parseObject(values, o) && s.objects.size() < kMaxObjects;
       want = "WxH,X0,Y0,X1,Y1,SPEED[,START[,REPEAT]] (at most 64 objects)";
+      if (ok) {
+        // Each object's texture is allocated at csdk_init: bound them all.
+        objectPixels += static_cast<uint64_t>(o.width) * static_cast<uint64_t>(o.height);
+        ok = objectPixels <= kMaxObjectPixels;
+        want = "objects of at most 64 MiB of pixels (width x height) in all";
+      }
       if (ok) s.objects.push_back(o);
       s.imageItems = true;
     } else if (key == "brightness" || key == "daynight" || key == "ircut" || key == "irled") {
@@ -253,6 +261,8 @@ bool readConfig(Config& out, std::string& error) {
 
   c.trace = envValue("TRACE", has);
   c.source = envValue("SOURCE", has);
+  if (has && c.source.empty())
+    return fail(error, "SOURCE", c.source, "want the path of a .y4m file (unset for the synthetic scene)");
 
   v = envValue("SCENE", has);
   std::string sceneError;

@@ -1,7 +1,9 @@
 #include "csdk_y4m.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +18,7 @@ namespace {
 const size_t kMaxHeaderLine = 4096;
 const size_t kMaxFrameHeaderLine = 1024;
 const int kMaxSide = 4096;
+const long long kMaxFps = 1000;
 
 // Reads one line (without its '\n') of at most maxLen bytes; false at the end
 // of the file, on an over-long line or when the line has no '\n'.
@@ -44,14 +47,23 @@ bool parsePositive(const std::string& text, long long hi, long long& out) {
 
 std::unique_ptr<Y4mSource> Y4mSource::open(const std::string& path, std::string& error) {
   std::unique_ptr<Y4mSource> src(new Y4mSource());
-  src->mFile = std::fopen(path.c_str(), "rb");
-  if (!src->mFile) {
+  // Opened without blocking and checked before any read: a FIFO without a
+  // writer would otherwise hang csdk_init while it holds the kit's lock.
+  const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0) {
     error = "cannot open " + path + ": " + std::strerror(errno);
     return nullptr;
   }
   struct stat st;
-  if (fstat(fileno(src->mFile), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(file);
     error = path + " is not a regular file";
+    return nullptr;
+  }
+  const int flags = fcntl(file, F_GETFL);
+  if (flags < 0 || fcntl(file, F_SETFL, flags & ~O_NONBLOCK) != 0 || !(src->mFile = fdopen(file, "rb"))) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    ::close(file);
     return nullptr;
   }
   src->mFileSize = static_cast<int64_t>(st.st_size);
@@ -59,6 +71,10 @@ std::unique_ptr<Y4mSource> Y4mSource::open(const std::string& path, std::string&
   std::string line;
   if (!readLine(src->mFile, kMaxHeaderLine, line)) {
     error = path + ": no YUV4MPEG2 header line";
+    return nullptr;
+  }
+  if (!line.empty() && line.back() == '\r') {
+    error = path + ": the header line ends with CR LF; YUV4MPEG2 lines end with a bare line feed";
     return nullptr;
   }
   const char* const magic = "YUV4MPEG2";
@@ -90,6 +106,13 @@ std::unique_ptr<Y4mSource> Y4mSource::open(const std::string& path, std::string&
              parsePositive(value.substr(colon + 1), 1000000, fd);
         break;
       }
+      case 'I':
+        // Interlaced fields would be shown as progressive frames.
+        if (value != "p" && value != "?") {
+          error = path + ": interlaced video (tag \"" + tag + "\") is not supported (progressive Ip only)";
+          return nullptr;
+        }
+        break;
       case 'C':
         if (value.empty()) {
           error = path + ": malformed header tag \"C\" (no chroma form)";
@@ -106,6 +129,13 @@ std::unique_ptr<Y4mSource> Y4mSource::open(const std::string& path, std::string&
   }
   if (w == 0 || h == 0 || fn == 0) {
     error = path + ": header lacks " + (w == 0 ? "W" : h == 0 ? "H" : "F");
+    return nullptr;
+  }
+  // Paced delivery sleeps one frame interval per frame: 1/1000 to 1000 frames
+  // per second keeps that between a millisecond and about a quarter hour.
+  if (fn * kMaxFps < fd || fn > kMaxFps * fd) {
+    error = path + ": frame rate F" + std::to_string(fn) + ":" + std::to_string(fd) +
+            " is outside 1/1000 to 1000 frames per second";
     return nullptr;
   }
   if (!chroma.empty() && chroma != "420" && chroma != "420jpeg" && chroma != "420mpeg2" && chroma != "420paldv") {

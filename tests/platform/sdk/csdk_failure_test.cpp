@@ -28,6 +28,7 @@ TEST_F(KitTest, RefusesBadConfigurationAtStart) {
       {"EVENT_REFUSE", "0:5"}, {"EVENT_REFUSE", "2:0"}, {"IRCUT", "1"},        {"IRLED", "1,1"},
       {"INIT_ERROR", "0:ok"},  {"INIT_ERROR", "text"},  {"REFRESH_FAIL", "5-2"}, {"REFRESH_FAIL", "0"},
       {"VFRAME_NULL", "-1"},   {"DAYNIGHT", "day"},     {"SOURCE_FILE", "x"},
+      {"SOURCE", ""},  // an empty path is no video file, not the synthetic scene
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + "=" + c.value);

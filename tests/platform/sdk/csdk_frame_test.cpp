@@ -3,6 +3,8 @@
 #include <csetjmp>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include <jpeglib.h>
 
 #include "csdk_test_support.h"
@@ -146,6 +148,17 @@ TEST_F(KitTest, VideoFileHeaderIsCheckedAtStart) {
       {"YUV4MPEG2 W4 H2 F10", "F10"},
       {"YUV4MPEG2 W4 H2 F0:1", "F0:1"},
       {"YUV4MPEG2  W4 H2 F10:1", "empty tag"},
+      {"YUV4MPEG2 W4 H2 F1000:1", nullptr},
+      {"YUV4MPEG2 W4 H2 F1:1000", nullptr},
+      {"YUV4MPEG2 W4 H2 F1001:1", "outside 1/1000 to 1000"},
+      {"YUV4MPEG2 W4 H2 F1:1001", "outside 1/1000 to 1000"},
+      {"YUV4MPEG2 W4 H2 F1000000:1", "outside 1/1000 to 1000"},
+      {"YUV4MPEG2 W4 H2 F1:1000000", "outside 1/1000 to 1000"},
+      {"YUV4MPEG2 W4 H2 F10:1 I?", nullptr},
+      {"YUV4MPEG2 W4 H2 F10:1 It", "interlaced"},
+      {"YUV4MPEG2 W4 H2 F10:1 Ib C420jpeg", "interlaced"},
+      {"YUV4MPEG2 W4 H2 F10:1 Im", "interlaced"},
+      {"YUV4MPEG2 W4 H2 F10:1 C420jpeg\r", "CR LF"},
       {"YUV4MPEG2 W8 H2 F10:1", "no complete frame"},  // 12 bytes of data, 24 needed
   };
   const std::string dir = zutest::makeTempDir();
@@ -175,7 +188,10 @@ TEST_F(KitTest, MissingOrHeaderlessFileIsRefused) {
   const std::string dir = zutest::makeTempDir();
   const std::string empty = dir + "/empty.y4m";
   std::ofstream(empty).close();
-  const char* const paths[] = {"/nonexistent/video.y4m", "/tmp", nullptr};
+  // A FIFO without a writer used to hang csdk_init for ever.
+  const std::string fifo = dir + "/fifo.y4m";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  const char* const paths[] = {"/nonexistent/video.y4m", "/tmp", fifo.c_str(), "/dev/zero", nullptr};
   for (const char* p : paths) {
     const std::string path = p ? p : empty;
     SCOPED_TRACE(path);

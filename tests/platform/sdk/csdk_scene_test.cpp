@@ -126,6 +126,10 @@ TEST_F(KitTest, MalformedSceneIsRefusedWithItsItem) {
       {"ircut=1,2", "ircut"},
       {"colour=red", "colour"},
       {"size", "key=value"},
+      // Four textures of 4096x4096 fill the 64 MiB that all objects may hold.
+      {"object=4096x4096,0,0,1,1,1;object=4096x4096,0,0,1,1,1;object=4096x4096,0,0,1,1,1;"
+       "object=4096x4096,0,0,1,1,1;object=1x1,0,0,1,1,1",
+       "64 MiB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scene);
