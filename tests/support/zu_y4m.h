@@ -2,9 +2,11 @@
 // and benchmarks that run the detection code on recorded video.
 //
 // Header: "YUV4MPEG2" and blank-separated parameters of which W<width>,
-// H<height> and C<chroma> are read (W and H: decimal digits, 1..8192; C must
-// start with "420"; absent means 4:2:0). Each frame: a line starting with
-// "FRAME" (parameters ignored), the Y plane, then two chroma planes of
+// H<height> and C<chroma> are read (W and H: decimal digits, 1..8192; C one of
+// the 8-bit 4:2:0 forms 420, 420jpeg, 420mpeg2, 420paldv; absent means 4:2:0).
+// Each frame: the line "FRAME", or "FRAME" and a blank before parameters
+// (ignored; any other marker refuses the file), the Y plane, then two chroma
+// planes of
 // ceil(W/2) x ceil(H/2) bytes. Lines are bounded, sizes are checked before
 // anything is allocated, nothing is read past the end of the file, and a
 // file that ends inside a frame keeps the whole frames before it.
@@ -78,7 +80,7 @@ inline bool readLumaClip(const std::string& path, LumaClip& clip, size_t maxFram
         if (!token.empty() && (token[0] == 'W' || token[0] == 'H'))
             ok = y4m_detail::parseSize(token, token[0] == 'W' ? &width : &height);
         else if (!token.empty() && token[0] == 'C')
-            ok = token.compare(1, 3, "420") == 0;
+            ok = token == "C420" || token == "C420jpeg" || token == "C420mpeg2" || token == "C420paldv";
         pos = end + 1;
     }
     ok = ok && width != 0 && height != 0;
@@ -93,8 +95,13 @@ inline bool readLumaClip(const std::string& path, LumaClip& clip, size_t maxFram
     const size_t chroma = 2 * (static_cast<size_t>((width + 1) / 2) * ((height + 1) / 2));
     std::vector<uint8_t> skip(chroma);
     std::string line;
-    while ((maxFrames == 0 || clip.frames.size() < maxFrames) && y4m_detail::readLine(f, line, 1024) &&
-           line.compare(0, 5, "FRAME") == 0) {
+    while ((maxFrames == 0 || clip.frames.size() < maxFrames) && y4m_detail::readLine(f, line, 1024)) {
+        if (line.compare(0, 5, "FRAME") != 0 || (line.size() > 5 && line[5] != ' ')) {
+            std::fclose(f);
+            clip.frames.clear();
+            *error = "bad frame marker in " + path;
+            return false;
+        }
         std::vector<uint8_t> plane(luma);
         if (std::fread(plane.data(), 1, luma, f) != luma || std::fread(skip.data(), 1, chroma, f) != chroma)
             break;

@@ -60,6 +60,16 @@ TEST(Y4mReader, ReadsLumaPlanesAndSkipsChroma)
     EXPECT_EQ(clip.frames.size(), 1u);
 }
 
+TEST(Y4mReader, FrameMarkerMayCarryParameters)
+{
+    const ClipFile file("YUV4MPEG2 W3 H2 C420\nFRAME Ixyz\n" + std::string(6, '\x30') + std::string(4, '\x80'));
+    zutest::LumaClip clip;
+    std::string error;
+    ASSERT_TRUE(zutest::readLumaClip(file.path(), clip, 0, &error)) << error;
+    ASSERT_EQ(clip.frames.size(), 1u);
+    EXPECT_EQ(clip.frames[0], std::vector<uint8_t>(6, 0x30));
+}
+
 TEST(Y4mReader, KeepsWholeFramesOfATruncatedFile)
 {
     const std::string whole = "YUV4MPEG2 W3 H2\n" + frame('\x10') + frame('\x20');
@@ -89,6 +99,12 @@ TEST(Y4mReader, RefusesMalformedFiles)
         {"overlong header", "YUV4MPEG2 W3 H2 X" + std::string(2000, 'x') + "\n" + frame('a')},
         {"no whole frame", "YUV4MPEG2 W3 H2\nFRAME\n\x10\x10"},
         {"no frame marker", "YUV4MPEG2 W3 H2\nFRAMX\n" + std::string(10, 'a')},
+        {"10-bit chroma form", "YUV4MPEG2 W3 H2 C420p10\n" + frame('a')},
+        {"16-bit chroma form", "YUV4MPEG2 W3 H2 C420p16\n" + frame('a')},
+        {"chroma form with a suffix", "YUV4MPEG2 W3 H2 C420jpegx\n" + frame('a')},
+        {"frame marker with a suffix", "YUV4MPEG2 W3 H2\nFRAMES\n" + std::string(10, 'a')},
+        {"frame marker with CR", "YUV4MPEG2 W3 H2\nFRAME\r\n" + std::string(10, 'a')},
+        {"bad marker after a frame", "YUV4MPEG2 W3 H2\n" + frame('a') + "FRAMEX\n" + std::string(10, 'a')},
     };
     for (const Case& c : cases) {
         const ClipFile file(c.bytes);
