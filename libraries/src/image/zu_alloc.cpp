@@ -6,6 +6,7 @@
 
 namespace {
 std::atomic<uint64_t> g_allocCount{0};
+std::atomic<uint64_t> g_freeCount{0};
 std::atomic<uint32_t> g_failNext{0};
 
 // Takes one injected failure when any are pending.
@@ -33,11 +34,18 @@ void* zu_alloc(size_t count, size_t size) {
 }
 
 void zu_dealloc(void* block) {
+  if (block != nullptr)
+    g_freeCount.fetch_add(1, std::memory_order_relaxed);
   std::free(block);
 }
 
 uint64_t zu_alloc_count(void) {
   return g_allocCount.load(std::memory_order_relaxed);
+}
+
+uint64_t zu_alloc_live(void) {
+  const uint64_t freed = g_freeCount.load(std::memory_order_relaxed);
+  return g_allocCount.load(std::memory_order_relaxed) - freed;
 }
 
 void zu_alloc_fail_next(uint32_t n) {

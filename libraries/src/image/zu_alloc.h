@@ -23,6 +23,10 @@ void zu_dealloc(void* block);
 // Number of successful zu_alloc calls since the program started.
 uint64_t zu_alloc_count(void);
 
+// Blocks from zu_alloc not yet given back to zu_dealloc: tests read it to
+// prove that an owner released what it held.
+uint64_t zu_alloc_live(void);
+
 // Test seam: the next n calls of zu_alloc fail as if memory had run out
 // (0 switches the injection off). Not used by production code.
 void zu_alloc_fail_next(uint32_t n);

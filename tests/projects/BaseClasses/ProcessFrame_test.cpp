@@ -266,11 +266,21 @@ TEST(ProcessFrameTest, ClearEmptiesEverythingButTheFrameSize)
 
 TEST(ProcessFrameTest, FrameWithUntrackedListsFreesThemOnDestruction)
 {
-    // Any record left behind shows as a leak under the sanitizer.
-    ProcessFrame frame;
-    zu_vertex* list = makeList(4, 0);
-    frame.spliceUntracked(&list, "Moving", 0xFFFFFFFFu);
-    frame.addUntracked(zutest::box(0, 0, 1, 1), "Static", 1.0f);
+    const uint64_t before = zu_alloc_live();
+    {
+        ProcessFrame frame;
+        zu_vertex* list = makeList(4, 0);
+        frame.spliceUntracked(&list, "Moving", 0xFFFFFFFFu);
+        EXPECT_EQ(nullptr, list);
+        frame.addUntracked(zutest::box(0, 0, 1, 1), "Static", 1.0f);
+        uint32_t moving = 0, still = 0;
+        EXPECT_NE(nullptr, frame.getUntracked("Moving", moving));
+        EXPECT_NE(nullptr, frame.getUntracked("Static", still));
+        EXPECT_EQ(4u, moving);
+        EXPECT_EQ(1u, still);
+        EXPECT_EQ(before + 5, zu_alloc_live());
+    }
+    EXPECT_EQ(before, zu_alloc_live()) << "the frame's destruction released all five records";
 }
 
 TEST(ProcessFrameTest, CompressAndUpscaleOnlyValidNames)

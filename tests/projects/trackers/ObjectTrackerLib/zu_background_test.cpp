@@ -297,10 +297,19 @@ uint32_t fakeClock() {
   return g_now;
 }
 
+// Installs a clock for one test and puts the real one back however the test
+// ends (a failed assertion returns from the test body early).
+struct ClockGuard {
+  explicit ClockGuard(uint32_t (*clock)()) { zu_background_set_clock(clock); }
+  ~ClockGuard() { zu_background_set_clock(nullptr); }
+  ClockGuard(const ClockGuard&) = delete;
+  ClockGuard& operator=(const ClockGuard&) = delete;
+};
+
 // Dormant edge learning: strong edges set a direction; weak ones forget it
 // after 2 s without a strong edge.
 TEST(EdgeLearning, StrongEdgesLearnDirectionAndFadeAfterTwoSeconds) {
-  zu_background_set_clock(fakeClock);
+  const ClockGuard clock(fakeClock);
   zu_background bg{};
   ASSERT_EQ(1, zu_background_init(&bg, 8, 8, 0));
   bg.edge_learning = 1;
@@ -321,7 +330,6 @@ TEST(EdgeLearning, StrongEdgesLearnDirectionAndFadeAfterTwoSeconds) {
   ASSERT_EQ(1, zu_background_update(&bg, &flat.img, nullptr, mask.data()));
   EXPECT_EQ(0.0f, bg.edge_avgs[3 * 8 + 4].value);
   zu_background_deinit(&bg);
-  zu_background_set_clock(nullptr);
 }
 
 TEST(ColourStatistics, VarMeanAndGreyConversion) {
