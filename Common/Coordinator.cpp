@@ -5,7 +5,7 @@ bool Coordinator::loadXML(zutl::Logger* logger, SettingsMap& settings)
     return readSettingsFile(logger, zutl::String::fromEnvVarible("CS_APP_HOME"), settings);
 }
 
-bool Coordinator::parseZones(const zutl::String& xml, ZoneList& zones)
+bool Coordinator::parseZones(const zutl::String& xml, zusl::List<zuml::Polygon2D<float>>& zones)
 {
     return ::parseZones(xml, zones);
 }

@@ -19,7 +19,7 @@ public:
     static bool loadXML(zutl::Logger* logger, SettingsMap& settings);
 
     // The zones value of the settings into polygons appended to the list.
-    static bool parseZones(const zutl::String& xml, ZoneList& zones);
+    static bool parseZones(const zutl::String& xml, zusl::List<zuml::Polygon2D<float>>& zones);
 
     // The line value of the settings into the segment.
     static bool parseLine(const zutl::String& xml, zuml::LineSegment2D<float>& line);

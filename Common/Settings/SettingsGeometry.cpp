@@ -41,7 +41,7 @@ bool parsePoint(const treeNode* node, zuml::Point2D<float>& point)
     return true;
 }
 
-bool parseZones(const zutl::String& xml, ZoneList& zones)
+bool parseZones(const zutl::String& xml, zusl::List<zuml::Polygon2D<float>>& zones)
 {
     const zutl::String document = "<zones>" + xml + "</zones>";
     SettingsTree tree;

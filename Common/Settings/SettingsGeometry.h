@@ -16,14 +16,13 @@
 #include "zusl_List.h"
 #include "zutl_String.h"
 
-typedef zusl::List<zuml::Polygon2D<float>> ZoneList;
 
 // Appends each polygon of the fragment, its vertices in document order (a
 // polygon without points is appended empty). False at the first element
 // that is not a polygon, or a point that is not exactly x then y; the polygon
 // being read is dropped and the ones before it stay. An empty fragment
 // appends nothing and answers true.
-bool parseZones(const zutl::String& xml, ZoneList& zones);
+bool parseZones(const zutl::String& xml, zusl::List<zuml::Polygon2D<float>>& zones);
 
 // Sets the segment from the fragment; false, and the segment unchanged, when
 // it is not exactly first then second, each exactly x then y.

@@ -35,7 +35,7 @@ TEST(CoordinatorSettings, LoadsFromTheFolderTheEnvironmentNames)
         EXPECT_TRUE(Coordinator::loadXML(&logger, settings));
         EXPECT_EQ(1u, logger.count("No custom settings, loading default xml."));
     }
-    ZoneList zones;
+    zusl::List<zuml::Polygon2D<float>> zones;
     EXPECT_TRUE(Coordinator::parseZones(settings["zones"], zones));
     ASSERT_EQ(1u, zones.size());
     EXPECT_EQ(0.25f, zones.front()[0].y);

@@ -9,7 +9,7 @@ namespace {
 
 typedef std::vector<std::vector<std::pair<float, float>>> Shapes;
 
-Shapes shapesOf(const ZoneList& zones)
+Shapes shapesOf(const zusl::List<zuml::Polygon2D<float>>& zones)
 {
     Shapes out;
     for (const zuml::Polygon2D<float>& polygon : zones) {
@@ -62,7 +62,7 @@ TEST(SettingsZones, ReadsPolygonsOrFailsAsTheFragmentSays)
         {"largest float", "<polygon>" + point("3.4e38", "-3.4e38") + "</polygon>", true, {{{3.4e38f, -3.4e38f}}}},
     };
     for (const Case& c : cases) {
-        ZoneList zones;
+        zusl::List<zuml::Polygon2D<float>> zones;
         EXPECT_EQ(c.ok, parseZones(c.xml, zones)) << c.name;
         EXPECT_EQ(c.shapes, shapesOf(zones)) << c.name;
     }
@@ -70,7 +70,7 @@ TEST(SettingsZones, ReadsPolygonsOrFailsAsTheFragmentSays)
 
 TEST(SettingsZones, AppendsToTheList)
 {
-    ZoneList zones(1);
+    zusl::List<zuml::Polygon2D<float>> zones(1);
     ASSERT_TRUE(parseZones("<polygon>" + point("0.5", "0.5") + "</polygon>", zones));
     EXPECT_EQ((Shapes{{}, {{0.5f, 0.5f}}}), shapesOf(zones));
 }
