@@ -27,13 +27,20 @@ void addScore(zusl::StringMap<zutl::Double>& scores, const zutl::String& name, d
         it->second.setValue(it->second.getValue() + amount);
 }
 
+// LIBSVM reports training progress on standard output, which the programs
+// use for their log lines: its printing goes nowhere.
+void quietLibsvm(const char*) {}
+
 }  // namespace
 
 ObjectInfo::ObjectInfo() : total(0.0), known(false), sampleTaken(false), votes(0) {}
 
 ObjectInfo::~ObjectInfo() {}
 
-SvmClassifier::SvmClassifier() : mLogger(nullptr), mMinClassConfidence(-1.0) {}
+SvmClassifier::SvmClassifier() : mLogger(nullptr), mMinClassConfidence(-1.0)
+{
+    svm_set_print_string_function(quietLibsvm);
+}
 
 SvmClassifier::SvmClassifier(const zusl::Set<zutl::String>& classNames) : SvmClassifier()
 {
