@@ -1,5 +1,6 @@
 #include "ClassificationParams.h"
 
+#include <cstring>
 #include <vector>
 
 #include "zutl_Exception.h"
@@ -89,8 +90,16 @@ zusl::MemIOStream ClassificationParams::binSerialize() const
     result << classBinSerialize();
     if (mExtraContent && !stored.isEmpty()) {
         stored.skip();
-        while (!stored.isEmpty())
-            result << static_cast<zusl::IStream&>(stored);
+        // The records behind the first, copied as they stand.
+        const unsigned char* rest = nullptr;
+        uint32_t restLength = 0;
+        stored.getBuffer(rest, restLength);
+        if (restLength != 0) {
+            unsigned char* out = nullptr;
+            result.getWriteBuffer(out, restLength);
+            std::memcpy(out, rest, restLength);
+            result.validate();
+        }
     }
     return result;
 }
