@@ -346,9 +346,15 @@ uint32_t SvmModel::fromBin(const unsigned char* data, uint32_t length)
     need(positive(m.mModel.nr_class), 8);
     need(1, 4);
 
-    const bool holdsData = valid == 1;
-    if (holdsData && (m.mFeatureCount < 1 || m.mFeatureCount > kMaxFeatureId || m.mModel.nr_class != 2 ||
-                      m.mModel.l < 1 || m.mModel.param.probability != 1))
+    if (valid == 0) {
+        // Nothing of a form without data is kept: step over its fields
+        // without allocating (its counts need not describe a machine).
+        SvmModel empty(m.mName);
+        swapWith(empty);
+        return length - static_cast<uint32_t>(left);
+    }
+    if (m.mFeatureCount < 1 || m.mFeatureCount > kMaxFeatureId || m.mModel.nr_class != 2 || m.mModel.l < 1 ||
+        m.mModel.param.probability != 1)
         refuse();
 
     m.initModel();
@@ -392,13 +398,6 @@ uint32_t SvmModel::fromBin(const unsigned char* data, uint32_t length)
     for (int& v : m.mSVCount)
         v = in.i32();
     m.mModel.free_sv = in.i32();
-
-    if (!holdsData) {
-        // What was read is dropped with m; this model keeps only the name.
-        SvmModel empty(m.mName);
-        swapWith(empty);
-        return in.pos;
-    }
 
     // A machine LIBSVM can run without reading outside its arrays.
     if (p.svm_type != C_SVC && p.svm_type != NU_SVC)

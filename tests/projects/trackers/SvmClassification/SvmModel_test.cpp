@@ -136,6 +136,20 @@ TEST(SvmModel, FormWithoutDataReplacesHeldData)
     EXPECT_EQ(0, model.getMachine().l);
 }
 
+TEST(SvmModel, FormWithoutDataIsSteppedOverWithoutAllocating)
+{
+    // Counts that describe no machine: nothing of them may be allocated.
+    std::vector<uint8_t> bytes = binaryOf(SvmModel("n"));
+    zusl::putI32(&bytes[kF], -5);
+    zusl::putI32(&bytes[kL], INT_MAX);
+    zusl::putI32(&bytes[kK], -3);
+    SvmModel model = zutest::constantModel("held", 1, 0.5);
+    EXPECT_EQ(bytes.size(), readFrom(model, bytes));
+    EXPECT_FALSE(model.isValid());
+    EXPECT_EQ("n", model.getName());
+    EXPECT_EQ(binaryOf(SvmModel("n")), binaryOf(model));
+}
+
 TEST(SvmModel, XmlFormIsEmpty)
 {
     SvmModel model = zutest::constantModel("x", 1, 0.5);
