@@ -64,6 +64,8 @@ ScoparaAddress::ScoparaAddress(const ScoparaAddress& other) : zusl::Serializable
 
 // Written out: besides the member-wise copy it gives an empty site name the
 // local site.
+// Written out: besides the member-wise copy it gives an empty site name the
+// local site.
 ScoparaAddress& ScoparaAddress::operator=(const ScoparaAddress& other)
 {
     if (this != &other) {
