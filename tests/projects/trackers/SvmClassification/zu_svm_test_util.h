@@ -11,11 +11,12 @@
 
 #include <libsvm/svm.h>
 
-#include "../ObjectTrackerLib/zu_tracker_stage_test_util.h"
+#include "Object.h"
 #include "ObjectFeatures.h"
 #include "ProcessFrame.h"
 #include "SvmModel.h"
 #include "zu_image.h"
+#include "zu_memory_logger.h"
 #include "zuml_BoundingBox.h"
 #include "zutl_ElapsedTime.h"
 #include "zutl_TimeStamp.h"
