@@ -3,6 +3,8 @@
 #include <cassert>
 
 #include "Activity.h"
+#include "Direction.h"
+#include "TripbeamSpy.h"
 #include "zusl_TypeIds.h"
 #include "zutl_Exception.h"
 #include "zutl_Integer.h"
@@ -176,6 +178,10 @@ unsigned int EventSpyFactory::getSpyType(const zutl::String& name)
 EventSpy* EventSpyFactory::newEventSpy(unsigned short typeId)
 {
     switch (typeId) {
+    case zusl::TypeIds::DirectionSpy:
+        return new Direction();
+    case zusl::TypeIds::TripbeamSpy:
+        return new TripbeamSpy();
     case zusl::TypeIds::ActivitySpy:
         return new Activity();
     default:
@@ -186,6 +192,12 @@ EventSpy* EventSpyFactory::newEventSpy(unsigned short typeId)
 EventSpy* EventSpyFactory::defaultEventSpy(unsigned short typeId)
 {
     switch (typeId) {
+    case zusl::TypeIds::DirectionSpy:
+        return new Direction("", "", 45, 100, zutl::ElapsedTime::fromSeconds(2), 15);
+    case zusl::TypeIds::TripbeamSpy:
+        return new TripbeamSpy(
+            "", "", zuml::LineSegment2D<float>(zuml::Point2D<float>(0.5f, 0.25f), zuml::Point2D<float>(0.5f, 0.75f)),
+            100);
     case zusl::TypeIds::ActivitySpy:
         return new Activity("", "", Activity::NewObject, 0, 50);
     default:
@@ -197,5 +209,7 @@ zusl::StringMap<zutl::String> EventSpyFactory::getAllEventSpies()
 {
     zusl::StringMap<zutl::String> all;
     all["ActivitySpy"] = zutl::String(Activity().toXML("ActivitySpy"));
+    all["DirectionSpy"] = zutl::String(Direction().toXML("DirectionSpy"));
+    all["TripbeamSpy"] = zutl::String(TripbeamSpy().toXML("TripbeamSpy"));
     return all;
 }
