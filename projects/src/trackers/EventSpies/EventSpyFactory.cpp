@@ -4,6 +4,7 @@
 
 #include "Activity.h"
 #include "Direction.h"
+#include "Perimeter.h"
 #include "TripbeamSpy.h"
 #include "zusl_TypeIds.h"
 #include "zutl_Exception.h"
@@ -34,6 +35,12 @@ const SpyName kSpyNames[] = {
     {"ProfileSpy", zusl::TypeIds::ProfileSpy},
     {"ExternalEventSpy", zusl::TypeIds::ExternalEventSpy},
 };
+
+// The presets' region: the square of half the frame's sides in its centre.
+zuml::Polygon2D<float> centralSquare()
+{
+    return zuml::Polygon2D<float>(zuml::BoundingBox<float>(0.25f, 0.25f, 0.5f, 0.5f));
+}
 
 }  // namespace
 
@@ -180,6 +187,8 @@ EventSpy* EventSpyFactory::newEventSpy(unsigned short typeId)
     switch (typeId) {
     case zusl::TypeIds::DirectionSpy:
         return new Direction();
+    case zusl::TypeIds::PerimeterSpy:
+        return new Perimeter();
     case zusl::TypeIds::TripbeamSpy:
         return new TripbeamSpy();
     case zusl::TypeIds::ActivitySpy:
@@ -194,6 +203,11 @@ EventSpy* EventSpyFactory::defaultEventSpy(unsigned short typeId)
     switch (typeId) {
     case zusl::TypeIds::DirectionSpy:
         return new Direction("", "", 45, 100, zutl::ElapsedTime::fromSeconds(2), 15);
+    case zusl::TypeIds::PerimeterSpy: {
+        Perimeter* perimeter = new Perimeter();
+        perimeter->mRegions.push_back(centralSquare());
+        return perimeter;
+    }
     case zusl::TypeIds::TripbeamSpy:
         return new TripbeamSpy(
             "", "", zuml::LineSegment2D<float>(zuml::Point2D<float>(0.5f, 0.25f), zuml::Point2D<float>(0.5f, 0.75f)),
@@ -209,6 +223,7 @@ zusl::StringMap<zutl::String> EventSpyFactory::getAllEventSpies()
 {
     zusl::StringMap<zutl::String> all;
     all["ActivitySpy"] = zutl::String(Activity().toXML("ActivitySpy"));
+    all["PerimeterSpy"] = zutl::String(Perimeter().toXML("PerimeterSpy"));
     all["DirectionSpy"] = zutl::String(Direction().toXML("DirectionSpy"));
     all["TripbeamSpy"] = zutl::String(TripbeamSpy().toXML("TripbeamSpy"));
     return all;
