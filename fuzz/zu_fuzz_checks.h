@@ -23,7 +23,8 @@ const char* zuFuzzRecords(const uint8_t* data, size_t size);
 // The binary and text readers of the imaging library (images, histograms,
 // geometry, resolutions, resource descriptions, text image files) and of the
 // scene records (parameter sets, frames, objects, events, frame requests,
-// addresses). The first byte chooses the reader, the rest is its input.
+// addresses) and of the rules (rule holders, the detection stage's parameter
+// set). The first byte chooses the reader, the rest is its input.
 const char* zuFuzzScene(const uint8_t* data, size_t size);
 
 // The check of a target by its corpus folder name ("settings", "url",

@@ -33,7 +33,7 @@ zusl::List<Event> run(Activity& rule, int64_t position, std::vector<Object> obje
 
 // A tracked object whose centre moves from (10, 105) by dx pixels over three
 // nodes, the last at position last (ms).
-Object mover(uint32_t id, int dx, int64_t last = 2000, int32_t state = 3, int w = 20, int h = 10)
+Object mover(uint32_t id, int dx, int64_t last = 3000, int32_t state = 3, int w = 20, int h = 10)
 {
     return objectWithTrack(id, state,
                            {{last - 2000, box(0, 100, w, h)}, {last - 1000, box(dx / 2, 100, w, h)},

@@ -139,6 +139,7 @@ TEST(EventDetectorParams, RulesSurviveAPlainProcessParamsCopy)
     const Activity rule = zutest::motionWardenRule();
     params.mSpies.push_back(EventSpyFactory(&rule));
     const std::vector<uint8_t> bytes = zutest::binaryOf(ProcessParams(params));
+    ZU_EXPECT_GOLDEN("EventDetectorParams_motion_warden.bin", bytes);
     EventDetectorParams read;
     ASSERT_EQ(bytes.size(), zutest::readFrom(read, bytes));
     ASSERT_EQ(1u, read.mSpies.size());
