@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "Activity.h"
+#include "AssetRemovedSpy.h"
 #include "Direction.h"
 #include "Perimeter.h"
 #include "TripbeamSpy.h"
@@ -193,6 +194,8 @@ EventSpy* EventSpyFactory::newEventSpy(unsigned short typeId)
         return new TripbeamSpy();
     case zusl::TypeIds::ActivitySpy:
         return new Activity();
+    case zusl::TypeIds::AssetRemovedSpy:
+        return new AssetRemovedSpy();
     default:
         return nullptr;
     }
@@ -214,6 +217,12 @@ EventSpy* EventSpyFactory::defaultEventSpy(unsigned short typeId)
             100);
     case zusl::TypeIds::ActivitySpy:
         return new Activity("", "", Activity::NewObject, 0, 50);
+    case zusl::TypeIds::AssetRemovedSpy: {
+        AssetRemovedSpy* removed = new AssetRemovedSpy();
+        removed->mDetector.mRegion = centralSquare();
+        removed->mDetector.reset();
+        return removed;
+    }
     default:
         return nullptr;
     }
@@ -223,6 +232,7 @@ zusl::StringMap<zutl::String> EventSpyFactory::getAllEventSpies()
 {
     zusl::StringMap<zutl::String> all;
     all["ActivitySpy"] = zutl::String(Activity().toXML("ActivitySpy"));
+    all["AssetRemovedSpy"] = zutl::String(AssetRemovedSpy().toXML("AssetRemovedSpy"));
     all["PerimeterSpy"] = zutl::String(Perimeter().toXML("PerimeterSpy"));
     all["DirectionSpy"] = zutl::String(Direction().toXML("DirectionSpy"));
     all["TripbeamSpy"] = zutl::String(TripbeamSpy().toXML("TripbeamSpy"));
