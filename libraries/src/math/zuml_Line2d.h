@@ -57,14 +57,23 @@ public:
   // unchanged; one point, or points that all share one x, give the vertical
   // line from the smallest to the largest y.
   void bestFit(std::list<Point2D<int>> points) {
-    if (points.empty())
+    bestFit(points.begin(), points.end(), [](const Point2D<int>& p) -> const Point2D<int>& { return p; });
+  }
+
+  // The same over a range whose elements pointOf turns into integer points,
+  // so callers that keep points inside other records need no copy.
+  template <class It, class PointOf>
+  void bestFit(It first, It last, PointOf pointOf) {
+    if (first == last)
       return;
     double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
     double minX = DBL_MAX, maxX = 0.0;
-    int firstX = points.front().x;
+    const Point2D<int>& front = pointOf(*first);
+    int firstX = front.x;
     bool oneX = true;
-    int minY = points.front().y, maxY = points.front().y;
-    for (const Point2D<int>& pt : points) {
+    int minY = front.y, maxY = front.y;
+    for (It it = first; it != last; ++it) {
+      const Point2D<int>& pt = pointOf(*it);
       const double px = pt.x, py = pt.y;
       n += 1;
       sx += px;

@@ -3,6 +3,10 @@
 #include <cassert>
 
 #include "Activity.h"
+#include "AssetRemovedSpy.h"
+#include "Direction.h"
+#include "Perimeter.h"
+#include "TripbeamSpy.h"
 #include "zusl_TypeIds.h"
 #include "zutl_Exception.h"
 #include "zutl_Integer.h"
@@ -32,6 +36,12 @@ const SpyName kSpyNames[] = {
     {"ProfileSpy", zusl::TypeIds::ProfileSpy},
     {"ExternalEventSpy", zusl::TypeIds::ExternalEventSpy},
 };
+
+// The presets' region: the square of half the frame's sides in its centre.
+zuml::Polygon2D<float> centralSquare()
+{
+    return zuml::Polygon2D<float>(zuml::BoundingBox<float>(0.25f, 0.25f, 0.5f, 0.5f));
+}
 
 }  // namespace
 
@@ -176,8 +186,16 @@ unsigned int EventSpyFactory::getSpyType(const zutl::String& name)
 EventSpy* EventSpyFactory::newEventSpy(unsigned short typeId)
 {
     switch (typeId) {
+    case zusl::TypeIds::DirectionSpy:
+        return new Direction();
+    case zusl::TypeIds::PerimeterSpy:
+        return new Perimeter();
+    case zusl::TypeIds::TripbeamSpy:
+        return new TripbeamSpy();
     case zusl::TypeIds::ActivitySpy:
         return new Activity();
+    case zusl::TypeIds::AssetRemovedSpy:
+        return new AssetRemovedSpy();
     default:
         return nullptr;
     }
@@ -186,8 +204,25 @@ EventSpy* EventSpyFactory::newEventSpy(unsigned short typeId)
 EventSpy* EventSpyFactory::defaultEventSpy(unsigned short typeId)
 {
     switch (typeId) {
+    case zusl::TypeIds::DirectionSpy:
+        return new Direction("", "", 45, 100, zutl::ElapsedTime::fromSeconds(2), 15);
+    case zusl::TypeIds::PerimeterSpy: {
+        Perimeter* perimeter = new Perimeter();
+        perimeter->mRegions.push_back(centralSquare());
+        return perimeter;
+    }
+    case zusl::TypeIds::TripbeamSpy:
+        return new TripbeamSpy(
+            "", "", zuml::LineSegment2D<float>(zuml::Point2D<float>(0.5f, 0.25f), zuml::Point2D<float>(0.5f, 0.75f)),
+            100);
     case zusl::TypeIds::ActivitySpy:
         return new Activity("", "", Activity::NewObject, 0, 50);
+    case zusl::TypeIds::AssetRemovedSpy: {
+        AssetRemovedSpy* removed = new AssetRemovedSpy();
+        removed->mDetector.mRegion = centralSquare();
+        removed->mDetector.reset();
+        return removed;
+    }
     default:
         return nullptr;
     }
@@ -197,5 +232,9 @@ zusl::StringMap<zutl::String> EventSpyFactory::getAllEventSpies()
 {
     zusl::StringMap<zutl::String> all;
     all["ActivitySpy"] = zutl::String(Activity().toXML("ActivitySpy"));
+    all["AssetRemovedSpy"] = zutl::String(AssetRemovedSpy().toXML("AssetRemovedSpy"));
+    all["PerimeterSpy"] = zutl::String(Perimeter().toXML("PerimeterSpy"));
+    all["DirectionSpy"] = zutl::String(Direction().toXML("DirectionSpy"));
+    all["TripbeamSpy"] = zutl::String(TripbeamSpy().toXML("TripbeamSpy"));
     return all;
 }

@@ -1,0 +1,195 @@
+#include "AssetRemovedSpy.h"
+
+#include <cfloat>
+
+#include "zusl_TypeIds.h"
+#include "zutl_Double.h"
+#include "zutl_ElapsedTime.h"
+
+namespace {
+
+const char* const kNativeImage = "Native Image";
+
+// Limited to the range of a float; NaN gives the lowest.
+float toFloatRange(double v)
+{
+    if (!(v >= -static_cast<double>(FLT_MAX)))
+        return -FLT_MAX;
+    if (v > static_cast<double>(FLT_MAX))
+        return FLT_MAX;
+    return static_cast<float>(v);
+}
+
+}  // namespace
+
+AssetRemovedSpy::AssetRemovedSpy()
+    : FrameEventSpy("", ""), mReplaceAlarm(0), mEventId(0), mHoldOff(0u), mEmptyGridReported(false)
+{
+}
+
+AssetRemovedSpy::AssetRemovedSpy(const AssetRemovedSpy& other) : AssetRemovedSpy() { *this = other; }
+
+AssetRemovedSpy& AssetRemovedSpy::operator=(const AssetRemovedSpy& other)
+{
+    FrameEventSpy::operator=(other);
+    mEventId = 0;
+    mDetector = other.mDetector;
+    mReplaceAlarm = other.mReplaceAlarm;
+    reset();
+    return *this;
+}
+
+AssetRemovedSpy::~AssetRemovedSpy() {}
+
+uint32_t AssetRemovedSpy::getTypeId() const { return zusl::TypeIds::AssetRemovedSpy; }
+
+std::string AssetRemovedSpy::getTypeName() const { return "AssetRemovedSpy"; }
+
+std::string AssetRemovedSpy::toXML() const { return toXML("AssetRemovedSpy"); }
+
+std::string AssetRemovedSpy::toXML(const char* tag) const
+{
+    if (!tag)
+        return std::string();
+    std::string xml = std::string("<") + tag + ">";
+    xml += FrameEventSpy::toXML("EventSpy");
+    xml += zutl::Double(mDetector.mSensitivity).toXML("sensitivity");
+    xml += mDetector.mRegion.toXML("region", "vertex");
+    if (mReplaceAlarm.getValue() != 0)
+        xml += "<replace-alarm/>";
+    xml += std::string("</") + tag + ">";
+    return xml;
+}
+
+bool AssetRemovedSpy::fromXML(const char* xml)
+{
+    zuxml::DomIterator root = zuxml::DomIterator::parse(zutl::String(xml ? xml : ""));
+    if (root.atEnd() || !root.hasChildren())
+        return false;
+    for (zuxml::DomIterator child = root.childrenBegin(); !child.atEnd(); child.nextSibling()) {
+        const zutl::String name = child.getName();
+        const std::string childXml = child.toXML();
+        if (name == "EventSpy") {
+            if (!FrameEventSpy::fromXML(childXml.c_str()))
+                return false;
+        } else if (name == "sensitivity") {
+            zutl::Double sensitivity;
+            sensitivity.fromXML(childXml.c_str());
+            mDetector.setSensitivity(toFloatRange(sensitivity.getValue()));
+        } else if (name == "region") {
+            zuml::Polygon2D<float> region;
+            region.fromXML(childXml.c_str());
+            mDetector.mRegion = region;
+            mDetector.reset();
+        } else if (name == "replace-alarm") {
+            mReplaceAlarm = 1;
+        }
+    }
+    reset();
+    return true;
+}
+
+EventSpy* AssetRemovedSpy::clone() const { return new AssetRemovedSpy(*this); }
+
+void AssetRemovedSpy::reset()
+{
+    FrameEventSpy::reset();
+    mDetector.reset();
+}
+
+zutl::String AssetRemovedSpy::getFriendlyName() const { return "Asset Removed"; }
+
+bool AssetRemovedSpy::serialize(zusl::MemIOStream& stream) const
+{
+    if (!FrameEventSpy::serialize(stream))
+        return false;
+    try {
+        stream << zutl::Double(mDetector.mSensitivity) << mDetector.mRegion << mReplaceAlarm
+               << mDetector.mRemovalTime;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool AssetRemovedSpy::unserialize(zusl::MemIOStream& stream)
+{
+    // The bases' outcome does not stop this class's records.
+    FrameEventSpy::unserialize(stream);
+    try {
+        zutl::Double sensitivity;
+        zuml::Polygon2D<float> region;
+        stream >> sensitivity;
+        mDetector.setSensitivity(toFloatRange(sensitivity.getValue()));
+        stream >> region >> mReplaceAlarm;
+        // Forms written before the removal time travelled end here.
+        if (!stream.isEmpty() && stream.getNextType() == zusl::TypeIds::ElapsedTime)
+            stream >> mDetector.mRemovalTime;
+        mDetector.mRegion = region;
+        mDetector.reset();
+        reset();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void AssetRemovedSpy::getRequiredImageTypes(zusl::StringMap<zutl::Integer>& types) const
+{
+    types[kNativeImage] = zutl::Integer(3);
+}
+
+int AssetRemovedSpy::getFilterMask() const { return 0; }
+
+void AssetRemovedSpy::onFrameResize(unsigned int width, unsigned int height) { mDetector.resize(width, height); }
+
+bool AssetRemovedSpy::hasOverlap(const ObjectMap& objects) const
+{
+    zuml::BoundingBox<int> newest;
+    for (const auto& entry : objects) {
+        const Object& object = entry.second;
+        if (object.mState <= 2 || object.mClassName == "Static" || !object.newest(newest))
+            continue;
+        if (mDetector.mMask.getOverlap(newest, 1) > 0.0)
+            return true;
+    }
+    return false;
+}
+
+void AssetRemovedSpy::internalSpy(const ProcessFrame& frame)
+{
+    if (mDetector.mRegion.size() < 3)
+        return;
+    if ((frame.mFlags & kHoldOffFlags) != 0) {
+        if (mHoldOff.getPeriod() != zutl::Countdown::NEVER && mHoldOff.isExpired())
+            mHoldOff.restart(kHoldOffMs);
+        return;
+    }
+    if (!mHoldOff.isExpired())
+        return;
+    if (hasOverlap(frame.getObjects()))
+        return;
+
+    const zuil::MultiImage& image = frame.getMultiImage(kNativeImage);
+    const uint32_t types = image.getTypes();
+    const zutl::ElapsedTime time(static_cast<uint32_t>(frame.getPosition().mMilliseconds));
+    float confidence = 0.0f;
+    int result;
+    if ((types & 3u) == 3u)
+        result = mDetector.process(time, image.getFlatGray().mImage, image.getFlatColor().mImage, confidence);
+    else if ((types & 2u) != 0)
+        result = mDetector.process(time, image.getFlatGray().mImage, confidence);
+    else
+        return;
+
+    if (result == AssetRemoved::Removed) {
+        mEventId = addEventFrame(mEventId, frame, confidence, nullptr, nullptr);
+    } else if (result == AssetRemoved::Restored) {
+        if (mReplaceAlarm.getValue() != 0)
+            addEventFrame(0, frame, confidence, "Replaced", nullptr);
+        mEventId = 0;
+    } else if (result == AssetRemoved::Failed && mDetector.mSubRegions.empty() && !mEmptyGridReported && mLogger) {
+        log(zutl::LOG_WARN, "Invalid asset region: the region gives no area to compare, no removal is detected.");
+        mEmptyGridReported = true;
+    }
+}

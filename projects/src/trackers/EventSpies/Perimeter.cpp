@@ -1,0 +1,209 @@
+#include "Perimeter.h"
+
+#include <cmath>
+#include <limits>
+
+#include "RuleNumbers.h"
+#include "zusl_TypeIds.h"
+
+namespace {
+
+bool isNormalized(const zuml::Polygon2D<float>& region)
+{
+    for (const zuml::Point2D<float>& point : region.getVertices()) {
+        if (!point.isNormalized())
+            return false;
+    }
+    return true;
+}
+
+int sideOf(unsigned int side)
+{
+    return side > static_cast<unsigned int>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                                : static_cast<int>(side);
+}
+
+}  // namespace
+
+Perimeter::Perimeter() : FrameEventSpy("", ""), mIntrusion(0.5), mMask(false) {}
+
+Perimeter::Perimeter(const char* name, const char* description, const double& intrusion, short minDistance,
+                     const std::list<zuml::Polygon2D<float>>& regions)
+    : FrameEventSpy(name, description), mIntrusion(intrusion), mMask(false)
+{
+    mRegions.assign(regions.begin(), regions.end());
+    mMinDistance = static_cast<uint32_t>(static_cast<int32_t>(minDistance));
+}
+
+Perimeter::Perimeter(const Perimeter& other)
+    : FrameEventSpy(other), mRegions(other.mRegions), mIntrusion(other.mIntrusion), mMask(other.mMask)
+{
+}
+
+Perimeter& Perimeter::operator=(const Perimeter& other)
+{
+    FrameEventSpy::operator=(other);
+    mRegions = other.mRegions;
+    mMask = other.mMask;
+    mIntrusion = other.mIntrusion;
+    mLastObjects.clear();
+    return *this;
+}
+
+Perimeter::~Perimeter() {}
+
+uint32_t Perimeter::getTypeId() const { return zusl::TypeIds::PerimeterSpy; }
+
+std::string Perimeter::getTypeName() const { return "PerimeterSpy"; }
+
+std::string Perimeter::toXML() const { return toXML("PerimeterSpy"); }
+
+std::string Perimeter::toXML(const char* tag) const
+{
+    if (!tag)
+        return std::string();
+    std::string xml = std::string("<") + tag + ">";
+    xml += FrameEventSpy::toXML("EventSpy");
+    xml += "<perimeter-regions>";
+    for (const zuml::Polygon2D<float>& region : mRegions)
+        xml += region.toXML("region", "vertex");
+    xml += "</perimeter-regions>";
+    xml += "<intrusion>" + zuml::detail::formatNumber(mIntrusion) + "</intrusion>";
+    xml += std::string("</") + tag + ">";
+    return xml;
+}
+
+bool Perimeter::fromXML(const char* xml)
+{
+    zuxml::DomIterator root = zuxml::DomIterator::parse(zutl::String(xml ? xml : ""));
+    if (root.atEnd() || !root.hasChildren())
+        return false;
+    for (zuxml::DomIterator child = root.childrenBegin(); !child.atEnd(); child.nextSibling()) {
+        const zutl::String name = child.getName();
+        const std::string childXml = child.toXML();
+        if (name == "EventSpy") {
+            if (!FrameEventSpy::fromXML(childXml.c_str()))
+                return false;
+        } else if (name == "perimeter-regions" || name == "zuml_PolygonList") {
+            mRegions.fromXML(childXml.c_str());
+        } else if (name == "intrusion") {
+            mIntrusion = rulenumbers::decimalValue(child.getValue());
+        } else if (name == "min-distance") {
+            mMinDistance = static_cast<uint32_t>(child.getValue().toInt());
+        }
+    }
+    reset();
+    return true;
+}
+
+EventSpy* Perimeter::clone() const { return new Perimeter(*this); }
+
+void Perimeter::reset()
+{
+    FrameEventSpy::reset();
+    mLastObjects.clear();
+}
+
+zutl::String Perimeter::getFriendlyName() const { return "Perimeter Intrusion"; }
+
+bool Perimeter::serialize(zusl::MemIOStream& stream) const
+{
+    if (!FrameEventSpy::serialize(stream))
+        return false;
+    try {
+        stream << mRegions << rulenumbers::decimalText(mIntrusion);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool Perimeter::unserialize(zusl::MemIOStream& stream)
+{
+    if (!FrameEventSpy::unserialize(stream))
+        return false;
+    try {
+        zutl::String intrusion;
+        stream >> mRegions >> intrusion;
+        mIntrusion = rulenumbers::decimalValue(intrusion);
+        reset();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+int Perimeter::getFilterMask() const { return 15; }
+
+void Perimeter::onFrameResize(unsigned int width, unsigned int height)
+{
+    FrameEventSpy::onFrameResize(width, height);
+    mMask.clear();
+    if (width == 0 || height == 0)
+        return;
+    const int w = sideOf(width);
+    const int h = sideOf(height);
+    // Painted inside the frame only: a region with far-away vertices costs
+    // no more than the frame.
+    const zuml::BoundingBox<int> frameBox(0, 0, w, h);
+    for (const zuml::Polygon2D<float>& region : mRegions) {
+        zuml::Polygon2D<int> pixels;
+        if (isNormalized(region)) {
+            for (const zuml::Point2D<float>& point : region.getVertices())
+                pixels.addVertex(point.denormalize<int>(w, h));
+        } else {
+            pixels = zuml::Polygon2D<int>(region);
+        }
+        mMask.addPolygon(pixels, true, frameBox);
+    }
+}
+
+Perimeter::Seen Perimeter::seenOf(const Object& object)
+{
+    Seen seen;
+    seen.id = object.mId;
+    seen.state = object.mState;
+    seen.isStatic = object.mClassName == "Static";
+    seen.hasNewest = object.newest(seen.newestBox);
+    seen.firstBox = object.mFirstBox;
+    seen.age = object.age();
+    return seen;
+}
+
+bool Perimeter::checkObject(const Object& object) { return check(seenOf(object)); }
+
+bool Perimeter::check(const Seen& seen)
+{
+    if (!seen.hasNewest || seen.isStatic)
+        return false;
+    if (!withinMaxSize(seen.newestBox))
+        return false;
+    if (mMask.getOverlap(seen.newestBox, true) < mIntrusion)
+        return false;
+    if (mMask.getOverlap(seen.firstBox, true) != 0.0)
+        return false;
+    const zuml::Point2D<int> now = centreOf(seen.newestBox);
+    const zuml::Point2D<int> first = centreOf(seen.firstBox);
+    const double dx = static_cast<double>(now.x) - static_cast<double>(first.x);
+    const double dy = static_cast<double>(now.y) - static_cast<double>(first.y);
+    if (zuml::roundCoordinate<uint32_t>(std::sqrt(dx * dx + dy * dy)) < mMinDistance)
+        return false;
+    return seen.age >= mMinAge;
+}
+
+void Perimeter::internalSpy(const ProcessFrame& frame)
+{
+    const ObjectMap& objects = frame.getObjects();
+    for (const Seen& last : mLastObjects) {
+        const Object* now = objects.findObject(last.id);
+        const bool intrudes = now ? now->mState > 2 && checkObject(*now) : check(last);
+        if (intrudes)
+            addEventObject(last.id, frame, -1.0f, nullptr, nullptr);
+    }
+    // Two vectors take turns, so a frame allocates only when it holds more
+    // objects than any before.
+    mNext.clear();
+    for (const auto& entry : objects)
+        mNext.push_back(seenOf(entry.second));
+    mLastObjects.swap(mNext);
+}

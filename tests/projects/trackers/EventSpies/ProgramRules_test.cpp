@@ -1,0 +1,196 @@
+// The rules of the Contraflow, Tripbeam, AreaBreach and AssetRemoved
+// programs in the rule holder: registry rows, presets, catalogue entries,
+// and every setting each rule carries surviving the holder and the stage
+// parameter set as a plain ProcessParams copy.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AssetRemovedSpy.h"
+#include "Direction.h"
+#include "EventDetectorParams.h"
+#include "EventSpyFactory.h"
+#include "Perimeter.h"
+#include "TripbeamSpy.h"
+#include "zu_record_test_util.h"
+#include "zu_rule_test_util.h"
+#include "zuml_Constants.h"
+
+namespace {
+
+typedef zuml::LineSegment2D<float> Segment;
+
+TEST(ProgramRules, RegistryRowsAndPresets)
+{
+    const struct {
+        unsigned short id;
+        const char* name;
+        const char* friendly;
+    } rows[] = {
+        {1004, "DirectionSpy", "Contraflow"},
+        {1005, "PerimeterSpy", "Perimeter Intrusion"},
+        {1008, "TripbeamSpy", "Tripbeam"},
+        {1012, "AssetRemovedSpy", "Asset Removed"},
+    };
+    const zusl::StringMap<zutl::String> catalogue = EventSpyFactory::getAllEventSpies();
+    for (const auto& row : rows) {
+        std::unique_ptr<EventSpy> made(EventSpyFactory::newEventSpy(row.id));
+        ASSERT_NE(nullptr, made) << row.id;
+        EXPECT_EQ(row.id, made->getTypeId());
+        EXPECT_EQ(row.name, made->getTypeName());
+        EXPECT_EQ(row.friendly, made->getFriendlyName());
+        // The catalogue holds the default rule's XML, not the preset's.
+        ASSERT_EQ(1u, catalogue.count(row.name)) << row.name;
+        EXPECT_EQ(made->toXML(), catalogue.at(row.name)) << row.name;
+        const EventSpyFactory preset(row.id);
+        ASSERT_NE(nullptr, preset.getSpy()) << row.id;
+        EXPECT_NE(std::string::npos, preset.getSpy()->toXML().find("<name/><desc/>")) << row.id;
+    }
+
+    const std::string directionXml = EventSpyFactory(static_cast<unsigned short>(1004)).getSpy()->toXML();
+    EXPECT_NE(std::string::npos, directionXml.find("<angle>45</angle><tolerance>15</tolerance>" +
+                                                   zutl::ElapsedTime(2000).toXML("time-window")));
+    EXPECT_NE(std::string::npos, directionXml.find("<min-distance>100</min-distance>"));
+
+    for (const char* alias : {"TripwireSpy", "tRiPwIrEsPy", "TRIPBEAMSPY"}) {
+        const EventSpyFactory holder(alias);
+        const TripbeamSpy* wire = dynamic_cast<const TripbeamSpy*>(holder.getSpy());
+        ASSERT_NE(nullptr, wire) << alias;
+        EXPECT_EQ(0.5f, wire->mSegment.a.x);
+        EXPECT_EQ(0.25f, wire->mSegment.a.y);
+        EXPECT_EQ(0.75f, wire->mSegment.b.y);
+        EXPECT_EQ(100u, wire->mMinDistance);
+    }
+
+    const zuml::Polygon2D<float> square(zuml::BoundingBox<float>(0.25f, 0.25f, 0.5f, 0.5f));
+    const EventSpyFactory perimeterHolder(static_cast<unsigned short>(1005));
+    const Perimeter* perimeter = dynamic_cast<const Perimeter*>(perimeterHolder.getSpy());
+    ASSERT_NE(nullptr, perimeter);
+    ASSERT_EQ(1u, perimeter->mRegions.size());
+    EXPECT_EQ(square.toXML("r", "v"), perimeter->mRegions.front().toXML("r", "v"));
+    const EventSpyFactory assetHolder("assetremovedspy");
+    const AssetRemovedSpy* asset = dynamic_cast<const AssetRemovedSpy*>(assetHolder.getSpy());
+    ASSERT_NE(nullptr, asset);
+    EXPECT_EQ(square.toXML("r", "v"), asset->mDetector.mRegion.toXML("r", "v"));
+}
+
+struct RoundTrip {
+    const char* what;
+    std::function<EventSpy*()> make;
+    std::function<bool(const EventSpy&)> holds;
+};
+
+template <class R>
+const R& as(const EventSpy& spy)
+{
+    return dynamic_cast<const R&>(spy);
+}
+
+TEST(ProgramRules, EverySettingSurvivesTheHolderAndTheStageParameters)
+{
+    const RoundTrip cases[] = {
+        {"Direction: angle, tolerance, window, distance, age, sizes, zone",
+         [] {
+             Direction* d = new Direction("", "", 50, 20, zutl::ElapsedTime(1000), 30);
+             d->mMinAge = zutl::ElapsedTime(1000);
+             d->mMaxWidth = 0.5f;
+             d->mMaxHeight = 0.4f;
+             d->mZones.push_back(zutest::polygon({{0.1f, 0.1f}, {0.9f, 0.1f}, {0.9f, 0.9f}}));
+             return d;
+         },
+         [](const EventSpy& s) {
+             const Direction& d = as<Direction>(s);
+             return d.getAngle() == 50 && d.getTolerance() == 30 && std::fabs(d.mAngle - 50 * zuml::DEG_TO_RAD) < 1e-6 &&
+                    std::fabs(d.mTolerance - 30 * zuml::DEG_TO_RAD) < 1e-6 && d.mTimeWindow.mMilliseconds == 1000 &&
+                    d.mMinDistance == 20 && d.mMinAge.mMilliseconds == 1000 && d.mMaxWidth == 0.5f &&
+                    d.mMaxHeight == 0.4f && d.mZones.size() == 1;
+         }},
+        {"Direction: a window of 0 and angle 359",
+         [] { return new Direction("", "", 359, 0, zutl::ElapsedTime(0), 1); },
+         [](const EventSpy& s) {
+             const Direction& d = as<Direction>(s);
+             return d.getAngle() == 359 && d.getTolerance() == 1 && d.mTimeWindow.mMilliseconds == 0;
+         }},
+        {"TripbeamSpy: segment, direction, cross-line, distance, age, sizes",
+         [] {
+             TripbeamSpy* t = new TripbeamSpy(
+                 "", "", Segment(zuml::Point2D<float>(0.45f, 0.6f), zuml::Point2D<float>(0.95f, 0.6f)), 10);
+             t->mDirection = 2;
+             t->mDirectionSign = 0;
+             t->mCrossLine = 0;
+             t->mMinAge = zutl::ElapsedTime(0);
+             t->mMaxWidth = 0.3f;
+             t->mMaxHeight = 0.2f;
+             return t;
+         },
+         [](const EventSpy& s) {
+             const TripbeamSpy& t = as<TripbeamSpy>(s);
+             return t.mSegment.a.x == 0.45f && t.mSegment.a.y == 0.6f && t.mSegment.b.x == 0.95f &&
+                    t.mSegment.b.y == 0.6f && t.mDirection == 2 && t.mCrossLine.getValue() == 0 &&
+                    t.mMinDistance == 10 && t.mMinAge.mMilliseconds == 0 && t.mMaxWidth == 0.3f &&
+                    t.mMaxHeight == 0.2f;
+         }},
+        {"Perimeter: intrusion, distance, regions, age, sizes",
+         [] {
+             Perimeter* p = new Perimeter("", "", 0.5, 10,
+                                          {zutest::polygon({{0.45f, 0.4f}, {0.95f, 0.4f}, {0.95f, 0.55f}, {0.45f, 0.55f}}),
+                                           zutest::polygon({{10, 10}, {50, 10}, {50, 50}})});
+             p->mMinAge = zutl::ElapsedTime(0);
+             p->mMaxWidth = 1.0f;
+             p->mMaxHeight = 1.0f;
+             return p;
+         },
+         [](const EventSpy& s) {
+             const Perimeter& p = as<Perimeter>(s);
+             return p.mIntrusion == 0.5 && p.mMinDistance == 10 && p.mRegions.size() == 2 &&
+                    p.mRegions.front()[2].y == 0.55f && p.mRegions.back()[1].x == 50.f && p.mMinAge.mMilliseconds == 0;
+         }},
+        {"Perimeter: intrusion 0 and 0.37",
+         [] { return new Perimeter("", "", 0.37, 0, {}); },
+         [](const EventSpy& s) { return std::fabs(as<Perimeter>(s).mIntrusion - 0.37) < 1e-6; }},
+        {"AssetRemovedSpy: sensitivity, region, replace alarm, removal time",
+         [] {
+             AssetRemovedSpy* a = new AssetRemovedSpy();
+             a->mDetector.setSensitivity(0.35f);
+             a->mDetector.mRegion = zutest::polygon({{0.1f, 0.1f}, {0.3f, 0.1f}, {0.3f, 0.4f}, {0.1f, 0.4f}});
+             a->mDetector.reset();
+             a->mDetector.mRemovalTime = zutl::ElapsedTime(120000);
+             a->mReplaceAlarm = 1;
+             return a;
+         },
+         [](const EventSpy& s) {
+             const AssetRemovedSpy& a = as<AssetRemovedSpy>(s);
+             return a.mDetector.mSensitivity == 0.35f && a.mDetector.mRegion.size() == 4 &&
+                    a.mDetector.mRegion[2].y == 0.4f && a.mDetector.mRemovalTime.mMilliseconds == 120000 &&
+                    a.mReplaceAlarm.getValue() == 1;
+         }},
+    };
+    for (const RoundTrip& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<EventSpy> rule(c.make());
+        // As the application core hands rules on.
+        rule->mName = "Spy 0";
+        dynamic_cast<FrameEventSpy&>(*rule).mClasses.push_back("person");
+        EventDetectorParams params(zutl::ElapsedTime(0));
+        params.mSpies.push_back(EventSpyFactory(rule.get()));
+        const ProcessParams plain(params);
+
+        EventDetectorParams read;
+        read = plain;
+        ASSERT_TRUE(read.binUnserialize(read.payload));
+        ASSERT_EQ(1u, read.mSpies.size());
+        const EventSpy* back = read.mSpies.front().getSpy();
+        ASSERT_NE(nullptr, back);
+        ASSERT_EQ(rule->getTypeId(), back->getTypeId());
+        EXPECT_TRUE(c.holds(*back));
+        EXPECT_EQ("Spy 0", back->mName);
+        EXPECT_EQ(1u, dynamic_cast<const FrameEventSpy&>(*back).mClasses.size());
+        EXPECT_EQ(zutest::binaryOf(*rule), zutest::binaryOf(*back));
+    }
+}
+
+}  // namespace
