@@ -26,7 +26,12 @@ const char* zuFuzzRecords(const uint8_t* data, size_t size);
 // addresses). The first byte chooses the reader, the rest is its input.
 const char* zuFuzzScene(const uint8_t* data, size_t size);
 
+// The web settings form: the input as query text through the request
+// parser, the form check and the settings file builder; whatever the check
+// accepts must read back unchanged through the programs' settings reader.
+const char* zuFuzzCgi(const uint8_t* data, size_t size);
+
 // The check of a target by its corpus folder name ("settings", "url",
-// "records", "scene"); null for an unknown name.
+// "records", "scene", "cgi"); null for an unknown name.
 typedef const char* (*ZuFuzzCheck)(const uint8_t* data, size_t size);
 ZuFuzzCheck zuFuzzCheckFor(const char* target);
