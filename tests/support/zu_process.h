@@ -40,7 +40,9 @@ struct SpawnOptions {
   bool native = false;
 };
 
-// Answers the child's pid, or -1 when it cannot be started.
+// Answers the child's pid, or -1 when it cannot be started. A test program
+// that itself runs under the emulator cannot see a failed exec: the child
+// then ends with status 127.
 int spawnProgram(const std::string& path, const std::vector<std::string>& args, const SpawnOptions& options);
 
 // Waits at most timeoutMs (monotonic clock) for the child. Answers its exit
