@@ -37,6 +37,7 @@ class ApplyConfigTest : public ::testing::Test {
     o.native = true;
     o.argv0 = name();
     ASSERT_TRUE(mProgram.start("/bin/sleep", {"60"}, o));
+    ASSERT_TRUE(zutest::waitUntilNamed(mProgram.pid(), name(), cgitest::kWaitMs));
   }
   bool programAlive() {
     int status = 0;
@@ -53,7 +54,7 @@ class ApplyConfigTest : public ::testing::Test {
 };
 
 TEST_F(ApplyConfigTest, StoresTheFormSignalsTheProgramAndRedirects) {
-  startProgram();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
   const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=b=2&a=1&a=3", kReferrer});
   EXPECT_EQ(0, a.status);
   EXPECT_EQ("Location: http://cam/setup.html?success=restarted&tab=2\r\n\r\n", a.out);
@@ -105,7 +106,7 @@ TEST_F(ApplyConfigTest, RequestFormsAndReferrers) {
 }
 
 TEST_F(ApplyConfigTest, UnknownRequestTypeTouchesNothing) {
-  startProgram();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
   ASSERT_TRUE(mHome.writeHtmlFile("settings_xml.txt", kOldFile));
   const std::vector<std::string> cases[] = {
       {"REQUEST_METHOD=PUT", "QUERY_STRING=a=1"},
@@ -127,7 +128,7 @@ TEST_F(ApplyConfigTest, UnknownRequestTypeTouchesNothing) {
 }
 
 TEST_F(ApplyConfigTest, RefusedFormsKeepTheOldFileAndSignalNothing) {
-  startProgram();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
   ASSERT_TRUE(mHome.writeHtmlFile("settings_xml.txt", kOldFile));
   std::string fields65;
   for (int i = 0; i < 65; ++i) fields65 += (i ? "&k" : "k") + std::to_string(i) + "=1";
@@ -170,7 +171,7 @@ TEST_F(ApplyConfigTest, RefusedFormsKeepTheOldFileAndSignalNothing) {
 }
 
 TEST_F(ApplyConfigTest, FalseWhenTheProgramCannotBeIdentified) {
-  startProgram();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
   const std::vector<std::string> get = {"REQUEST_METHOD=GET", "QUERY_STRING=a=1"};
   const std::string written = "<Settings>\n  <a>1</a>\n</Settings>\n";
 
@@ -210,7 +211,7 @@ TEST_F(ApplyConfigTest, FalseInAFolderLessThanThreeDeep) {
 
 TEST_F(ApplyConfigTest, RunningWhenTheSignalCannotBeSent) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run applyConfig as another user";
-  startProgram();  // owned by root
+  ASSERT_NO_FATAL_FAILURE(startProgram());  // owned by root
   // The other user reaches the html folder and may write in it.
   ASSERT_EQ(0, chmod(mHome.root().c_str(), 0755));
   ASSERT_EQ(0, chmod(mHome.home().c_str(), 0755));

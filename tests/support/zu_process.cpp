@@ -168,6 +168,27 @@ int waitProgram(int pid, int timeoutMs) {
   return status == -1 ? -1 : decodeStatus(status);
 }
 
+bool waitUntilNamed(int pid, const std::string& argv0, int timeoutMs) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/cmdline";
+  const int64_t deadline = nowMs() + timeoutMs;
+  for (;;) {
+    char buf[4096];
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ssize_t n = -1;
+    if (fd >= 0) {
+      n = read(fd, buf, sizeof buf - 1);
+      close(fd);
+    }
+    if (n > 0) {
+      buf[n] = 0;
+      if (argv0 == buf) return true;
+    }
+    if (nowMs() >= deadline) return false;
+    const timespec pause{0, 2000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 int freePort() {
   const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return -1;

@@ -50,6 +50,11 @@ int spawnProgram(const std::string& path, const std::vector<std::string>& args, 
 // child is killed (SIGKILL) and reaped, the test fails, and the answer is -1.
 int waitProgram(int pid, int timeoutMs);
 
+// Waits at most timeoutMs until /proc shows argv0 as the process's first
+// argument: the kernel fills it in just after a spawn returns, so a scan of
+// /proc right after the spawn may see an empty command line.
+bool waitUntilNamed(int pid, const std::string& argv0, int timeoutMs);
+
 // A TCP port that is free on every local address at the time of the call, so
 // that a child can bind it (another process may take it later; tests accept
 // that small race).

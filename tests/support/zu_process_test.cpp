@@ -142,6 +142,7 @@ TEST_F(ProcessTest, NativeChildCarriesTheChosenNameInProc) {
   o.argv0 = "zu_process_named_" + std::to_string(getpid());
   ChildProgram child;
   ASSERT_TRUE(child.start("/bin/sleep", {"60"}, o));
+  ASSERT_TRUE(zutest::waitUntilNamed(child.pid(), o.argv0, kWaitMs));
   std::string cmdline;
   ASSERT_TRUE(zutest::readTextFile("/proc/" + std::to_string(child.pid()) + "/cmdline", cmdline));
   EXPECT_EQ(o.argv0 + std::string(1, '\0') + "60" + std::string(1, '\0'), cmdline);
