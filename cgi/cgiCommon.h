@@ -33,6 +33,12 @@ bool parseGet(Fields& fields);
 // CONTENT_LENGTH bytes; never reads beyond them. False when it is refused.
 bool parsePost(Fields& fields, int in = 0);
 
+// ASCII letters, digits, "_" and "-": the bytes of a settings key and of a
+// program name that the web programs pass on.
+inline bool isNameByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
 // CONTENT_LENGTH's text read as the C library's strtol reads it (leading
 // blanks, a sign, digits up to the first other character; no digits: 0).
 // False for a negative length or one beyond kMaxRequestBytes.

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cgiCommon.h"
+
 namespace cgi {
 
 namespace {
@@ -30,10 +32,6 @@ bool readBounded(const std::string& path, size_t max, std::string& out) {
   }
   close(fd);
   return ok;
-}
-
-bool isNameByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
 }  // namespace

@@ -9,18 +9,7 @@ namespace cgi {
 
 namespace {
 
-bool isKeyByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
-
-// The reader takes a text of bytes up to 0x20 only as an empty value.
-bool blankOnly(const zutl::String& text) {
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) > 0x20) return false;
-  return true;
-}
-
-bool sameValue(const zutl::String& a, const zutl::String& b) { return a == b || (blankOnly(a) && blankOnly(b)); }
+bool sameValue(const zutl::String& a, const zutl::String& b) { return a == b || (readsAsEmpty(a) && readsAsEmpty(b)); }
 
 bool refuse(std::string* reason, const std::string& why) {
   if (reason) *reason = why;
@@ -37,6 +26,12 @@ std::string jsonQuoted(const std::string& text) {
 }
 
 }  // namespace
+
+bool readsAsEmpty(const zutl::String& text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) > 0x20) return false;
+  return true;
+}
 
 zutl::String settingsText(const Fields& fields) {
   std::string text = "<Settings>\n";
@@ -71,14 +66,14 @@ bool checkSettingsForm(const Fields& fields, std::string* reason) {
     const std::string& value = f.second;
     if (key.empty() || key.size() > kMaxKeyBytes) return refuse(reason, "key length");
     for (const char c : key)
-      if (!isKeyByte(c)) return refuse(reason, "key byte");
+      if (!isNameByte(c)) return refuse(reason, "key byte");
     if (value.find('\0') != std::string::npos) return refuse(reason, "zero byte in " + key);
     if (key == "zones") {
       zusl::List<zuml::Polygon2D<float>> zones;
-      if (!blankOnly(f.second) && !parseZones(f.second, zones)) return refuse(reason, "zones");
+      if (!readsAsEmpty(f.second) && !parseZones(f.second, zones)) return refuse(reason, "zones");
     } else if (key == "line") {
       zuml::LineSegment2D<float> line;
-      if (!blankOnly(f.second) && !parseLine(f.second, line)) return refuse(reason, "line");
+      if (!readsAsEmpty(f.second) && !parseLine(f.second, line)) return refuse(reason, "line");
     } else {
       if (value.size() > kMaxPlainValueBytes) return refuse(reason, "long value of " + key);
       if (value.find('<') != std::string::npos) return refuse(reason, "markup in " + key);

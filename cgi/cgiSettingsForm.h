@@ -28,6 +28,10 @@ const size_t kMaxFormFields = 64;
 const size_t kMaxKeyBytes = 60;
 const size_t kMaxPlainValueBytes = 255;
 
+// True for a value of bytes up to 0x20 only, which the programs' reader
+// takes as empty.
+bool readsAsEmpty(const zutl::String& text);
+
 // The settings file's text for the fields.
 zutl::String settingsText(const Fields& fields);
 

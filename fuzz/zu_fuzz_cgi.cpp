@@ -1,25 +1,11 @@
 // The web settings form: arbitrary query text through the request parser,
 // the form check and the settings file builder.
-#include <cstring>
 #include <string>
 
 #include "SettingsFile.h"
 #include "cgiCommon.h"
 #include "cgiSettingsForm.h"
 #include "zu_fuzz_checks.h"
-
-namespace {
-
-bool blankOnly(const std::string& text)
-{
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) > 0x20)
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 const char* zuFuzzCgi(const uint8_t* data, size_t size)
 {
@@ -50,9 +36,7 @@ const char* zuFuzzCgi(const uint8_t* data, size_t size)
         const auto it = back.find(kv.first);
         if (it == back.end())
             return "an accepted key is missing when read back";
-        const std::string& want = kv.second;
-        const std::string& got = it->second;
-        if (want != got && !(blankOnly(want) && blankOnly(got)))
+        if (kv.second != it->second && !(cgi::readsAsEmpty(kv.second) && cgi::readsAsEmpty(it->second)))
             return "an accepted value reads back differently";
     }
     return nullptr;
