@@ -209,5 +209,7 @@ ZuFuzzCheck zuFuzzCheckFor(const char* target)
         return zuFuzzScene;
     if (strcmp(target, "model") == 0)
         return zuFuzzModel;
+    if (strcmp(target, "cgi") == 0)
+        return zuFuzzCgi;
     return nullptr;
 }

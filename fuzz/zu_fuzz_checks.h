@@ -33,7 +33,12 @@ const char* zuFuzzScene(const uint8_t* data, size_t size);
 // on feature records.
 const char* zuFuzzModel(const uint8_t* data, size_t size);
 
+// The web settings form: the input as query text through the request
+// parser, the form check and the settings file builder; whatever the check
+// accepts must read back unchanged through the programs' settings reader.
+const char* zuFuzzCgi(const uint8_t* data, size_t size);
+
 // The check of a target by its corpus folder name ("settings", "url",
-// "records", "scene", "model"); null for an unknown name.
+// "records", "scene", "model", "cgi"); null for an unknown name.
 typedef const char* (*ZuFuzzCheck)(const uint8_t* data, size_t size);
 ZuFuzzCheck zuFuzzCheckFor(const char* target);

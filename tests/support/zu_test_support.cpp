@@ -1,17 +1,12 @@
 #include "zu_test_support.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-
-extern char** environ;
 
 namespace zutest {
 
@@ -56,43 +51,6 @@ std::string makeTempDir() {
   char tmpl[] = "/tmp/zutest.XXXXXX";
   const char* d = mkdtemp(tmpl);
   return d ? std::string(d) : std::string();
-}
-
-int spawnProgram(const std::string& path, const std::vector<std::string>& args,
-                 const std::vector<std::string>& env) {
-  std::vector<std::string> argv;
-#ifdef ZU_TEST_EMULATOR
-  {
-    std::stringstream emu(ZU_TEST_EMULATOR);
-    std::string part;
-    while (std::getline(emu, part, ','))
-      if (!part.empty()) argv.push_back(part);
-  }
-#endif
-  argv.push_back(path);
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
-  cargv.push_back(nullptr);
-
-  std::vector<std::string> envs;
-  for (char** e = environ; *e; ++e) envs.emplace_back(*e);
-  envs.insert(envs.end(), env.begin(), env.end());
-  std::vector<char*> cenv;
-  for (auto& e : envs) cenv.push_back(const_cast<char*>(e.c_str()));
-  cenv.push_back(nullptr);
-
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, cargv[0], nullptr, nullptr, cargv.data(), cenv.data()) != 0) return -1;
-  return pid;
-}
-
-int waitProgram(int pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
 }
 
 }  // namespace zutest

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "zu_process.h"
+
 namespace zutest {
 
 // Compares bytes with tests/golden/<name>. The file is written only when the
@@ -21,12 +23,14 @@ std::string makeTempDir();
 
 // Starts a program with posix_spawn (never fork: qemu-arm kills forked
 // children), through the cross emulator when the tests run under one.
-// env entries are "NAME=value", added to the current environment.
-// Answers the child's pid, or -1.
+// env entries are "NAME=value", added to the current environment (an entry
+// replaces the inherited variable of its name). Answers the child's pid, or
+// -1. zu_process.h has the forms with more options.
 int spawnProgram(const std::string& path, const std::vector<std::string>& args,
                  const std::vector<std::string>& env = {});
 
-// Waits for a child; answers its exit status, 128+signal when killed, -1 on error.
+// Waits for a child without a time limit; answers its exit status,
+// 128+signal when killed, -1 on error.
 int waitProgram(int pid);
 
 // Reads a whole file; answers false when it cannot be opened.

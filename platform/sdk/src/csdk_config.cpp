@@ -27,6 +27,7 @@ const char* const kKnownNames[] = {
     "SOURCE",       "SCENE",       "PACE",       "EVERY_FRAME", "RESOLUTIONS", "ONLY_OFFERED",
     "END",          "EVENT_DIR",   "EVENT_REFUSE", "DAYNIGHT",  "IRCUT",       "IRLED",
     "INIT_ERROR",   "REFRESH_FAIL", "VFRAME_NULL", "TRACE",     "SESSION",
+    "ENDLESS_RESOLUTIONS",
 };
 
 std::string trim(const std::string& s) {
@@ -284,6 +285,10 @@ bool readConfig(Config& out, std::string& error) {
   std::string resError;
   if (!parseResolutions(has ? v : kDefaultResolutions, c.resolutions, resError))
     return fail(error, "RESOLUTIONS", v, resError.c_str());
+  v = envValue("ENDLESS_RESOLUTIONS", has);
+  if (has && !parseBool(v, c.endlessResolutions)) return fail(error, "ENDLESS_RESOLUTIONS", v, "want 0 or 1");
+  if (c.endlessResolutions && c.resolutions.empty())
+    return fail(error, "ENDLESS_RESOLUTIONS", v, "needs at least one offered size");
 
   v = envValue("END", has);
   if (has) {

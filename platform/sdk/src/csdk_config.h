@@ -57,6 +57,9 @@ struct Config {
   bool everyFrame = false;
   std::vector<Resolution> resolutions;
   bool onlyOffered = false;
+  // csdk_next_resolution repeats the offered sizes and never answers "no
+  // more", so callers' cut-offs can be tested.
+  bool endlessResolutions = false;
   EndRule end = EndRule::Stop;
   std::string eventDir;
   uint64_t eventRefuseAt = 0;  // 0: never

@@ -490,6 +490,7 @@ int csdk_next_resolution(csdk_video* video, int* width, int* height) {
   std::lock_guard<std::mutex> lock(k.mutex);
   k.requireVideo("csdk_next_resolution", video);
   if (!width || !height) k.misuse("csdk_next_resolution", "null width or height pointer");
+  if (k.nextResolution >= k.config.resolutions.size() && k.config.endlessResolutions) k.nextResolution = 0;
   if (k.nextResolution >= k.config.resolutions.size()) {
     k.nextResolution = 0;
     k.trace.line("csdk_next_resolution -> 1 (no more)");

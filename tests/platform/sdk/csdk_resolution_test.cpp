@@ -69,4 +69,38 @@ TEST_F(KitTest, OnlyOfferedSwitchRefusesOtherSizes) {
   EXPECT_LT(csdk_set_resolution(csdk.video, 4097, 4097), 0);
 }
 
+TEST_F(KitTest, EndlessSwitchRepeatsTheOfferedSizesWithoutEverAnsweringNoMore) {
+  setKitVar("RESOLUTIONS", "640x480,320x240");
+  setKitVar("ENDLESS_RESOLUTIONS", "1");
+  start();
+  int w = 0, h = 0;
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_EQ(0, csdk_next_resolution(csdk.video, &w, &h)) << "call " << i;
+    EXPECT_EQ(i % 2 == 0 ? Size(640, 480) : Size(320, 240), Size(w, h)) << "call " << i;
+  }
+  stop();
+  // Switched off (or left out), the walk ends as usual.
+  setKitVar("ENDLESS_RESOLUTIONS", "0");
+  start();
+  const std::vector<Size> want = {{640, 480}, {320, 240}};
+  EXPECT_EQ(want, offeredSizes());
+}
+
+TEST_F(KitTest, EndlessSwitchRefusesBadValuesAndAnEmptyList) {
+  struct Case {
+    const char* endless;
+    const char* list;
+  };
+  const Case cases[] = {{"yes", "320x240"}, {"2", "320x240"}, {"1", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.endless) + " / " + c.list);
+    setKitVar("ENDLESS_RESOLUTIONS", c.endless);
+    setKitVar("RESOLUTIONS", c.list);
+    const int rc = csdk_init();
+    if (rc == 0) csdk_deinit();
+    ASSERT_EQ(CSDK_ERR_CONFIG, rc);
+    EXPECT_NE(nullptr, std::strstr(csdk_strerr(rc), "CSDK_SIM_ENDLESS_RESOLUTIONS"));
+  }
+}
+
 }  // namespace

@@ -1,0 +1,43 @@
+// The web settings form: arbitrary query text through the request parser,
+// the form check and the settings file builder.
+#include <string>
+
+#include "SettingsFile.h"
+#include "cgiCommon.h"
+#include "cgiSettingsForm.h"
+#include "zu_fuzz_checks.h"
+
+const char* zuFuzzCgi(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    size_t length = 0;
+    if (cgi::readContentLength(text.c_str(), length) && length > cgi::kMaxRequestBytes)
+        return "a content length beyond the limit was accepted";
+
+    cgi::Fields fields;
+    cgi::parseFields(text.data(), text.size(), fields);
+    for (const auto& kv : fields) {
+        for (const char c : static_cast<const std::string&>(kv.first)) {
+            if (c >= 'A' && c <= 'Z' && text.find('%') == std::string::npos)
+                return "a key kept a capital without an escape";
+        }
+    }
+    cgi::settingsJson(fields);
+    if (!cgi::checkSettingsForm(fields))
+        return nullptr;
+
+    // Whatever is accepted, the analytics programs read back unchanged.
+    SettingsMap back;
+    if (!readSettingsText(cgi::settingsText(fields), back))
+        return "an accepted form does not parse";
+    if (back.size() != fields.size())
+        return "an accepted form reads back with other keys";
+    for (const auto& kv : fields) {
+        const auto it = back.find(kv.first);
+        if (it == back.end())
+            return "an accepted key is missing when read back";
+        if (kv.second != it->second && !(cgi::readsAsEmpty(kv.second) && cgi::readsAsEmpty(it->second)))
+            return "an accepted value reads back differently";
+    }
+    return nullptr;
+}
