@@ -231,5 +231,7 @@ ZuFuzzCheck zuFuzzCheckFor(const char* target)
         return zuFuzzRecords;
     if (strcmp(target, "scene") == 0)
         return zuFuzzScene;
+    if (strcmp(target, "model") == 0)
+        return zuFuzzModel;
     return nullptr;
 }
