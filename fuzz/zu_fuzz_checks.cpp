@@ -1,9 +1,12 @@
 #include "zu_fuzz_checks.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "SettingsFile.h"
+#include "SettingsGeometry.h"
 #include "xml2Tree.h"
 #include "zusl_List.h"
 #include "zusl_Map.h"
@@ -158,7 +161,28 @@ const char* zuFuzzSettings(const uint8_t* data, size_t size)
     releaseTree(&root);
     if (!problem && root.childNum != 0)
         problem = "releaseTree left children";
-    return problem;
+    if (problem)
+        return problem;
+
+    // The settings readers on the same text: every value is cut from the
+    // document as written, and no coordinate read is other than finite.
+    SettingsMap settings;
+    if (readSettingsText(text, settings)) {
+        for (const auto& entry : settings)
+            if (text.find(entry.second) == std::string::npos)
+                return "a settings value is not a piece of the text";
+    }
+    zusl::List<zuml::Polygon2D<float>> zones;
+    parseZones(text, zones);
+    for (const zuml::Polygon2D<float>& zone : zones)
+        for (const zuml::Point2D<float>& p : zone.getVertices())
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                return "a zone holds a coordinate that is not finite";
+    zuml::LineSegment2D<float> line;
+    if (parseLine(text, line) &&
+        !(std::isfinite(line.a.x) && std::isfinite(line.a.y) && std::isfinite(line.b.x) && std::isfinite(line.b.y)))
+        return "the line holds a coordinate that is not finite";
+    return nullptr;
 }
 
 const char* zuFuzzUrl(const uint8_t* data, size_t size)

@@ -1,5 +1,6 @@
-// A logger for tests that keeps every line it writes, so that a test can
-// look for the lines the code under test logged. Header-only: link zu_core.
+// A started logger that keeps every line it writes, for tests that check what
+// a stage or a rule logged. Header-only: it needs the toolkit's logger, which
+// every test program that uses it links.
 #pragma once
 
 #include <mutex>
@@ -8,10 +9,10 @@
 
 #include "zutl_ElapsedTime.h"
 #include "zutl_Logger.h"
+#include "zutl_String.h"
 
 namespace zutest {
 
-// A started logger that keeps every line it writes.
 class MemoryLogger : public zutl::Logger {
 public:
     MemoryLogger() : zutl::Logger("") { start(); }

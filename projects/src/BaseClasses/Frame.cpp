@@ -231,7 +231,7 @@ uint32_t Frame::fromBin(const unsigned char* data, uint32_t length)
 void Frame::clear()
 {
     mTimePosition = TimePosition(zutl::TimeStamp(), zutl::ElapsedTime(0));
-    mObjects.clear();
+    mObjects.recycle();  // the next frame's objects reuse the entries
     clearImages();
     mScale = 1.0;
     mFlags = 0;
@@ -257,7 +257,37 @@ void Frame::setImage(const zutl::String& name, const zuil::ImageBase& image, uin
     it->second = image;
 }
 
-void Frame::clearImages() { mImages.clear(); }
+void Frame::clearImages()
+{
+    // Moving the map nodes keeps the images whole: no buffer is freed or
+    // allocated. A kept image of a name stored again since is replaced.
+    while (!mImages.empty()) {
+        auto node = mImages.extract(mImages.begin());
+        const auto kept = mSpareImages.find(node.key());
+        if (kept != mSpareImages.end())
+            mSpareImages.erase(kept);
+        mSpareImages.insert(std::move(node));
+    }
+}
+
+zuil::MultiImage& Frame::imageToFill(const zutl::String& name, uint32_t types)
+{
+    auto it = mImages.find(name);
+    if (it != mImages.end())
+        return it->second;
+    const auto kept = mSpareImages.find(name);
+    if (kept == mSpareImages.end())
+        return mImages.insert(name, zuil::MultiImage(zuil::MultiImage::FlatRGB)).first->second;
+    auto node = mSpareImages.extract(kept);
+    const uint32_t derived = zuil::MultiImage::JPEG | zuil::MultiImage::FlatLABA;
+    if (node.mapped().getTypes() != types || (types & derived) != 0) {
+        // As new: every representation freed, bit 1 (assigning a new image
+        // would keep the pixels of representations the new one lacks).
+        node.mapped().clear();
+        node.mapped().setTypes(zuil::MultiImage::FlatRGB);
+    }
+    return mImages.insert(std::move(node)).position->second;
+}
 
 bool Frame::isImageSet(const zutl::String& name, uint32_t types) const
 {

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -79,6 +80,8 @@ public:
     // Creates the named image when missing, sets its representation bits and
     // assigns the image to it (converted into each representation).
     virtual void setImage(const zutl::String& name, const zuil::ImageBase& image, uint32_t types);
+    // The images leave the frame; their buffers are kept out of sight for
+    // the next images of the same names (see imageToFill).
     virtual void clearImages();
     // The named image exists, is not empty and has any of the bits.
     virtual bool isImageSet(const zutl::String& name, uint32_t types) const;
@@ -131,8 +134,21 @@ protected:
     friend class Event;
     void copyAllButImages(const Frame& other);
 
+    // The stored image of the name, for a setter that fills exactly the
+    // representations of types: the frame's own; else one that clearImages
+    // kept, which keeps its buffers when it had exactly these bits and
+    // neither JPEG nor Lab (so content of the same size is copied into them)
+    // and is otherwise emptied as a new one; else a new one (bit 1). Either
+    // way the setter's result is what it would be on a new image.
+    zuil::MultiImage& imageToFill(const zutl::String& name, uint32_t types);
+
     TimePosition mTimePosition;
     ObjectMap mObjects;
     zusl::StringMap<zuil::MultiImage> mImages;
     zutl::Double mScale;
+
+private:
+    // Images taken out by clearImages, by name, with their buffers. Nothing
+    // reads them but imageToFill; copies and the binary form leave them out.
+    std::map<zutl::String, zuil::MultiImage> mSpareImages;
 };

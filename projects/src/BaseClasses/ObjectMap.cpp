@@ -122,3 +122,33 @@ void ObjectMap::removeDuplicates(float threshold)
     for (const int32_t key : marked)
         erase(zutl::Integer(key));
 }
+
+void ObjectMap::recycle()
+{
+    while (!empty()) {
+        auto node = extract(begin());
+        const auto kept = mKept.find(node.key());
+        if (kept != mKept.end())
+            mKept.erase(kept);
+        mKept.insert(std::move(node));
+    }
+}
+
+Object& ObjectMap::insertCopy(uint32_t id, const Object& object)
+{
+    const zutl::Integer key = keyOf(id);
+    const iterator present = find(key);
+    if (present != end())
+        return present->second;
+    if (mKept.empty())
+        return insert(key, object).first->second;
+    // The same id's entry most likely holds a track of the same length, so
+    // assigning into it reuses every node.
+    auto kept = mKept.find(key);
+    if (kept == mKept.end())
+        kept = mKept.begin();
+    auto node = mKept.extract(kept);
+    node.key() = key;
+    node.mapped() = object;
+    return insert(std::move(node)).position->second;
+}

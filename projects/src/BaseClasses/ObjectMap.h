@@ -4,9 +4,16 @@
 // entry's key equals its object's id. Reading fills each entry from a blank
 // object (class "Moving", 15 s window); a repeated key keeps the first.
 // A value; one thread at a time (the tracker guards its map with a vault).
+//
+// A map refilled every frame (a frame's objects, a copy of the tracker's)
+// can keep its entries instead of freeing them: recycle() empties it and
+// keeps them out of sight, and insertCopy assigns a copy into a kept entry,
+// so the nodes of objects and tracks are reused rather than built anew.
+// Kept entries are never read, copied or written as the map's.
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "Object.h"
 #include "zusl_Map.h"
@@ -34,4 +41,14 @@ public:
     // threshold other than 0) their overlap exceeds threshold times the
     // first box's area.
     void removeDuplicates(float threshold);
+
+    // Empties the map, keeping its entries for insertCopy.
+    void recycle();
+    // As insert: adds a copy of the object under the id unless the id is
+    // present (the present object stays); the copy goes into a kept entry
+    // when there is one (the one of that id first). Answers the entry.
+    Object& insertCopy(uint32_t id, const Object& object);
+
+private:
+    std::map<zutl::Integer, Object> mKept;
 };

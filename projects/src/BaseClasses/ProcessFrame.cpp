@@ -19,18 +19,29 @@ zuil::MultiImage& ProcessFrame::storedImage(const zutl::String& name)
     return it->second;
 }
 
+void ProcessFrame::markSet(const zutl::String& name)
+{
+    if (mSetImages.count(name))
+        return;
+    const auto kept = mSpareNames.find(name);
+    if (kept != mSpareNames.end())
+        mSetImages.insert(mSpareNames.extract(kept));
+    else
+        mSetImages.insert(name);
+}
+
 void ProcessFrame::setImage(const zutl::String& name, const zu_image& image, uint32_t types)
 {
-    zuil::MultiImage& stored = storedImage(name);
+    zuil::MultiImage& stored = imageToFill(name, types);
     stored.setTypes(types);
     stored = image;
-    mSetImages.insert(name);
+    markSet(name);
 }
 
 void ProcessFrame::setImage(const zutl::String& name, const zuil::ImageBase& image, uint32_t types)
 {
     Frame::setImage(name, image, types);
-    mSetImages.insert(name);
+    markSet(name);
 }
 
 void ProcessFrame::swapImage(const zutl::String& name, zu_image& image, uint32_t types)
@@ -40,17 +51,18 @@ void ProcessFrame::swapImage(const zutl::String& name, zu_image& image, uint32_t
     stored.setTypes(types);
     stored.swapData(image);
     if (hasPixels)
-        mSetImages.insert(name);
+        markSet(name);
     else
         mSetImages.erase(name);
 }
 
 void ProcessFrame::setBGRY(const zutl::String& name, const zu_image& image)
 {
-    zuil::MultiImage& stored = storedImage(name);
-    stored.setTypes(zuil::MultiImage::FlatRGB | zuil::MultiImage::FlatGray);
+    const uint32_t types = zuil::MultiImage::FlatRGB | zuil::MultiImage::FlatGray;
+    zuil::MultiImage& stored = imageToFill(name, types);
+    stored.setTypes(types);
     stored.setBGRY(image);
-    mSetImages.insert(name);
+    markSet(name);
 }
 
 void ProcessFrame::unsetImage(const zutl::String& name) { mSetImages.erase(name); }
@@ -96,7 +108,8 @@ bool ProcessFrame::isImageSet(const zutl::String& name, uint32_t types) const
 void ProcessFrame::clearImages()
 {
     Frame::clearImages();
-    mSetImages.clear();
+    while (!mSetImages.empty())
+        mSpareNames.insert(mSetImages.extract(mSetImages.begin()));
     mGPUImages.clear();
 }
 

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 
 #include "Event.h"
 #include "Frame.h"
@@ -81,7 +82,8 @@ public:
     // True when the name is valid (or has a GPU handle) and holds every bit
     // of types; types 0 is true for any valid name.
     bool isImageSet(const zutl::String& name, uint32_t types) const override;
-    // Frame's images, the valid names and the GPU handles all go.
+    // Frame's images, the valid names and the GPU handles all go (the images'
+    // buffers and the names' records are kept for reuse, out of sight).
     void clearImages() override;
     // Adds a JPEG representation to each named valid image that lacks one;
     // always true. (No codec is linked, so the JPEG stays empty; the limit
@@ -131,9 +133,12 @@ public:
 private:
     // The named image, created empty (bit 1) when none is stored.
     zuil::MultiImage& storedImage(const zutl::String& name);
+    // Makes the name valid, reusing a record that clearImages kept.
+    void markSet(const zutl::String& name);
 
     std::map<zutl::String, Untracked> mUntracked;
     std::map<uint32_t, Event> mEvents;
     zusl::Set<zutl::String> mSetImages;
+    std::set<zutl::String> mSpareNames;  // records of names cleared, for markSet
     std::map<zutl::String, zugpu_image*> mGPUImages;
 };

@@ -165,3 +165,49 @@ TEST(ObjectMapTest, BinaryFormReadsBackAndKeepsTheFirstOfARepeatedKey)
 }
 
 }  // namespace
+
+namespace {
+
+// A map refilled through recycle and insertCopy equals one built by insert.
+TEST(ObjectMapTest, RecycledMapHoldsTheSameObjectsAsANewOne)
+{
+    const std::vector<std::vector<Object>> rounds = {
+        {zutest::trackedObject(3, {1, 2, 3}), zutest::trackedObject(5, {1, 2}, 40)},
+        {zutest::trackedObject(3, {1, 2, 3, 4}), zutest::trackedObject(5, {2}, 41)},
+        {zutest::trackedObject(7, {4, 5}, 70)},  // other ids take the kept entries
+        {},
+        {zutest::trackedObject(3, {6}), zutest::trackedObject(7, {4, 5, 6}, 71), zutest::trackedObject(9, {6}, 90)},
+    };
+    ObjectMap reused;
+    for (size_t i = 0; i < rounds.size(); ++i) {
+        reused.recycle();
+        ObjectMap fresh;
+        for (const Object& o : rounds[i]) {
+            fresh.insert(zutl::Integer(static_cast<int32_t>(o.mId)), o);
+            reused.insertCopy(o.mId, o);
+        }
+        EXPECT_EQ(keys(fresh), keys(reused)) << i;
+        EXPECT_EQ(zutest::binaryOf(fresh), zutest::binaryOf(reused)) << i;
+        for (const auto& entry : fresh)
+            EXPECT_EQ(zutest::trackSeconds(entry.second), zutest::trackSeconds(*reused.findObject(entry.second.mId))) << i;
+    }
+}
+
+TEST(ObjectMapTest, InsertCopyKeepsAPresentIdAndReusesTheEntryOfTheSameId)
+{
+    ObjectMap map;
+    Object& first = map.insertCopy(4, zutest::trackedObject(4, {1, 2}));
+    const Object* address = &first;
+    EXPECT_EQ(address, &map.insertCopy(4, zutest::trackedObject(4, {9})));
+    EXPECT_EQ((std::vector<int32_t>{1, 2}), zutest::trackSeconds(*map.findObject(4)));
+
+    map.insertCopy(8, zutest::trackedObject(8, {1}));
+    map.recycle();
+    EXPECT_TRUE(map.empty());
+    EXPECT_EQ(nullptr, map.findObject(4));
+    EXPECT_EQ(4u, zutest::binaryOf(map).size());  // a count of 0 and nothing else
+    EXPECT_EQ(address, &map.insertCopy(4, zutest::trackedObject(4, {3})));
+    EXPECT_EQ((std::vector<int32_t>{3}), zutest::trackSeconds(*map.findObject(4)));
+}
+
+}  // namespace

@@ -320,3 +320,113 @@ TEST(ProcessFrameTest, SetEventsCopiesAndSerialisesAsAPlainFrame)
 }
 
 }  // namespace
+
+// ---- a frame reused through clear() behaves as a new frame ----
+
+// One store into a frame: a grey or colour record, a camera frame or a swap.
+struct Store {
+    enum Kind { Grey, Colour, Bgry, Swap, Empty } kind;
+    const char* name;
+    uint32_t types;
+    uint32_t width;
+    uint32_t height;
+    int fill;
+};
+
+void apply(ProcessFrame& frame, const Store& s)
+{
+    zu_image img{};
+    const uint32_t channels = s.kind == Store::Grey || s.kind == Store::Swap ? 1 : 4;
+    if (s.kind != Store::Empty) {
+        zu_init_image(&img, s.width, s.height, channels);
+        for (uint32_t i = 0; i < img.size; ++i)
+            img.data[i] = static_cast<uint8_t>(s.fill + 7 * i);
+    } else {
+        img.channels = 1;
+    }
+    switch (s.kind) {
+    case Store::Bgry:
+        frame.setBGRY(s.name, img);
+        break;
+    case Store::Swap:
+        frame.swapImage(s.name, img, s.types);
+        break;
+    default:
+        frame.setImage(s.name, img, s.types);
+    }
+    zu_free_image(&img);
+}
+
+// Everything a user of the frame can see of its images.
+std::vector<uint8_t> visible(ProcessFrame& frame, const std::vector<const char*>& names)
+{
+    frame.mImageNames.clear();
+    for (const char* name : names)
+        frame.mImageNames.insert(name);
+    std::vector<uint8_t> out = zutest::binaryOf(frame);
+    for (const char* name : names) {
+        for (uint32_t types : {0u, 1u, 2u, 3u, 4u, 8u})
+            out.push_back(frame.isImageSet(name, types) ? 1 : 0);
+        if (!frame.isImageSet(name, 0))
+            continue;
+        const zuil::MultiImage& image = frame.getMultiImage(name);
+        const zu_image& colour = image.getFlatColor().mImage;
+        out.insert(out.end(), colour.data, colour.data + colour.size);
+        if (frame.isImageSet(name, 2) && !image.empty()) {
+            const zu_image& grey = image.getFlatGray().mImage;
+            out.insert(out.end(), grey.data, grey.data + grey.size);
+        }
+    }
+    return out;
+}
+
+TEST(ProcessFrameTest, ClearedFrameStoresExactlyAsANewFrame)
+{
+    const std::vector<const char*> names = {"Native Image", "Processed Image", "Other"};
+    const std::vector<std::vector<Store>> frames = {
+        {{Store::Grey, "Native Image", 2, 4, 3, 1}, {Store::Grey, "Processed Image", 2, 4, 3, 9}},
+        {{Store::Grey, "Native Image", 2, 4, 3, 2}},                      // same layout and size
+        {{Store::Grey, "Native Image", 2, 5, 3, 3}},                      // other size
+        {{Store::Grey, "Native Image", 3, 5, 3, 4}},                      // grey and colour
+        {{Store::Colour, "Native Image", 2, 5, 3, 5}},                    // colour record, grey bit
+        {{Store::Colour, "Native Image", 1, 5, 3, 6}},                    // colour only
+        {{Store::Bgry, "Native Image", 3, 2, 2, 7}, {Store::Swap, "Processed Image", 2, 2, 2, 8}},
+        {{Store::Bgry, "Native Image", 3, 2, 2, 9}, {Store::Swap, "Processed Image", 2, 2, 2, 10}},
+        {{Store::Grey, "Native Image", 2 | 4, 2, 2, 11}},                 // with the JPEG bit
+        {{Store::Grey, "Native Image", 2 | 4, 2, 2, 12}},
+        {{Store::Empty, "Native Image", 2, 0, 0, 0}, {Store::Grey, "Other", 2, 1, 1, 13}},
+        {},
+        {{Store::Grey, "Native Image", 2, 4, 3, 14}, {Store::Grey, "Processed Image", 2, 4, 3, 15}},
+    };
+    ProcessFrame reused;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        reused.clear();
+        ProcessFrame fresh;
+        for (const Store& s : frames[i]) {
+            apply(reused, s);
+            apply(fresh, s);
+        }
+        EXPECT_EQ(visible(fresh, names), visible(reused, names)) << "frame " << i;
+    }
+}
+
+TEST(ProcessFrameTest, ClearedFrameCopiesIntoTheKeptBuffer)
+{
+    ProcessFrame frame;
+    GreyRecord grey(320, 240, 1);
+    frame.setImage("Native Image", grey.img, 2);
+    const uint8_t* pixels = frame.getMultiImage("Native Image").getFlatGray().mImage.data;
+    for (int i = 0; i < 3; ++i) {
+        frame.clear();
+        EXPECT_FALSE(frame.isImageSet("Native Image", 0));
+        const uint64_t before = zu_alloc_count();
+        frame.setImage("Native Image", grey.img, 2);
+        EXPECT_EQ(before, zu_alloc_count());
+        EXPECT_EQ(pixels, frame.getMultiImage("Native Image").getFlatGray().mImage.data);
+    }
+    // A swap after clear still hands back no buffer, as on a new frame.
+    frame.clear();
+    GreyRecord other(320, 240, 2);
+    frame.swapImage("Native Image", other.img, 2);
+    EXPECT_EQ(nullptr, other.img.data);
+}

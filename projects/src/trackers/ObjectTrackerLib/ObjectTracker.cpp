@@ -93,11 +93,13 @@ bool ObjectTracker::getObjects(ObjectMap& out) const
     zust::ConstVaultSafePointer<zutl::TimeQueue<Object>> limbo = mLimbo.getReadPtr(kLockTimeout);
     if (limbo.isNull())
         return false;
+    // An id out already holds keeps its object; entries out kept from an
+    // earlier frame take the copies, so their nodes are reused.
     for (const auto& entry : *living)
-        out.insert(entry);  // an id out already holds keeps its object
+        out.insertCopy(static_cast<uint32_t>(entry.first.mValue), entry.second);
     living.setNULL();
     for (const auto& parked : *limbo)
-        out.insert(ObjectMap::value_type(zutl::Integer(static_cast<int32_t>(parked.second.mId)), parked.second));
+        out.insertCopy(parked.second.mId, parked.second);
     return true;
 }
 

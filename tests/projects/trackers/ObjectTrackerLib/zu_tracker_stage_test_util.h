@@ -1,6 +1,7 @@
-// Helpers of the object-tracking stage tests: a logger that keeps its lines,
-// frames built the way the pipeline builds them, and the programs' parameter
-// set (zutest::programParams, shared with the benchmarks).
+// Helpers of the object-tracking stage tests: the logger that keeps its lines
+// (zu_memory_logger.h), frames built the way the pipeline builds them, and
+// the programs' parameter set (zutest::programParams, shared with the
+// benchmarks).
 #pragma once
 
 #include <cstdint>

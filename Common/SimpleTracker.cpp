@@ -1,0 +1,637 @@
+#include "SimpleTracker.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "ClassificationModel.h"
+#include "ClassificationParams.h"
+#include "FrameEventSpy.h"
+#include "MovingObjectParams.h"
+#include "zu_alloc.h"
+#include "zu_conncomp.h"
+#include "zu_image.h"
+#include "zuil_MultiImage.h"
+#include "zutl_Exception.h"
+#include "zutl_TimeStamp.h"
+
+namespace {
+
+const uint32_t kWarmUpMs = 5000;
+const uint32_t kLightingMs = 5000;
+const uint32_t kUpdatePeriodMs = 500;
+const float kLearningWeight = 0.1f;
+const float kLightingWeight = 0.01f;
+const int32_t kSmallKernelMax = 11;
+const char* const kNative = "Native Image";
+const char* const kMoving = "Moving";
+
+// The means of a model channel, clamped to a byte.
+uint8_t meanByte(const zu_distribution& d)
+{
+    return static_cast<uint8_t>(d.mean < 0 ? 0 : (d.mean > 255 ? 255 : d.mean));
+}
+
+bool hasPixels(const zu_image& image)
+{
+    return image.data != nullptr && image.width > 0 && image.height > 0;
+}
+
+}  // namespace
+
+const char* const SimpleTracker::kStepNames[kStepCount] = {
+    "zu_background_set_weight",
+    "maskImage",
+    "zu_process",
+    "zu_background_compare",
+    "zu_threshold_gray",
+    "CloseImage",
+    "zu_conncomp_process",
+    "ObjectTracker::processFrame",
+    "SvmClassification::processFrame",
+    "EventDetector::processFrame",
+    "updateMask",
+    "zu_background_update",
+};
+
+SimpleTracker::SimpleTracker(zutl::Logger* logger, uint32_t port, bool fpsLog)
+    : mLogger(logger),
+      mDetector(),
+      mBackground(),
+      mLightingCountdown(kLightingMs),
+      mLightingChange(false),
+      mThresholdTable(),
+      mMinWidth(11),
+      mMinHeight(11),
+      mLastUpdate(0),
+      mMode(4),
+      mSceneThreshold(0.75f),
+      mFps(10),
+      mFpsLogCountdown(fpsLog ? 10000u : zutl::Countdown::NEVER),
+      mPort(port),
+      mStepStats(),
+      mMinClassConfidence(50),
+      mClassifying(false)
+{
+    zu_detection_init(0.5f, 5, 5, 0, 4, &mDetector);
+    zu_set_skip_imageq_len(1, &mDetector);
+    setLogger(logger);
+}
+
+SimpleTracker::~SimpleTracker()
+{
+    try {
+        dumpStats();
+    } catch (...) {
+        // The statistics are a courtesy; the pipeline must still go.
+    }
+    zu_detection_deinit(&mDetector);
+    zu_background_deinit(&mBackground);
+}
+
+void SimpleTracker::setLogger(zutl::Logger* logger)
+{
+    mLogger = logger;
+    mClassification.setLogger(logger);
+    mObjectTracker.setLogger(logger);
+    mEventDetector.setLogger(logger);
+}
+
+void SimpleTracker::log(zutl::LogType level, const zutl::String& text)
+{
+    if (mLogger != nullptr)
+        mLogger->log(level, text);
+}
+
+bool SimpleTracker::fail(const char* message, int line)
+{
+    mLastError = zutl::String::fromFormat("%s: SimpleTracker (%d)", message, line);
+    return false;
+}
+
+zutl::StatTracker& SimpleTracker::stats(Step step)
+{
+    if (mStepStats[step] == nullptr)
+        mStepStats[step] = &mStats[zutl::String(kStepNames[step])];
+    return *mStepStats[step];
+}
+
+ObjectTrackerParams SimpleTracker::trackerParams(const Params& params)
+{
+    ObjectTrackerParams tracker;
+    tracker.advancedObjectFeatures = 0;
+    tracker.invalidWindow = zutl::ElapsedTime(15000);
+    tracker.alwaysUpdateHistograms = 1;
+    tracker.minTrackLength = 2;
+    tracker.maxTrackMerges = 5;
+    tracker.deferTime = zutl::ElapsedTime(0);
+    tracker.occlusionZones = params.exclusionZones;
+    return tracker;
+}
+
+bool SimpleTracker::setParameters(const Params& params)
+{
+    // Written as "not inside" so that NaN is refused too.
+    if (!(params.sensitivity >= 0.0f && params.sensitivity <= 1.0f))
+        return fail("Invalid Sensitivity", __LINE__);
+    if (!(params.sceneSensitivity >= 0.0f && params.sceneSensitivity <= 1.0f))
+        return fail("Invalid Scene Detection Sensitivity", __LINE__);
+
+    const float threshold = MovingObjectParams::getBackgroundThreshold(params.sensitivity);
+    log(zutl::LOG_INFO, zutl::String::fromFormat("Initializing: sensitivity = %.2f, minSize=%dx%d",
+                                                 static_cast<double>(threshold), params.minWidth, params.minHeight));
+
+    if (params.minWidth > kSmallKernelMax || params.minHeight > kSmallKernelMax) {
+        zu_detection_deinit(&mDetector);
+        zu_detection_init(0.5f, 11, 11, 0, 4, &mDetector);
+    }
+    mDetector.sensitivity = params.sensitivity;
+    mMode = params.mode;
+    // The size filter compares unsigned: a negative minimum would drop
+    // every blob.
+    mMinWidth = params.minWidth < 0 ? 0 : params.minWidth;
+    mMinHeight = params.minHeight < 0 ? 0 : params.minHeight;
+    // In double with a small allowance, so that 0.53 gives 53 although
+    // 0.53f * 100 lies just below it.
+    double confidence = params.minClassConfidence;
+    confidence = confidence < 0.0 ? 0.0 : (confidence > 1.0 ? 1.0 : confidence);
+    mMinClassConfidence = static_cast<uint16_t>(std::floor(confidence * 100.0 + 1e-4));
+
+    const float s = params.sceneSensitivity;
+    if (s <= 0.5f)
+        mSceneThreshold = 1.0f - (s + s) * 0.25f;
+    else
+        mSceneThreshold = 1.0f - (s * 0.5f + 0.25f);
+
+    if (mMode > 2) {
+        zu_background_deinit(&mBackground);
+        zu_background_init(&mBackground, 100, 100, 1);
+        zu_background_set_weight(&mBackground, kLearningWeight);
+        const double level = (1.0 - static_cast<double>(threshold)) * 255.0;
+        uint32_t rounded;
+        if (level < 0.0)
+            rounded = 1;
+        else if (level >= 255.0)
+            rounded = 255;
+        else
+            rounded = static_cast<uint32_t>(level + 0.5);
+        if (rounded <= 1)
+            rounded = 1;
+        zu_threshold_inittable(mThresholdTable, 256, rounded);
+    }
+
+    mExclusionZones = params.exclusionZones;
+    mLightingCountdown.expire();
+    mExclusionMask.resize(0, 0);
+
+    if (params.models.empty()) {
+        mClassification.enable(false);
+        mClassifying = false;
+    } else {
+        ClassificationParams classification("SvmClassification", true);
+        for (const zutl::String& path : params.models) {
+            log(zutl::LOG_INFO, zutl::String::fromFormat("Setting model %s", path.c_str()));
+            classification.setModel(path, ClassificationModel());
+        }
+        if (!mClassification.setParameters(ProcessParams(classification)))
+            return fail("Unable to set classification parameters", __LINE__);
+        mClassification.enable(true);
+        mClassifying = true;
+        mClassification.getClassifier().mMinClassConfidence = params.minClassConfidence;
+    }
+
+    if (!mObjectTracker.setParameters(ProcessParams(trackerParams(params))))
+        return fail("Unable to load tracker parameters", __LINE__);
+
+    EventDetectorParams detector(zutl::ElapsedTime(0));
+    detector.mSpies = params.spies;
+    const zusl::Set<zutl::String> names = mClassification.getClassNames();
+    const zusl::List<zutl::String> classes(names.begin(), names.end());
+    int unnamed = 0;
+    for (EventSpyFactory& holder : detector.mSpies) {
+        FrameEventSpy* rule = dynamic_cast<FrameEventSpy*>(holder.getSpy());
+        if (rule == nullptr)
+            continue;
+        rule->mClasses = classes;
+        if (rule->getName().empty())
+            rule->setName(zutl::String::fromFormat("Spy %d", unnamed++));
+    }
+    if (!mEventDetector.setParameters(ProcessParams(detector)))
+        return fail("Unable to load event detector parameters", __LINE__);
+    return true;
+}
+
+bool SimpleTracker::morphology()
+{
+    zu_image* fg = &mForeground.mImage;
+    zu_image* work = &mMasked.mImage;
+    if (mMode <= 2)
+        return zu_erode_image(fg, fg, work) && zu_dilate_image(fg, fg, work);
+    if (mMinWidth <= kSmallKernelMax && mMinHeight <= kSmallKernelMax)
+        return zu_dilate_image(fg, fg, work) && zu_erode_image(fg, fg, work) && zu_erode_image(fg, fg, work) &&
+               zu_dilate_image(fg, fg, work);
+    return zu_erode_image(fg, fg, work) && zu_dilate_image(fg, fg, work) && zu_dilate_image(fg, fg, work) &&
+           zu_erode_image(fg, fg, work);
+}
+
+// The size filter and the confidence of each blob kept, in list order.
+bool SimpleTracker::detectBlobs(zu_vertex** blobs)
+{
+    uint32_t count = 0;
+    startStep(kConncomp);
+    const int labelled =
+        zu_conncomp_process(&mForeground.mImage, 255, &mDetector.conncomp, &mDetector.kernel, blobs, &count);
+    stopStep(kConncomp);
+    if (!labelled)
+        return false;
+    zu_vertex** link = blobs;
+    while (*link != nullptr) {
+        zu_vertex* blob = *link;
+        if (static_cast<uint32_t>(blob->width) < static_cast<uint32_t>(mMinWidth) ||
+            static_cast<uint32_t>(blob->height) < static_cast<uint32_t>(mMinHeight)) {
+            *link = blob->next;
+            blob->next = nullptr;
+            zu_free_vertices(&blob);
+            continue;
+        }
+        if (mMode == 3) {
+            blob->confidence = 1.0f;
+        } else {
+            zu_bbox box;
+            uint32_t changed = 0;
+            float share = -1.0f;
+            if (zu_vertex_bbox(blob, &box))
+                share = zu_image_count(&box, &mDifference.mImage, 1, &changed);
+            blob->confidence = changed > 9 && share > 0.15f ? 1.0f : 0.0f;
+        }
+        link = &blob->next;
+    }
+    return true;
+}
+
+bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>& events)
+{
+    // 1. Input.
+    if (!frame.isImageSet(kNative, colour ? zuil::MultiImage::FlatRGB : zuil::MultiImage::FlatGray))
+        return fail("Invalid Input Image", __LINE__);
+    const zuil::MultiImage& native = frame.getMultiImage(kNative);
+    // A name can be valid while its image holds no pixels; that is no input
+    // (and the grey form would raise on it).
+    const zu_image* source = nullptr;
+    if (colour) {
+        source = &native.getFlatColor().mImage;
+    } else {
+        try {
+            source = &native.getFlatGray().mImage;
+        } catch (const zutl::Exception&) {
+            source = nullptr;
+        }
+    }
+    if (source == nullptr || !hasPixels(*source))
+        return fail("Invalid Input Image", __LINE__);
+    const zu_image& input = *source;
+    const uint32_t width = input.width;
+    const uint32_t height = input.height;
+
+    // 2. Lighting state at the start of the frame.
+    if (!mLightingChange) {
+        mLightingChange = !mLightingCountdown.isExpired();
+    } else if (mLightingCountdown.isExpired()) {
+        log(zutl::LOG_INFO, "Lighting change finished ... ");
+        startStep(kSetWeight);
+        zu_background_set_weight(&mBackground, kLearningWeight);
+        stopStep(kSetWeight);
+        mLightingChange = false;
+    }
+    frame.setAttribute("scene-change", mLightingChange ? "true" : "false");
+
+    // 3. Position and work images.
+    const uint32_t position = static_cast<uint32_t>(frame.getPosition().mMilliseconds);
+    if (!zu_ensure_image(&mMasked.mImage, width, height, 1) || !zu_ensure_image(&mForeground.mImage, width, height, 1) ||
+        !zu_ensure_image(&mComparison.mImage, width, height, 1) ||
+        !zu_ensure_image(&mDifference.mImage, width, height, 1) ||
+        !zu_ensure_image(&mUpdateMask.mImage, width, height, 1))
+        return fail("Invalid Input Image", __LINE__);
+
+    // 4. Exclusion mask at the frame size.
+    updateMask(width, height);
+
+    // 5. to 7. Foreground.
+    uint32_t count = 0;
+    if (mMode == 2 || mMode == 4) {
+        const zu_image* differenced = &input;
+        if (!mExclusionZones.empty()) {
+            startStep(kMaskImage);
+            if (colour) {
+                mMaskedColour.resize(width, height);
+                mExclusionMask.maskImage<4>(native.getFlatColor(), mMaskedColour);
+                differenced = &mMaskedColour.mImage;
+            } else {
+                mExclusionMask.maskImage<1>(native.getFlatGray(), mMasked);
+                differenced = &mMasked.mImage;
+            }
+            stopStep(kMaskImage);
+        }
+        count = 10;
+        startStep(kProcess);
+        const int differencedOk = zu_process(differenced, &mForeground.mImage, &mDifference.mImage, &mDetector);
+        stopStep(kProcess);
+        if (!differencedOk)
+            return fail("Peripheral Detection Failed", __LINE__);
+    }
+    if (mMode == 3 || mMode == 4) {
+        const int32_t colourMode = colour ? 1 : 0;
+        if (mBackground.width != width || mBackground.height != height || mBackground.colour_mode != colourMode) {
+            log(zutl::LOG_INFO, zutl::String::fromFormat("Now processing in %s mode", colour ? "color" : "grayscale"));
+            zu_background_deinit(&mBackground);
+            zu_background_init(&mBackground, width, height, colourMode);
+            zu_background_set_weight(&mBackground, kLearningWeight);
+            log(zutl::LOG_INFO, "Initialization done ...");
+        }
+        if (position > kWarmUpMs) {
+            const zu_image* mask = mExclusionZones.empty() ? nullptr : &mExclusionMask.mImage;
+            startStep(kCompare);
+            const int compared =
+                zu_background_compare(&mBackground, &input, mask, 0, &mComparison.mImage, &count);
+            stopStep(kCompare);
+            if (!compared)
+                return fail("Background Comparision Failed", __LINE__);
+            startStep(kThreshold);
+            const int thresholded = zu_threshold_gray(mThresholdTable, 256, &mComparison.mImage, &mForeground.mImage);
+            stopStep(kThreshold);
+            if (!thresholded)
+                return fail("Threshold Image Failed", __LINE__);
+        }
+    }
+
+    // 8. Foreground share.
+    const float share = static_cast<float>(count) / static_cast<float>(static_cast<uint64_t>(width) * height);
+    frame.setAttribute("foreground-pixels", zutl::String::fromFormat("%.6f", static_cast<double>(share)));
+
+    // 9. Lighting change.
+    if (share > mSceneThreshold) {
+        if (!mLightingChange) {
+            zu_background_set_weight(&mBackground, kLightingWeight);
+            log(zutl::LOG_INFO, "Max foreground pixel count exceeded ...");
+        }
+        mLightingCountdown.restart();
+        mLightingChange = true;
+    }
+
+    // 10. Detection.
+    zu_vertex* blobs = nullptr;
+    if (!mLightingChange && count > 9) {
+        startStep(kClose);
+        const bool closed = morphology();
+        if (closed && mMode >= 3)
+            frame.setImage("Processed Image", mForeground.mImage, zuil::MultiImage::FlatGray);
+        stopStep(kClose);
+        if (!closed)
+            return fail("Peripheral Detection Failed", __LINE__);
+        if (!detectBlobs(&blobs)) {
+            zu_free_vertices(&blobs);
+            return fail("Connected Components Failed", __LINE__);
+        }
+    }
+    // 11. The frame owns the detections from here.
+    frame.spliceUntracked(&blobs, kMoving, 0xFFFFFFFFu);
+
+    // 12. to 14. Stages and events.
+    startStep(kTracker);
+    mObjectTracker.processFrame(frame);
+    stopStep(kTracker);
+    if (mClassifying) {
+        startStep(kClassification);
+        mClassification.processFrame(frame);
+        stopStep(kClassification);
+    }
+    startStep(kEventDetector);
+    mEventDetector.processFrame(frame);
+    stopStep(kEventDetector);
+    mEventDetector.getEvents(events);
+    filterEvents(events);
+
+    // 15. and 16.
+    if (mMode == 3)
+        pruneObjects(position);
+    mObjects.recycle();
+    mObjectTracker.getObjects(mObjects);
+
+    // 17. Background update.
+    if (mMode >= 3 && (mLightingChange || mLastUpdate <= kWarmUpMs - 1 || position - mLastUpdate > kUpdatePeriodMs)) {
+        startStep(kUpdateMask);
+        updateMask(mObjects, mUpdateMask.mImage);
+        stopStep(kUpdateMask);
+        startStep(kUpdate);
+        const int updated = zu_background_update(&mBackground, colour ? nullptr : &input, colour ? &input : nullptr,
+                                                 mUpdateMask.mImage.data);
+        stopStep(kUpdate);
+        if (!updated) {
+            // The frame's events were taken already and must reach the
+            // alarms: report the failure and end the frame as processed.
+            fail("Background Update Failed", __LINE__);
+            log(zutl::LOG_ERR, mLastError);
+            return true;
+        }
+        mLastUpdate = position;
+    }
+
+    // 18. to 20.
+    frame.setProcessFps(mFps.calcFps());
+    mFps.update(zutl::TimeStamp::systemTime());
+    updateProxy(frame);
+    if (mFpsLogCountdown.isExpired()) {
+        log(zutl::LOG_INFO, zutl::String::fromFormat("Fps = %f", mFps.calcFps()));
+        mFpsLogCountdown.restart();
+    }
+    return true;
+}
+
+void SimpleTracker::filterEvents(zusl::List<Event>& events)
+{
+    if (!mClassifying)
+        return;
+    for (auto it = events.begin(); it != events.end();) {
+        if (it->mConfidence < mMinClassConfidence)
+            it = events.erase(it);
+        else
+            ++it;
+    }
+}
+
+void SimpleTracker::updateMask(const ObjectMap& objects, zu_image& mask)
+{
+    mMaskBoxes.clear();
+    for (const auto& entry : objects) {
+        const Object& object = entry.second;
+        if (object.mClassName != kMoving || !(object.mState == 1 || object.mState >= 3))
+            continue;
+        zuml::BoundingBox<int> box;
+        if (!object.newest(box))
+            continue;
+        bool seen = false;
+        for (const zuml::BoundingBox<int>& other : mMaskBoxes)
+            seen = seen || (other.x == box.x && other.y == box.y && other.width == box.width &&
+                            other.height == box.height);
+        if (!seen)
+            mMaskBoxes.push_back(box);
+    }
+    if (mask.data == nullptr)
+        return;
+    std::memset(mask.data, 255, mask.size);
+    const int64_t maskWidth = mask.width;
+    const int64_t maskHeight = mask.height;
+    for (const zuml::BoundingBox<int>& box : mMaskBoxes) {
+        // Grown by 5 on each side and clipped, in 64 bits so that no box
+        // can wrap.
+        int64_t x = static_cast<int64_t>(box.x) - 5;
+        int64_t y = static_cast<int64_t>(box.y) - 5;
+        int64_t w = static_cast<int64_t>(box.width) + 10;
+        int64_t h = static_cast<int64_t>(box.height) + 10;
+        if (x < 0) {
+            w += x;
+            x = 0;
+        }
+        if (y < 0) {
+            h += y;
+            y = 0;
+        }
+        if (x > maskWidth)
+            x = maskWidth;
+        if (y > maskHeight)
+            y = maskHeight;
+        if (x + w > maskWidth)
+            w = maskWidth - x;
+        if (y + h > maskHeight)
+            h = maskHeight - y;
+        if (w <= 0 || h <= 0)
+            continue;
+        for (int64_t row = y; row < y + h; ++row)
+            std::memset(mask.data + row * maskWidth + x, 0, static_cast<size_t>(w));
+    }
+}
+
+void SimpleTracker::updateMask(uint32_t width, uint32_t height)
+{
+    if (mExclusionMask.getWidth() == width && mExclusionMask.getHeight() == height)
+        return;
+    mExclusionMask.setMaskPolygons(mExclusionZones);
+    mExclusionMask.resize(width, height);
+}
+
+void SimpleTracker::pruneObjects(uint32_t)
+{
+    mObjects.recycle();
+    mObjectTracker.getObjects(mObjects);
+    std::vector<uint32_t> removed;
+    for (const auto& entry : mObjects) {
+        const Object& object = entry.second;
+        // Attributes are never stored empty: an empty text means absent.
+        const zutl::String& widthText = object.getAttribute("Width Confidence");
+        const zutl::String& heightText = object.getAttribute("Height Confidence");
+        const zutl::String& edgeText = object.getAttribute("Near Edge");
+        if (widthText.empty() || heightText.empty() || edgeText.empty())
+            continue;
+        const bool nearEdge = edgeText.toBool();
+        const double widthConfidence = std::strtod(widthText.c_str(), nullptr);
+        const double heightConfidence = std::strtod(heightText.c_str(), nullptr);
+        const double stableAbove = static_cast<double>(0.95f);
+        const bool stable = widthConfidence > stableAbove && heightConfidence > stableAbove;
+        if (object.age().mMilliseconds <= 15000 || !(nearEdge || stable))
+            continue;
+        zuml::BoundingBox<int> box;
+        if (object.newest(box)) {
+            zu_bbox region;
+            region.x = box.x;
+            region.y = box.y;
+            region.width = box.width;
+            region.height = box.height;
+            zu_background_reset_region(&mBackground, &region);
+        }
+        log(zutl::LOG_INFO, zutl::String::fromFormat("Removing object %d:  %.2f, %.2f, %s, %s",
+                                                     static_cast<int>(object.mId), widthConfidence, heightConfidence,
+                                                     stable ? "stable" : "unstable",
+                                                     nearEdge ? "touching edge" : "not touching edge"));
+        removed.push_back(object.mId);
+    }
+    for (uint32_t id : removed)
+        mObjectTracker.removeObject(id);
+}
+
+void SimpleTracker::reset()
+{
+    mObjectTracker.reset();
+    zu_background_deinit(&mBackground);
+    mBackground = zu_background();
+    mLightingCountdown.expire();
+}
+
+void SimpleTracker::backgroundImage(ProcessFrame& frame)
+{
+    const uint64_t pixels = static_cast<uint64_t>(mBackground.width) * mBackground.height;
+    if (mBackground.colour_mode <= 0) {
+        if (mBackground.dist_a != nullptr) {
+            const uint64_t n = pixels < mMasked.mImage.size ? pixels : mMasked.mImage.size;
+            for (uint64_t i = 0; i < n; ++i)
+                mMasked.mImage.data[i] = meanByte(mBackground.dist_a[i]);
+        }
+        frame.setImage("Background Image", mMasked.mImage, zuil::MultiImage::FlatGray);
+        return;
+    }
+    zu_image picture{};
+    if (mBackground.dist_a == nullptr || mBackground.dist_b == nullptr || mBackground.dist_c == nullptr ||
+        !zu_init_image(&picture, mBackground.width, mBackground.height, 4))
+        return;
+    for (uint64_t i = 0; i < pixels; ++i) {
+        uint8_t* out = picture.data + 4 * i;
+        out[0] = meanByte(mBackground.dist_a[i]);
+        out[1] = meanByte(mBackground.dist_b[i]);
+        out[2] = meanByte(mBackground.dist_c[i]);
+        out[3] = 255;
+    }
+    frame.setImage("Background Image", picture, zuil::MultiImage::FlatRGB);
+    zu_free_image(&picture);
+}
+
+void SimpleTracker::updateProxy(Frame& base)
+{
+    // The pipeline hands this its own ProcessFrame; a plain frame has no
+    // image slots to fill.
+    ProcessFrame* frame = dynamic_cast<ProcessFrame*>(&base);
+    if (frame == nullptr)
+        return;
+    // No client service is linked: only what the frame itself still names is
+    // made besides the native image.
+    auto wanted = [&](const char* name) { return frame->mImageNames.count(zutl::String(name)) != 0; };
+    const uint32_t grey = zuil::MultiImage::FlatGray;
+    if (wanted("Background Image"))
+        backgroundImage(*frame);
+    if (wanted("Peripheral Image"))
+        frame->setImage("Peripheral Image", mDifference.mImage, grey);
+    if (wanted("Processed Image") && !frame->isImageSet("Processed Image", grey))
+        frame->setImage("Processed Image", mForeground.mImage, grey);
+    if (wanted("Activity Image"))
+        frame->setImage("Activity Image", mUpdateMask.mImage, grey);
+    if (wanted("Exclusion Mask"))
+        frame->setImage("Exclusion Mask", mExclusionMask.mImage, grey);
+    if (wanted("Foreground Image"))
+        frame->setImage("Foreground Image", mComparison.mImage, grey);
+}
+
+void SimpleTracker::proxyImage(ProcessFrame&) {}
+
+void SimpleTracker::dumpStats()
+{
+    for (auto& entry : mStats) {
+        zutl::StatTracker& tracker = entry.second;
+        tracker.popFront(10);
+        std::ostringstream line;
+        line << entry.first << " -- mean: " << tracker.mean() << ", median: " << tracker.median()
+             << ", samples: " << tracker.samples.size();
+        log(zutl::LOG_INFO, line.str());
+    }
+    mObjectTracker.dumpStats();
+    mClassification.dumpStats();
+    mEventDetector.dumpStats();
+}

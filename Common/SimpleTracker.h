@@ -1,0 +1,172 @@
+// SimpleTracker: the per-frame analytics pipeline of every analytics program.
+// It finds the moving blobs of a camera frame with the detection core (frame
+// differencing, and after 5 s of frame time the background model), hands
+// them to the tracking, classification and event-detection stages, returns
+// the events the rules raised, keeps the background model learning outside
+// the moving objects and puts the debug images clients asked for into the
+// frame.
+//
+// Life: built with the program's logger; setParameters once on the first
+// frame (before any process); then process once per frame. A failing
+// operation answers false and leaves the reason in mLastError as the
+// message, ": SimpleTracker (", the line of the failing check and ")".
+//
+// Ownership: every work image, the detector and the background model are
+// members, reallocated only when the frame size or layout changes; the
+// frame's objects are copied into a member map kept between frames. Not
+// copyable. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "EventDetector.h"
+#include "EventDetectorParams.h"
+#include "ObjectMap.h"
+#include "ObjectTracker.h"
+#include "ObjectTrackerParams.h"
+#include "ProcessFrame.h"
+#include "SvmClassification.h"
+#include "zu_background.h"
+#include "zu_detection.h"
+#include "zuil_FlatImage.h"
+#include "zuil_MaskImage.h"
+#include "zuml_Polygon2d.h"
+#include "zusl_List.h"
+#include "zusl_Set.h"
+#include "zutl_Countdown.h"
+#include "zutl_FpsCalculator.h"
+#include "zutl_Logger.h"
+#include "zutl_StatTracker.h"
+#include "zutl_String.h"
+
+class SimpleTracker {
+public:
+    // The processing parameters a program's start-up fills.
+    struct Params {
+        float sensitivity = 0.5f;         // 0..1
+        float sceneSensitivity = 0.5f;    // 0..1
+        float minClassConfidence = 0.5f;  // 0..1, while classification runs
+        int32_t minWidth = 5;             // pixels
+        int32_t minHeight = 11;           // pixels
+        int32_t mode = 0;                 // 2 differencing, 3 background, 4 both
+        zusl::Set<zutl::String> models;   // model file paths; empty: no classification
+        zusl::List<zuml::Polygon2D<float>> exclusionZones;  // normalised
+        zusl::List<EventSpyFactory> spies;
+    };
+
+    // port: the client service's TCP port (0: none); fpsLog: log the
+    // processing rate every 10 s.
+    SimpleTracker(zutl::Logger* logger, uint32_t port, bool fpsLog);
+    virtual ~SimpleTracker();
+    SimpleTracker(const SimpleTracker&) = delete;
+    SimpleTracker& operator=(const SimpleTracker&) = delete;
+
+    // Hands the logger (may be null) to every part that logs.
+    virtual void setLogger(zutl::Logger* logger);
+    // Logs through the logger when one is set.
+    void log(zutl::LogType level, const zutl::String& text);
+
+    // Applies the parameters to the detection core and the three stages; a
+    // failing step leaves the steps before it in force.
+    bool setParameters(const Params& params);
+
+    // Processes the frame (its "Native Image" in colour when colour is true,
+    // else grey) and appends the frame's new events.
+    bool process(ProcessFrame& frame, bool colour, zusl::List<Event>& events);
+    // Removes the events below the minimum class confidence while
+    // classification runs.
+    void filterEvents(zusl::List<Event>& events);
+    // The background may learn everywhere but under the grown boxes of the
+    // moving objects: 255 there, 0 under them.
+    void updateMask(const ObjectMap& objects, zu_image& mask);
+    // Rebuilds the exclusion mask for a frame size when it differs.
+    void updateMask(uint32_t width, uint32_t height);
+    // Mode 3: forgets the background under old objects that are stable or
+    // touch the edge, and removes them from the tracker.
+    void pruneObjects(uint32_t position);
+    // Drops every object and the background model; ends a lighting change.
+    void reset();
+
+    // Puts the debug images clients asked for (or the frame still names)
+    // into the frame and hands it to the client output.
+    void updateProxy(Frame& frame);
+    // Does nothing.
+    void proxyImage(ProcessFrame& frame);
+    // Logs the timing statistics of the steps, then the stages'.
+    void dumpStats();
+
+    // The tracking stage's parameters for a parameter record: the programs'
+    // values and the exclusion zones as occlusion zones.
+    static ObjectTrackerParams trackerParams(const Params& params);
+
+    zutl::String mLastError;
+
+private:
+    // Tests read and set private state through it.
+    friend class SimpleTrackerProbe;
+
+    // The timed steps, in the order of their names in kStepNames.
+    enum Step {
+        kSetWeight,
+        kMaskImage,
+        kProcess,
+        kCompare,
+        kThreshold,
+        kClose,
+        kConncomp,
+        kTracker,
+        kClassification,
+        kEventDetector,
+        kUpdateMask,
+        kUpdate,
+        kStepCount
+    };
+    static const char* const kStepNames[kStepCount];
+
+    // Sets mLastError for a failing check and answers false.
+    bool fail(const char* message, int line);
+    // The step's timing record, created on its first use.
+    zutl::StatTracker& stats(Step step);
+    void startStep(Step step) { stats(step).start(); }
+    void stopStep(Step step) { stats(step).stop(); }
+    bool morphology();
+    bool detectBlobs(zu_vertex** blobs);
+    void backgroundImage(ProcessFrame& frame);
+
+    zutl::Logger* mLogger;
+    zu_detection mDetector;
+    zu_background mBackground;
+    zuil::FlatImage<1> mForeground;
+    zuil::FlatImage<1> mMasked;
+    zuil::FlatImage<1> mDifference;
+    zuil::FlatImage<1> mUpdateMask;
+    zuil::FlatImage<1> mComparison;
+    zuil::FlatImage<4> mMaskedColour;
+    zuil::MaskImage mExclusionMask;
+    zutl::Countdown mLightingCountdown;
+    bool mLightingChange;
+    uint8_t mThresholdTable[256];
+    int32_t mMinWidth;
+    int32_t mMinHeight;
+    uint32_t mLastUpdate;
+    int32_t mMode;
+    float mSceneThreshold;
+    zutl::FpsCalculator mFps;
+    zutl::Countdown mFpsLogCountdown;
+    uint32_t mPort;
+    std::map<zutl::String, zutl::StatTracker> mStats;
+    zutl::StatTracker* mStepStats[kStepCount];
+    zusl::List<zuml::Polygon2D<float>> mExclusionZones;
+    ObjectTracker mObjectTracker;
+    SvmClassification mClassification;
+    EventDetector mEventDetector;
+    uint16_t mMinClassConfidence;
+    bool mClassifying;  // the classification stage is enabled
+    // The tracker's objects of the frame, kept between frames so that their
+    // entries are reused.
+    ObjectMap mObjects;
+    // The boxes of updateMask, kept for their capacity.
+    std::vector<zuml::BoundingBox<int>> mMaskBoxes;
+};

@@ -1,0 +1,14 @@
+// A count of the requests that reach the global operator new, for tests and
+// benchmarks that show how much a stretch of work allocates. Only programs
+// that compile zu_heap_counter.cpp (which replaces the global operator new
+// and delete) have it.
+#pragma once
+
+#include <cstdint>
+
+namespace zutest {
+
+// Successful operator new calls (every form) since the program started.
+uint64_t heapAllocations();
+
+}  // namespace zutest
