@@ -22,7 +22,7 @@
 class Heartbeat : public zusl::MemberSerializable, public zutl::Attributes {
 public:
     // The release of these programs, major << 16 | minor << 8 | patch: 1.0.0.
-    static const int32_t VERSION = 0x00010000;
+    static constexpr int32_t VERSION = 0x00010000;
 
     explicit Heartbeat(zutl::TimeStamp timestamp = zutl::TimeStamp());
     Heartbeat(const Heartbeat& other);

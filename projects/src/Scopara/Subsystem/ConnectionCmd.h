@@ -12,7 +12,7 @@
 
 class ConnectionCmd : public ScoparaCmd {
 public:
-    static const unsigned int TYPE = 3004;
+    static constexpr unsigned int TYPE = 3004;
     enum SubType { CONNECT_CAMERA = 0, DISCONNECT_CAMERA = 1, REQUEST_FRAMES = 2 };
     static const char* const ConnectionCmdStrings[3];
 

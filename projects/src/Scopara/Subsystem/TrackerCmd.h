@@ -11,7 +11,7 @@
 
 class TrackerCmd : public ScoparaCmd {
 public:
-    static const unsigned int TYPE = 3012;
+    static constexpr unsigned int TYPE = 3012;
     enum SubType { QUERY_DEBUG_IMAGES = 0, REMOVE_OBJECT = 1, LOCK_TRACKING = 2, UNLOCK_TRACKING = 3 };
     static const char* const TrackerCmdStrings[4];
 
