@@ -26,7 +26,12 @@ const char* zuFuzzRecords(const uint8_t* data, size_t size);
 // addresses). The first byte chooses the reader, the rest is its input.
 const char* zuFuzzScene(const uint8_t* data, size_t size);
 
+// The client protocol's incoming records: chunked record assembly with the
+// server-side cap, then the readers of commands (and their families),
+// results, pings and heartbeats. The first bytes choose the chunk sizes.
+const char* zuFuzzProtocol(const uint8_t* data, size_t size);
+
 // The check of a target by its corpus folder name ("settings", "url",
-// "records", "scene"); null for an unknown name.
+// "records", "scene", "protocol"); null for an unknown name.
 typedef const char* (*ZuFuzzCheck)(const uint8_t* data, size_t size);
 ZuFuzzCheck zuFuzzCheckFor(const char* target);
