@@ -106,6 +106,7 @@ NetIOStream::NetIOStream(int socket, unsigned int capacity, const Limits& limits
       mEOFSent(true, false),
       mError(true, false),
       mFailed(false),
+      mBadDescriptor(false),
       mAssembler(limits.maxPayload),
       mRecordStart(0),
       mQueuedBytes(0),
@@ -398,7 +399,9 @@ void NetIOStream::receiveAvailable() const
             continue;
         if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK))
             return;
-        // 0: the peer closed; any other error: reset or worse.
+        // 0: the peer closed; any other error: reset or worse. The error
+        // number is taken at once: a bad descriptor reads as the end.
+        mBadDescriptor.store(n < 0 && error == EBADF);
         fail();
     }
 }
@@ -437,6 +440,8 @@ uint16_t NetIOStream::getNextType() const
         receiveAvailable();
         if (mAssembler.isWhole())
             return mAssembler.type();
+        if (mFailed.load() && mBadDescriptor.load())
+            return static_cast<uint16_t>(TypeIds::EndOfFile);
         if (mFailed.load())
             throw zutl::Exception(kNextTypeFailed);
         if (mAssembler.hasType())

@@ -167,6 +167,7 @@ private:
     zust::Event mEOFSent;
     zust::Event mError;
     mutable std::atomic<bool> mFailed;
+    mutable std::atomic<bool> mBadDescriptor;  // the failing recv answered EBADF
     mutable RecordAssembler mAssembler;
     mutable uint32_t mRecordStart;  // tick of the current record's first byte
     std::atomic<uint32_t> mQueuedBytes;
