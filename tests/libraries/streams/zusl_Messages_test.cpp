@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zu_test_support.h"
+#include "zusl_TestRecords.h"
 #include "zusl_ByteOrder.h"
 #include "zusl_Command.h"
 #include "zusl_EndOfFile.h"
@@ -30,15 +31,6 @@ std::vector<uint8_t> bytesOf(const zusl::Serializable& value)
     return out;
 }
 
-std::string thrownBy(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const zutl::Exception& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
 
 zutl::UUID fixedUUID()
 {
@@ -56,7 +48,7 @@ TEST(CommandTest, DefaultCommandHoldsItsDefaultsAndCannotBeWritten)
     EXPECT_EQ(15000, c.mTimeout.mMilliseconds);
     std::vector<uint8_t> out(c.getBinLength());
     EXPECT_EQ(zutl::locatedMessage(kCommandPath, 146, "zusl::Command", "Invalid Command ID"),
-              thrownBy([&] { c.toBin(out.data()); }));
+              zutest::raisedZutlText([&] { c.toBin(out.data()); }));
 }
 
 TEST(CommandTest, WriterChecksInOrder)
@@ -77,7 +69,7 @@ TEST(CommandTest, WriterChecksInOrder)
         zusl::Command c(k.url, k.type, k.subType);
         std::vector<uint8_t> out(c.getBinLength());
         EXPECT_EQ(zutl::locatedMessage(kCommandPath, k.line, "zusl::Command", k.text),
-                  thrownBy([&] { c.toBin(out.data()); }))
+                  zutest::raisedZutlText([&] { c.toBin(out.data()); }))
             << k.url;
     }
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "zu_raw_peer.h"
+#include "zusl_TestRecords.h"
 #include "zusl_ByteOrder.h"
 #include "zusl_EndOfFile.h"
 #include "zusl_MemIOStream.h"
@@ -33,15 +34,6 @@ const char* const kWriteInvalid = "zusl::NetIOStream::write() - Trying to write 
 const char* const kStreamInvalid = "zusl::NetIOStream::streamToStream( ) - invalid socket";
 const char* const kNextTypeFailed = "zusl::NetIOStream::getNextType( ) - failed";
 
-std::string thrownBy(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const zutl::Exception& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
 
 double secondsSince(Clock::time_point start)
 {
@@ -59,32 +51,9 @@ zusl::NetStreamLimits shortLimits()
     return l;
 }
 
-// A record of n payload bytes (a type of its own).
-class Blob : public zusl::Serializable {
-public:
-    explicit Blob(uint32_t n = 0) : mBytes(n, 0x5A) {}
-    uint32_t getTypeId() const override { return 950; }
-    std::string getTypeName() const override { return "Blob"; }
-    std::string toXML() const override { return ""; }
-    std::string toXML(const char*) const override { return ""; }
-    bool fromXML(const char*) override { return false; }
-    uint32_t getBinLength() const override { return static_cast<uint32_t>(mBytes.size()); }
-    uint32_t toBin(unsigned char* out) const override
-    {
-        if (!mBytes.empty())
-            memcpy(out, mBytes.data(), mBytes.size());
-        return static_cast<uint32_t>(mBytes.size());
-    }
-    uint32_t fromBin(const unsigned char* data, uint32_t length) override
-    {
-        mBytes.assign(data, data + length);
-        return length;
-    }
-    std::vector<uint8_t> mBytes;
-};
 
 // A record whose writer writes less than it announced.
-class ShortWriter : public Blob {
+class ShortWriter : public zutest::Blob {
 public:
     ShortWriter() : Blob(4) {}
     uint32_t toBin(unsigned char*) const override { return 2; }
@@ -152,7 +121,7 @@ TEST_F(NetStreamTest, RecordsArriveInOrderWithTheirHeaders)
 
 TEST_F(NetStreamTest, EncodingFailureThrowsAndQueuesNothing)
 {
-    EXPECT_EQ("zusl::NetIOStream::write() - obj.toBin() failed", thrownBy([&] { mStream->write(ShortWriter()); }));
+    EXPECT_EQ("zusl::NetIOStream::write() - obj.toBin() failed", zutest::raisedZutlText([&] { mStream->write(ShortWriter()); }));
     EXPECT_EQ(0u, mStream->queuedBytes());
 }
 
@@ -175,11 +144,11 @@ TEST_F(NetStreamTest, ReadsTypedRecordsAndRefusesMismatches)
     EXPECT_EQ(12u, mStream->read(i));
     EXPECT_EQ(11, i.getValue());
     EXPECT_EQ("zusl::NetIOStream::read() - The read object id does not match the Serializable's object id:  501 != 504",
-              thrownBy([&] { mStream->read(i); }));
+              zutest::raisedZutlText([&] { mStream->read(i); }));
     // The mismatched record is gone; the EndOfFile stays unread.
     EXPECT_EQ(1, mStream->getNextType());
     EXPECT_EQ(1, mStream->getNextType());
-    EXPECT_EQ("zusl::NetIOStream::readObject( ) - trying to read EOF", thrownBy([&] { mStream->skip(); }));
+    EXPECT_EQ("zusl::NetIOStream::readObject( ) - trying to read EOF", zutest::raisedZutlText([&] { mStream->skip(); }));
     EXPECT_TRUE(mStream->isEOF());
 }
 
@@ -204,13 +173,13 @@ TEST_F(NetStreamTest, ReadNextObjectAndStreamToStream)
 void expectFailedForGood(zusl::NetIOStream& stream)
 {
     const Clock::time_point start = Clock::now();
-    EXPECT_EQ(kNextTypeFailed, thrownBy([&] { stream.getNextType(); }));
+    EXPECT_EQ(kNextTypeFailed, zutest::raisedZutlText([&] { stream.getNextType(); }));
     EXPECT_TRUE(stream.hasFailed());
     EXPECT_FALSE(stream.isEmpty());
-    EXPECT_EQ(kNextTypeFailed, thrownBy([&] { stream.getNextType(); }));
-    EXPECT_EQ(kWriteInvalid, thrownBy([&] { stream.write(zutl::Integer(1)); }));
+    EXPECT_EQ(kNextTypeFailed, zutest::raisedZutlText([&] { stream.getNextType(); }));
+    EXPECT_EQ(kWriteInvalid, zutest::raisedZutlText([&] { stream.write(zutl::Integer(1)); }));
     OneRecord source;
-    EXPECT_EQ(kStreamInvalid, thrownBy([&] { stream << static_cast<zusl::IStream&>(source); }));
+    EXPECT_EQ(kStreamInvalid, zutest::raisedZutlText([&] { stream << static_cast<zusl::IStream&>(source); }));
     stream.close();
     EXPECT_LT(secondsSince(start), 3.0);
 }
@@ -255,7 +224,7 @@ TEST_F(NetStreamTest, CloseEndsQuicklyWhenThePeerAnswersAndWithinItsBoundWhenSil
     mStream->close();
     peer.join();
     EXPECT_LT(secondsSince(start), 3.0);
-    EXPECT_EQ(kWriteInvalid, thrownBy([&] { mStream->write(zutl::Integer(1)); }));
+    EXPECT_EQ(kWriteInvalid, zutest::raisedZutlText([&] { mStream->write(zutl::Integer(1)); }));
     mStream->close();  // nothing more
 
     // A silent peer: the close ends at its bound (300 ms here).
@@ -285,11 +254,11 @@ TEST_F(NetStreamTest, QueueBytesAreBoundedAndALoneRecordIsKept)
     zusl::NetStreamLimits l = shortLimits();
     const uint32_t bound = 4u << 20;  // the default
     for (int i = 0; i < 100; ++i) {
-        mStream->write(Blob(100000));
+        mStream->write(zutest::Blob(100000));
         EXPECT_LE(mStream->queuedBytes(), bound);
     }
     EXPECT_GT(mStream->queuedBytes(), bound - 100008);
-    mStream->write(Blob(5u << 20));  // larger than the bound: kept alone
+    mStream->write(zutest::Blob(5u << 20));  // larger than the bound: kept alone
     EXPECT_EQ((5u << 20) + 8, mStream->queuedBytes());
     (void)l;
 }
@@ -308,7 +277,7 @@ TEST_F(NetStreamTest, IncompleteRecordFailsAtItsDeadlineWithoutSpinning)
     ASSERT_TRUE(zutest::sendAll(b, &one, 1));
     const double cpuStart = zutest::threadCpuMs();
     const Clock::time_point start = Clock::now();
-    EXPECT_EQ(kNextTypeFailed, thrownBy([&] { stream.getNextType(); }));
+    EXPECT_EQ(kNextTypeFailed, zutest::raisedZutlText([&] { stream.getNextType(); }));
     const double wall = secondsSince(start) * 1000.0;
     const double cpu = zutest::threadCpuMs() - cpuStart;
     EXPECT_GE(wall, 1900.0);

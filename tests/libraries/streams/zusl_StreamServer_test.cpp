@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "zu_raw_peer.h"
+#include "zusl_TestRecords.h"
 #include "zusl_ByteOrder.h"
 #include "zusl_Command.h"
 #include "zusl_NetIOStream.h"
@@ -64,23 +65,6 @@ bool eventually(const std::function<bool()>& condition, int ms = 10000)
     return condition();
 }
 
-class Blob : public zusl::Serializable {
-public:
-    explicit Blob(uint32_t n = 0) : mBytes(n, 0x5A) {}
-    uint32_t getTypeId() const override { return 950; }
-    std::string getTypeName() const override { return "Blob"; }
-    std::string toXML() const override { return ""; }
-    std::string toXML(const char*) const override { return ""; }
-    bool fromXML(const char*) override { return false; }
-    uint32_t getBinLength() const override { return static_cast<uint32_t>(mBytes.size()); }
-    uint32_t toBin(unsigned char* out) const override
-    {
-        memcpy(out, mBytes.data(), mBytes.size());
-        return static_cast<uint32_t>(mBytes.size());
-    }
-    uint32_t fromBin(const unsigned char*, uint32_t length) override { return length; }
-    std::vector<uint8_t> mBytes;
-};
 
 // A small service: keeps every stream it is given and, on its own thread,
 // answers a Ping with a Ping, reads commands and results (counting the
@@ -184,7 +168,7 @@ private:
                 s >> n;
                 const Clock::time_point start = Clock::now();
                 for (int i = 0; i < n.getValue(); ++i) {
-                    s.write(Blob(64u << 10));
+                    s.write(zutest::Blob(64u << 10));
                     watch(s);
                 }
                 mFloodSeconds.store(std::chrono::duration<double>(Clock::now() - start).count());
