@@ -140,12 +140,13 @@ private:
         if (!whole) {
             if (!s.hasFailed())
                 return true;
-            mFailed.fetch_add(1);
             try {
                 s.write(zutl::Integer(1));
             } catch (const zutl::Exception&) {
                 mWriteThrewAfterFailure.fetch_add(1);
             }
+            // Counted last: the test reads the other counters once it sees it.
+            mFailed.fetch_add(1);
             return false;
         }
         const uint16_t type = s.getNextType();
