@@ -132,6 +132,8 @@ public:
     // waiting; true when ready. error receives errno when the test failed.
     static bool poll(int socket, bool read, int& error);
     static int getLastError();
+    // The descriptor (for socket options); -1 once closed.
+    int getSocket() const { return mSocket.load(); }
     // Closes the socket when it is open.
     void closeSocket();
 

@@ -167,6 +167,9 @@ private:
             } else if (type == kFloodType) {
                 zutl::Integer n;
                 s >> n;
+                // A small send buffer too, so that a few records fill both.
+                const int size = 4096;
+                setsockopt(s.getSocket(), SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
                 const Clock::time_point start = Clock::now();
                 for (int i = 0; i < n.getValue(); ++i) {
                     s.write(zutest::Blob(64u << 10));
