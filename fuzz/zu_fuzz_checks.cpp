@@ -207,6 +207,8 @@ ZuFuzzCheck zuFuzzCheckFor(const char* target)
         return zuFuzzRecords;
     if (strcmp(target, "scene") == 0)
         return zuFuzzScene;
+    if (strcmp(target, "model") == 0)
+        return zuFuzzModel;
     if (strcmp(target, "protocol") == 0)
         return zuFuzzProtocol;
     return nullptr;
