@@ -1,12 +1,16 @@
-# zu_add_library(<target> DIRS <dir>... [LIBS <lib>...])
-# A static library made of every .cpp/.c in the named folders; the folders are
-# its public include paths, so code includes headers by their bare names.
+# zu_add_library(<target> DIRS <dir>... [LIBS <lib>...] [EXCLUDE <file>...])
+# A static library made of every .cpp/.c in the named folders (less the
+# EXCLUDE files, given by name, which another target compiles); the folders
+# are its public include paths, so code includes headers by their bare names.
 function(zu_add_library target)
-  cmake_parse_arguments(ARG "" "" "DIRS;LIBS;EXTRA_SOURCES;EXTRA_INCLUDES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS;EXTRA_SOURCES;EXTRA_INCLUDES;EXCLUDE" ${ARGN})
   set(sources ${ARG_EXTRA_SOURCES})
   set(incs)
   foreach(d ${ARG_DIRS})
     file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.c)
+    foreach(x ${ARG_EXCLUDE})
+      list(FILTER s EXCLUDE REGEX "/${x}$")
+    endforeach()
     list(APPEND sources ${s})
     list(APPEND incs ${CMAKE_CURRENT_SOURCE_DIR}/${d})
   endforeach()

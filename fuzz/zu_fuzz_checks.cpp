@@ -235,5 +235,7 @@ ZuFuzzCheck zuFuzzCheckFor(const char* target)
         return zuFuzzModel;
     if (strcmp(target, "cgi") == 0)
         return zuFuzzCgi;
+    if (strcmp(target, "protocol") == 0)
+        return zuFuzzProtocol;
     return nullptr;
 }

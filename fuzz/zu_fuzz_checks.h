@@ -38,7 +38,12 @@ const char* zuFuzzModel(const uint8_t* data, size_t size);
 // accepts must read back unchanged through the programs' settings reader.
 const char* zuFuzzCgi(const uint8_t* data, size_t size);
 
+// The client protocol's incoming records: chunked record assembly with the
+// server-side cap, then the readers of commands (and their families),
+// results, pings and heartbeats. The first bytes choose the chunk sizes.
+const char* zuFuzzProtocol(const uint8_t* data, size_t size);
+
 // The check of a target by its corpus folder name ("settings", "url",
-// "records", "scene", "model", "cgi"); null for an unknown name.
+// "records", "scene", "model", "cgi", "protocol"); null for an unknown name.
 typedef const char* (*ZuFuzzCheck)(const uint8_t* data, size_t size);
 ZuFuzzCheck zuFuzzCheckFor(const char* target);

@@ -84,7 +84,7 @@ TEST(FuzzReplayTest, EveryCorpusFolderHasACheckAndInputs)
 {
     const std::string root = ZU_FUZZ_CORPUS_DIR;
     const std::vector<std::string> targets = entries(root, true);
-    EXPECT_EQ((std::vector<std::string>{"cgi", "model", "records", "scene", "settings", "url"}), targets);
+    EXPECT_EQ((std::vector<std::string>{"cgi", "model", "protocol", "records", "scene", "settings", "url"}), targets);
     for (const std::string& t : targets) {
         EXPECT_NE(nullptr, zuFuzzCheckFor(t.c_str())) << t;
         EXPECT_FALSE(entries(root + "/" + t, false).empty()) << t;

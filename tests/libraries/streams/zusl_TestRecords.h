@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -111,5 +112,30 @@ std::string raisedZutlText(F f)
     }
     return "(nothing raised)";
 }
+
+// A record of n payload bytes, 0x5A each (type id 950): a stand-in for large
+// records such as frames.
+class Blob : public zusl::Serializable {
+public:
+    explicit Blob(uint32_t n = 0) : mBytes(n, 0x5A) {}
+    uint32_t getTypeId() const override { return 950; }
+    std::string getTypeName() const override { return "Blob"; }
+    std::string toXML() const override { return ""; }
+    std::string toXML(const char*) const override { return ""; }
+    bool fromXML(const char*) override { return false; }
+    uint32_t getBinLength() const override { return static_cast<uint32_t>(mBytes.size()); }
+    uint32_t toBin(unsigned char* out) const override
+    {
+        if (!mBytes.empty())
+            memcpy(out, mBytes.data(), mBytes.size());
+        return static_cast<uint32_t>(mBytes.size());
+    }
+    uint32_t fromBin(const unsigned char* data, uint32_t length) override
+    {
+        mBytes.assign(data, data + length);
+        return length;
+    }
+    std::vector<uint8_t> mBytes;
+};
 
 }  // namespace zutest

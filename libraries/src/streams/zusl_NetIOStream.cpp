@@ -1,0 +1,585 @@
+#include "zusl_NetIOStream.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "zu_cstring.h"
+#include "zusl_ByteOrder.h"
+#include "zusl_EndOfFile.h"
+#include "zusl_TypeIds.h"
+#include "zust_Wait.h"
+#include "zutl_Countdown.h"
+#include "zutl_Exception.h"
+#include "zutl_String.h"
+
+namespace zusl {
+
+namespace {
+
+const char* const kWriteInvalid = "zusl::NetIOStream::write() - Trying to write to an invalid socket.";
+const char* const kWriteEncode = "zusl::NetIOStream::write() - obj.toBin() failed";
+const char* const kStreamInvalid = "zusl::NetIOStream::streamToStream( ) - invalid socket";
+const char* const kNextTypeFailed = "zusl::NetIOStream::getNextType( ) - failed";
+const char* const kEmptyFailed = "zusl::NetIOStream::isEmpty( ) - failed";
+const char* const kReadInvalid = "zusl::NetIOStream::readObject( ) - invalid socket";
+const char* const kReadEOF = "zusl::NetIOStream::readObject( ) - trying to read EOF";
+const char* const kReadType = "zusl::NetIOStream::readObject( ) - couldn't read type";
+const char* const kReadFailed = "zusl::NetIOStream::readObject( ) - failed";
+const char* const kReadSet = "zusl::NetIOStream::read() - Unable to set the serializable object's data";
+const char* const kReadMismatch =
+    "zusl::NetIOStream::read() - The read object id does not match the Serializable's object id:  %d != %d";
+
+const unsigned int kSocketLockMs = 5000;
+const unsigned int kPumpIdleMs = 60000;
+// The least time given to the pump to end at close: after the shutdown its
+// send returns at once, so this is only a margin for a loaded machine.
+const unsigned int kPumpStopMinMs = 1000;
+
+// Holds a mutex level for a scope (the mutex must have been taken).
+class Held {
+public:
+    explicit Held(const zust::Mutex& mutex) : mMutex(mutex) {}
+    ~Held() { mMutex.unlock(); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+private:
+    const zust::Mutex& mMutex;
+};
+
+int pollOne(int socket, short events, unsigned int ms)
+{
+    struct pollfd p;
+    p.fd = socket;
+    p.events = events;
+    p.revents = 0;
+    const int timeout = ms > 0x7FFFFFFFu ? -1 : static_cast<int>(ms);
+    return ::poll(&p, 1, timeout);
+}
+
+}  // namespace
+
+StreamData::StreamData() : length(0) {}
+
+StreamData::~StreamData() {}
+
+bool StreamData::fromObj(const Serializable& object)
+{
+    length = 0;
+    const uint32_t payload = object.getBinLength();
+    if (payload > 0xFFFFFFFFu - RECORD_HEADER_LENGTH)
+        return false;
+    buffer = SmartBuffer(payload + RECORD_HEADER_LENGTH);
+    unsigned char* out = buffer.get();
+    putU16(out, static_cast<uint16_t>(object.getTypeId()));
+    putU16(out + 2, 0);
+    putU32(out + 4, payload);
+    try {
+        if (object.toBin(out + RECORD_HEADER_LENGTH) != payload)
+            return false;
+    } catch (...) {
+        return false;
+    }
+    length = payload + RECORD_HEADER_LENGTH;
+    return true;
+}
+
+void StreamData::fromBytes(const unsigned char* data, uint32_t n)
+{
+    length = 0;
+    buffer = SmartBuffer(n);
+    if (n > 0)
+        std::memcpy(buffer.get(), data, n);
+    length = n;
+}
+
+NetIOStream::NetIOStream(int socket, unsigned int capacity, const Limits& limits)
+    : zutl::CircularMessagePump<StreamData>(capacity, kPumpIdleMs),
+      mLimits(limits),
+      mSocket(socket),
+      mSocketLock(false),
+      mReadLock(false),
+      mEOFSent(true, false),
+      mError(true, false),
+      mFailed(false),
+      mBadDescriptor(false),
+      mAssembler(limits.maxPayload),
+      mRecordStart(0),
+      mQueuedBytes(0),
+      mQueuedCount(0),
+      mCounted(false)
+{
+    mPumpStopObjects.push_back(&mEOFSent);
+    mPumpStopObjects.push_back(&mError);
+    zutl::CircularMessagePump<StreamData>::start();
+}
+
+NetIOStream::~NetIOStream()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+    // The pump must end before this object's members go.
+    if (!zust::WorkerThreadEx<2>::stop(zutl::ElapsedTime(static_cast<int64_t>(15000))))
+        return;  // the pump may still use the socket: leave it open
+    closeSocket();
+    countClosed();
+}
+
+bool NetIOStream::start() { return zutl::CircularMessagePump<StreamData>::start(); }
+
+bool NetIOStream::stop(unsigned int ms)
+{
+    return zust::WorkerThreadEx<2>::stop(zutl::ElapsedTime(static_cast<int64_t>(ms)));
+}
+
+void NetIOStream::fail() const
+{
+    mFailed.store(true);
+    mError.signal();
+}
+
+// ---------------------------------------------------------------- output
+
+void NetIOStream::flush() {}
+
+uint32_t NetIOStream::write(const Serializable& object)
+{
+    if (mSocket.load() < 0 || mFailed.load())
+        throw zutl::Exception(kWriteInvalid);
+    zutl::ConstSmartPtr<StreamData> record(new StreamData());
+    if (!const_cast<StreamData*>(record.get())->fromObj(object))
+        throw zutl::Exception(kWriteEncode);
+    return queueRecord(record);
+}
+
+uint32_t NetIOStream::write(const zutl::ConstSmartPtr<StreamData>& record)
+{
+    if (record.isNull())
+        return 0;
+    return queueRecord(record);
+}
+
+uint32_t NetIOStream::queueRecord(const zutl::ConstSmartPtr<StreamData>& record)
+{
+    const uint32_t length = record->length;
+    zutl::ConstSmartCircularQ<StreamData>& queue = this->mQueue;
+    if (queue.getMutex().lockExclusive(zutl::pump_detail::QUEUE_LOCK_MS)) {
+        Held held(queue.getMutex());
+        zutl::CircularQueue<zutl::ConstSmartPtr<StreamData>>& q = queue.getQueue();
+        const uint32_t capacity = q.getCapacity();
+        if (capacity == 0)
+            return length;
+        // Oldest first, by count and by bytes; a record alone is kept.
+        zutl::ConstSmartPtr<StreamData> oldest;
+        while (mQueuedCount > 0 &&
+               (mQueuedCount >= capacity ||
+                static_cast<uint64_t>(mQueuedBytes.load()) + length > mLimits.maxQueuedBytes)) {
+            if (!q.front(oldest))
+                break;
+            q.pop();
+            --mQueuedCount;
+            mQueuedBytes.fetch_sub(oldest->length);
+        }
+        q.push(record);
+        ++mQueuedCount;
+        mQueuedBytes.fetch_add(length);
+    }
+    setEvent(0);
+    return length;
+}
+
+OStream& NetIOStream::operator<<(const Serializable& object)
+{
+    write(object);
+    return *this;
+}
+
+OStream& NetIOStream::operator<<(IStream& source)
+{
+    if (mSocket.load() < 0 || mFailed.load())
+        throw zutl::Exception(kStreamInvalid);
+    unsigned char* data = nullptr;
+    uint32_t length = 0;
+    if (getNextObject(source, data, length)) {
+        StreamData* record = new StreamData();
+        zutl::ConstSmartPtr<StreamData> shared(record);
+        try {
+            record->fromBytes(data, length);
+        } catch (...) {
+            delete[] data;
+            throw;
+        }
+        delete[] data;
+        queueRecord(shared);
+    }
+    return *this;
+}
+
+void NetIOStream::pump()
+{
+    for (;;) {
+        zutl::ConstSmartPtr<StreamData> record = peek();
+        if (record.isNull() || mSocket.load() < 0 || isStopRequested())
+            return;
+        unsigned int position = 0;
+        if (zust::Wait(mPumpStopObjects, 0, position))
+            return;
+        if (!blockingWrite(record->buffer.get(), record->length)) {
+            fail();
+            return;
+        }
+        const uint16_t type = getU16(record->buffer.get());
+        zutl::ConstSmartCircularQ<StreamData>& queue = this->mQueue;
+        if (queue.getMutex().lockExclusive(zutl::pump_detail::QUEUE_LOCK_MS)) {
+            Held held(queue.getMutex());
+            zutl::ConstSmartPtr<StreamData> head;
+            // A writer may have dropped it meanwhile (queue bounds).
+            if (queue.getQueue().front(head) && head.get() == record.get()) {
+                queue.getQueue().pop();
+                --mQueuedCount;
+                mQueuedBytes.fetch_sub(record->length);
+            }
+        }
+        if (type == TypeIds::EndOfFile)
+            mEOFSent.signal();
+    }
+}
+
+bool NetIOStream::blockingWrite(const unsigned char* data, uint32_t length)
+{
+    uint32_t sent = 0;
+    zutl::MonotonicCountdown idle(mLimits.sendDeadlineMs);
+    while (sent < length) {
+        if (isStopRequested())
+            return false;
+        const int socket = mSocket.load();
+        if (socket < 0 || !mSocketLock.lock(kSocketLockMs))
+            return false;
+        ssize_t n;
+        int error;
+        {
+            Held held(mSocketLock);
+            n = ::send(socket, data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            error = errno;
+        }
+        if (n > 0) {
+            sent += static_cast<uint32_t>(n);
+            idle.restart();
+            continue;
+        }
+        if (n < 0 && error == EINTR)
+            continue;
+        if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
+            if (idle.isExpired())
+                return false;
+            const uint32_t left = idle.remaining();
+            pollOne(socket, POLLOUT, left < mLimits.pollPeriodMs ? left : mLimits.pollPeriodMs);
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool NetIOStream::sendEOF()
+{
+    mEOFSent.reset();
+    try {
+        *this << EndOfFile();
+    } catch (...) {
+        return false;
+    }
+    std::vector<zust::WaitObject*> objects{&mEOFSent, &mError};
+    unsigned int position = 0;
+    return zust::Wait(objects, mLimits.closeBoundMs, position) && position == 0;
+}
+
+uint32_t NetIOStream::close()
+{
+    if (mSocket.load() < 0)
+        return 0;
+    zutl::MonotonicCountdown bound(mLimits.closeBoundMs);
+    const bool reading = mReadLock.lock(bound.remaining());
+    if (reading) {
+        Held held(mReadLock);
+        try {
+            receiveAvailable();
+            const bool peerEnded = mAssembler.isWhole() && mAssembler.type() == TypeIds::EndOfFile;
+            if (!mFailed.load() && !mError.wait(0)) {
+                mEOFSent.reset();
+                *this << EndOfFile();
+                std::vector<zust::WaitObject*> objects{&mEOFSent, &mError};
+                unsigned int position = 0;
+                const bool sent = zust::Wait(objects, bound.remaining(), position) && position == 0;
+                // Drain what the peer still sends, up to its EndOfFile.
+                while (sent && !peerEnded && !bound.isExpired() && !mFailed.load()) {
+                    receiveAvailable();
+                    if (mAssembler.isWhole()) {
+                        if (mAssembler.type() == TypeIds::EndOfFile)
+                            break;
+                        mAssembler.next();
+                        continue;
+                    }
+                    if (mFailed.load())
+                        break;
+                    checkReadDeadline();
+                    const uint32_t left = bound.remaining();
+                    pollOne(mSocket.load(), POLLIN, left < mLimits.pollPeriodMs ? left : mLimits.pollPeriodMs);
+                }
+            }
+        } catch (...) {
+        }
+    }
+    // Shut down first, so that the pump's send returns; join it; only then
+    // close the descriptor, which no other thread uses any more.
+    const int socket = mSocket.load();
+    if (socket >= 0)
+        ::shutdown(socket, SHUT_RDWR);
+    const uint32_t left = bound.remaining();
+    if (!stop(left > kPumpStopMinMs ? left : kPumpStopMinMs))
+        return 0;  // the pump still runs: the descriptor stays open
+    closeSocket();
+    mEOFSent.reset();
+    countClosed();
+    return 0;
+}
+
+void NetIOStream::closeSocket()
+{
+    if (!mSocketLock.lock(kSocketLockMs))
+        return;
+    Held held(mSocketLock);
+    const int socket = mSocket.exchange(-1);
+    if (socket >= 0)
+        ::close(socket);
+}
+
+void NetIOStream::setCloseCounter(const std::shared_ptr<std::atomic<uint32_t>>& counter)
+{
+    mCloseCounter = counter;
+}
+
+void NetIOStream::countClosed()
+{
+    if (mCloseCounter && !mCounted.exchange(true))
+        mCloseCounter->fetch_sub(1);
+}
+
+// ----------------------------------------------------------------- input
+
+void NetIOStream::receiveAvailable() const
+{
+    while (!mFailed.load() && mAssembler.wanted() > 0) {
+        const int socket = mSocket.load();
+        if (socket < 0 || !mSocketLock.lock(kSocketLockMs))
+            return;
+        const bool started = mAssembler.hasStarted();
+        ssize_t n;
+        int error;
+        {
+            Held held(mSocketLock);
+            n = ::recv(socket, mAssembler.writePosition(), mAssembler.wanted(), MSG_DONTWAIT);
+            error = errno;
+        }
+        if (n > 0) {
+            if (!started)
+                mRecordStart = zu_tickcount();
+            mAssembler.commit(static_cast<uint32_t>(n));
+            if (mAssembler.isTooLarge())
+                fail();
+            continue;
+        }
+        if (n < 0 && error == EINTR)
+            continue;
+        if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK))
+            return;
+        // 0: the peer closed; any other error: reset or worse. The error
+        // number is taken at once: a bad descriptor reads as the end.
+        mBadDescriptor.store(n < 0 && error == EBADF);
+        fail();
+    }
+}
+
+void NetIOStream::checkReadDeadline() const
+{
+    if (mAssembler.hasStarted() && !mAssembler.isWhole() &&
+        static_cast<uint32_t>(zu_tickcount() - mRecordStart) >= mLimits.readDeadlineMs)
+        fail();
+}
+
+void NetIOStream::waitReadable() const
+{
+    const int socket = mSocket.load();
+    if (socket < 0)
+        return;
+    uint32_t ms = mLimits.pollPeriodMs;
+    if (mAssembler.hasStarted()) {
+        const uint32_t spent = zu_tickcount() - mRecordStart;
+        const uint32_t left = spent < mLimits.readDeadlineMs ? mLimits.readDeadlineMs - spent : 0;
+        if (left < ms)
+            ms = left;
+    }
+    pollOne(socket, POLLIN, ms);
+}
+
+uint16_t NetIOStream::getNextType() const
+{
+    if (!mReadLock.lock(zust::WAIT_INFINITE))
+        throw zutl::Exception(kNextTypeFailed);
+    Held held(mReadLock);
+    for (;;) {
+        // A closed descriptor reads as the end of the conversation.
+        if (mSocket.load() < 0)
+            return static_cast<uint16_t>(TypeIds::EndOfFile);
+        receiveAvailable();
+        if (mAssembler.isWhole())
+            return mAssembler.type();
+        if (mFailed.load() && mBadDescriptor.load())
+            return static_cast<uint16_t>(TypeIds::EndOfFile);
+        if (mFailed.load())
+            throw zutl::Exception(kNextTypeFailed);
+        if (mAssembler.hasType())
+            return mAssembler.type();
+        checkReadDeadline();
+        if (mFailed.load())
+            throw zutl::Exception(kNextTypeFailed);
+        waitReadable();
+    }
+}
+
+bool NetIOStream::isEmpty() const
+{
+    if (mSocket.load() < 0 || !mReadLock.lock(kSocketLockMs))
+        throw zutl::Exception(kEmptyFailed);
+    Held held(mReadLock);
+    receiveAvailable();
+    checkReadDeadline();
+    if (mFailed.load())
+        return false;
+    return !mAssembler.hasStarted();
+}
+
+bool NetIOStream::hasWholeRecord() const
+{
+    if (!mReadLock.lock(zust::WAIT_INFINITE))
+        return false;
+    Held held(mReadLock);
+    receiveAvailable();
+    checkReadDeadline();
+    return mAssembler.isWhole();
+}
+
+uint32_t NetIOStream::receiveCapacity() const
+{
+    if (!mReadLock.lock(zust::WAIT_INFINITE))
+        return 0;
+    Held held(mReadLock);
+    return mAssembler.capacity();
+}
+
+void NetIOStream::readObject() const
+{
+    if (mSocket.load() < 0)
+        throw zutl::Exception(kReadInvalid);
+    if (getNextType() == TypeIds::EndOfFile) {
+        if (mSocket.load() < 0)
+            throw zutl::Exception(kReadInvalid);
+        throw zutl::Exception(kReadEOF);
+    }
+    for (;;) {
+        receiveAvailable();
+        if (mAssembler.isWhole())
+            return;
+        if (!mFailed.load())
+            checkReadDeadline();
+        if (mFailed.load())
+            throw zutl::Exception(mAssembler.hasHeader() ? kReadFailed : kReadType);
+        waitReadable();
+    }
+}
+
+uint32_t NetIOStream::read(Serializable& object)
+{
+    if (!mReadLock.lock(zust::WAIT_INFINITE))
+        throw zutl::Exception(kReadFailed);
+    Held held(mReadLock);
+    readObject();
+    const uint32_t length = mAssembler.recordLength();
+    const uint16_t type = mAssembler.type();
+    if (type != object.getTypeId()) {
+        mAssembler.next();
+        throw zutl::Exception(
+            zutl::String::fromFormat(kReadMismatch, static_cast<int>(type), static_cast<int>(object.getTypeId())));
+    }
+    try {
+        object.fromBin(mAssembler.payload(), mAssembler.payloadLength());
+    } catch (...) {
+        mAssembler.next();
+        throw zutl::Exception(kReadSet);
+    }
+    mAssembler.next();
+    return length;
+}
+
+uint32_t NetIOStream::skip()
+{
+    if (!mReadLock.lock(zust::WAIT_INFINITE))
+        throw zutl::Exception(kReadFailed);
+    Held held(mReadLock);
+    readObject();
+    const uint32_t length = mAssembler.recordLength();
+    mAssembler.next();
+    return length;
+}
+
+IStream& NetIOStream::operator>>(Serializable& object)
+{
+    read(object);
+    return *this;
+}
+
+bool NetIOStream::readNextObject(unsigned char*& data, uint32_t& length)
+{
+    if (!mReadLock.lock(zust::WAIT_INFINITE))
+        throw zutl::Exception(kReadFailed);
+    Held held(mReadLock);
+    while (isEmpty())
+        waitReadable();
+    readObject();
+    const uint32_t payload = mAssembler.payloadLength();
+    unsigned char* out = new unsigned char[mAssembler.recordLength()];
+    putU16(out, mAssembler.type());
+    putU16(out + 2, 0);
+    putU32(out + 4, payload);
+    if (payload > 0)
+        std::memcpy(out + RECORD_HEADER_LENGTH, mAssembler.payload(), payload);
+    data = out;
+    length = mAssembler.recordLength();
+    mAssembler.next();
+    return true;
+}
+
+// ---------------------------------------------------------------- socket
+
+bool NetIOStream::poll(int socket, bool read, int& error)
+{
+    error = 0;
+    const int n = pollOne(socket, read ? POLLIN : POLLOUT, 0);
+    if (n < 0) {
+        error = errno;
+        return false;
+    }
+    return n > 0;
+}
+
+int NetIOStream::getLastError() { return errno; }
+
+void zu_close_socket(int socket) { ::close(socket); }
+
+}  // namespace zusl

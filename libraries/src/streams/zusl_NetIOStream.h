@@ -1,0 +1,185 @@
+// zusl::StreamData: one encoded outgoing record (header and payload) in a
+// shared byte array, so that one encoding can be queued on several streams
+// without a copy. It is never changed once queued.
+//
+// zusl::NetIOStream: the record stream (zusl_IOStream.h) over one connected
+// TCP socket. Writers on any thread encode each object once, in their own
+// thread, and queue the record; the stream's send pump thread sends the
+// queue in order. One reader thread at a time reads incoming records.
+//
+// Bounds, so that a slow, silent or hostile peer costs a fixed amount of
+// memory and time (values in Limits, injectable for tests):
+//  - An incoming header that announces more than maxPayload fails the stream
+//    before anything is allocated for it.
+//  - A record whose first byte has arrived must be whole within readDeadline.
+//  - Sending fails when bytes wait and none could be sent for sendDeadline.
+//  - The send queue holds at most the constructor's record count and
+//    maxQueuedBytes bytes; the oldest records are dropped first, and a
+//    record alone in the queue is kept.
+//  - close() ends within closeBound, its EndOfFile wait and drain included.
+// Waits for the socket use poll() with a time-out of pollPeriod, so no loop
+// spins and a closed or failed stream is noticed within one period.
+//
+// Failure (a send failure, either deadline, the cap, the peer's close or
+// reset) is final: the error event is signalled, isEmpty() answers false,
+// getNextType() throws "...getNextType( ) - failed", and write and both
+// operator<< throw their closed-socket texts. Whole records that arrived
+// before the failure are still read first, so a peer that sends its
+// EndOfFile and closes ends quietly. After a normal sendEOF, writes still
+// queue records that are never sent.
+//
+// Every send uses MSG_NOSIGNAL: a peer's reset never raises SIGPIPE here.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "zusl_IOStream.h"
+#include "zusl_RecordAssembler.h"
+#include "zust_Event.h"
+#include "zust_Mutex.h"
+#include "zutl_MessagePump.h"
+#include "zutl_SmartArray.h"
+#include "zutl_SmartPtr.h"
+
+namespace zusl {
+
+class StreamData {
+public:
+    typedef zutl::SmartArray<unsigned char> SmartBuffer;
+
+    StreamData();
+    StreamData(const StreamData& other) = default;
+    StreamData& operator=(const StreamData& other) = default;
+    virtual ~StreamData();
+
+    // Encodes the object as one record into a new buffer; false (length 0)
+    // when its binary form was not written whole.
+    bool fromObj(const Serializable& object);
+    // A copy of length bytes that already form one record.
+    void fromBytes(const unsigned char* data, uint32_t length);
+
+    SmartBuffer buffer;
+    uint32_t length;  // 8 + payload; 0 while nothing is encoded
+};
+
+// The bounds of one NetIOStream (see above).
+struct NetStreamLimits {
+    // Largest incoming payload in bytes. Client-side streams read frames
+    // with debug images (several MB at 640x480 and above): 64 MiB.
+    uint32_t maxPayload = 64u << 20;
+    // Bytes the send queue may hold (besides the record count).
+    uint32_t maxQueuedBytes = 4u << 20;
+    uint32_t readDeadlineMs = 5000;
+    uint32_t sendDeadlineMs = 5000;
+    uint32_t closeBoundMs = 2000;
+    uint32_t pollPeriodMs = 100;
+};
+
+class NetIOStream : public IOStream, private zutl::CircularMessagePump<StreamData> {
+public:
+    typedef NetStreamLimits Limits;
+
+
+    // The connected socket (owned from now on) and the send queue's capacity
+    // in records; starts the send pump at once.
+    NetIOStream(int socket, unsigned int capacity, const Limits& limits = Limits());
+    ~NetIOStream() override;
+
+    NetIOStream(const NetIOStream&) = delete;
+    NetIOStream& operator=(const NetIOStream&) = delete;
+
+    // Starts the send pump when it does not run (false when it runs).
+    bool start() override;
+    // Stops the send pump within ms milliseconds.
+    bool stop(unsigned int ms);
+
+    // OStream
+    void flush() override;
+    // Sends an EndOfFile, drains the peer's records and closes the socket,
+    // all within the close bound; answers 0.
+    uint32_t close() override;
+    // Encodes and queues the object; answers the record's length. Throws on
+    // a closed or failed stream and when the object cannot be encoded.
+    uint32_t write(const Serializable& object) override;
+    // Queues an encoded record (not null); answers its length.
+    uint32_t write(const zutl::ConstSmartPtr<StreamData>& record);
+    OStream& operator<<(const Serializable& object) override;
+    // Queues the source's next whole record unchanged.
+    OStream& operator<<(IStream& source) override;
+    // Queues an EndOfFile and waits until it was sent; false when sending
+    // failed or did not happen within the close bound.
+    bool sendEOF();
+
+    // IStream
+    // Waits until the type of the next record has arrived.
+    uint16_t getNextType() const override;
+    // True when no byte of a record has arrived (never on a failed stream).
+    bool isEmpty() const override;
+    uint32_t read(Serializable& object) override;
+    uint32_t skip() override;
+    IStream& operator>>(Serializable& object) override;
+    bool readNextObject(unsigned char*& data, uint32_t& length) override;
+
+    // Without waiting: whether a whole record (within the cap) has arrived.
+    bool hasWholeRecord() const;
+    // Whether the stream has failed (see above).
+    bool hasFailed() const { return mFailed.load(); }
+
+    // Tests one descriptor for readability (true) or writability without
+    // waiting; true when ready. error receives errno when the test failed.
+    static bool poll(int socket, bool read, int& error);
+    static int getLastError();
+    // The descriptor (for socket options); -1 once closed.
+    int getSocket() const { return mSocket.load(); }
+    // Closes the socket when it is open.
+    void closeSocket();
+
+    // Counters for bounds and tests.
+    uint32_t queuedBytes() const { return mQueuedBytes.load(); }
+    uint32_t receiveCapacity() const;
+    const Limits& limits() const { return mLimits; }
+    // Called once when the stream closes (a server counts open clients).
+    void setCloseCounter(const std::shared_ptr<std::atomic<uint32_t>>& counter);
+
+protected:
+    void pump() override;
+
+private:
+    // Takes what has arrived for the current record, without waiting.
+    void receiveAvailable() const;
+    // Fails the stream when its current record is past its read deadline.
+    void checkReadDeadline() const;
+    // Waits up to one poll period for bytes (or the deadline).
+    void waitReadable() const;
+    // Waits until the current record is whole; throws on failure.
+    void readObject() const;
+    void fail() const;
+    // Sends all bytes, bounded by the send deadline; false on failure.
+    bool blockingWrite(const unsigned char* data, uint32_t length);
+    uint32_t queueRecord(const zutl::ConstSmartPtr<StreamData>& record);
+    void countClosed();
+
+    Limits mLimits;
+    std::atomic<int> mSocket;
+    zust::Mutex mSocketLock;   // around each send and receive call
+    zust::Mutex mReadLock;     // one reader at a time; close waits for it
+    zust::Event mEOFSent;
+    zust::Event mError;
+    mutable std::atomic<bool> mFailed;
+    mutable std::atomic<bool> mBadDescriptor;  // the failing recv answered EBADF
+    mutable RecordAssembler mAssembler;
+    mutable uint32_t mRecordStart;  // tick of the current record's first byte
+    std::atomic<uint32_t> mQueuedBytes;
+    uint32_t mQueuedCount;     // under the queue's lock
+    std::shared_ptr<std::atomic<uint32_t>> mCloseCounter;
+    std::atomic<bool> mCounted;
+    std::vector<zust::WaitObject*> mPumpStopObjects;  // the pump's stop test
+};
+
+// Closes a socket descriptor.
+void zu_close_socket(int socket);
+
+}  // namespace zusl

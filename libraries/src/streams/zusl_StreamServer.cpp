@@ -1,0 +1,153 @@
+#include "zusl_StreamServer.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+namespace zusl {
+
+namespace {
+const unsigned int kListenerLockMs = 15000;
+const int kBacklog = 128;
+}  // namespace
+
+StreamListener::~StreamListener() {}
+
+StreamServer::StreamServer() : mListener(nullptr) {}
+
+StreamServer::~StreamServer() {}
+
+bool StreamServer::setStreamListener(StreamListener* listener)
+{
+    return mListener.assign(listener, kListenerLockMs);
+}
+
+NetStreamLimits serverStreamLimits()
+{
+    NetIOStream::Limits limits;
+    limits.maxPayload = 64u << 10;
+    return limits;
+}
+
+NetStreamServer::NetStreamServer(unsigned short port, unsigned int kept1, unsigned int kept2,
+                                 unsigned int pollPeriodMs, const Options& options)
+    : zust::WorkerThread(zutl::ElapsedTime(static_cast<int64_t>(pollPeriodMs))),
+      mPort(port),
+      mKept1(kept1),
+      mKept2(kept2),
+      mSocket(-1),
+      mOptions(options),
+      mBoundPort(0),
+      mCycles(0),
+      mRefused(0),
+      mOpen(std::make_shared<std::atomic<uint32_t>>(0))
+{
+    (void)mKept1;
+    (void)mKept2;
+}
+
+NetStreamServer::~NetStreamServer()
+{
+    stopListening();
+    closeListeningSocket();
+}
+
+bool NetStreamServer::listen() { return zust::WorkerThread::start(); }
+
+void NetStreamServer::stopListening()
+{
+    zust::WorkerThread::stop(zutl::ElapsedTime(static_cast<int64_t>(15000)));
+}
+
+bool NetStreamServer::isListening() { return isRunning(); }
+
+void NetStreamServer::onInitialize()
+{
+    closeListeningSocket();
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return;
+    const int on = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    struct sockaddr_in address;
+    std::memset(&address, 0, sizeof(address));
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(mPort);
+    if (::bind(socket, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(socket, kBacklog) != 0) {
+        ::close(socket);
+        return;
+    }
+    socklen_t size = sizeof(address);
+    if (::getsockname(socket, reinterpret_cast<struct sockaddr*>(&address), &size) == 0)
+        mBoundPort.store(ntohs(address.sin_port));
+    mSocket.store(socket);
+}
+
+void NetStreamServer::onDeinitialize() { closeListeningSocket(); }
+
+void NetStreamServer::closeListeningSocket()
+{
+    const int socket = mSocket.exchange(-1);
+    if (socket >= 0)
+        ::close(socket);
+    mBoundPort.store(0);
+}
+
+void NetStreamServer::onTimeOut()
+{
+    mCycles.fetch_add(1);
+    if (mSocket.load() < 0) {
+        onInitialize();
+        return;
+    }
+    if (isStopRequested())
+        return;
+    int error = 0;
+    if (!NetIOStream::poll(mSocket.load(), true, error))
+        return;
+    const int socket = ::accept4(mSocket.load(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (socket < 0)
+        return;
+    if (mOpen->load() >= mOptions.maxClients) {
+        mRefused.fetch_add(1);
+        ::close(socket);
+        return;
+    }
+    handOut(socket);
+}
+
+void NetStreamServer::handOut(int socket)
+{
+    zutl::SmartPtr<IOStream> stream;
+    bool owned = false;  // once the stream owns the descriptor
+    try {
+        NetIOStream* net = new NetIOStream(socket, mOptions.queueCapacity, mOptions.limits);
+        owned = true;
+        mOpen->fetch_add(1);
+        net->setCloseCounter(mOpen);
+        stream = zutl::SmartPtr<IOStream>(net);
+    } catch (const std::exception& e) {
+        fprintf(stderr, "zusl::NetStreamServer - cannot serve a client: %s\n", e.what());
+        if (!owned)
+            ::close(socket);
+        return;
+    }
+    try {
+        zust::VaultSafePointer<StreamListener*> listener = mListener.getWritePtr(kListenerLockMs);
+        if (!listener.isNull() && *listener)
+            (*listener)->addStream(stream);
+    } catch (const std::exception& e) {
+        fprintf(stderr, "zusl::NetStreamServer - the listener refused a client: %s\n", e.what());
+    } catch (...) {
+        fprintf(stderr, "zusl::NetStreamServer - the listener refused a client.\n");
+    }
+    // Dropping the server's share closes a stream that nobody kept.
+}
+
+}  // namespace zusl

@@ -1,0 +1,117 @@
+// zusl::StreamListener: takes each newly accepted connection as a shared
+// record stream; a stream no holder keeps is closed when the server drops
+// its own share.
+//
+// zusl::StreamServer: an abstract connection server with one listener, held
+// in a vault so that the listener is never replaced while it takes a stream.
+//
+// zusl::NetStreamServer: the TCP server. Its worker thread listens on one
+// port on all interfaces (the protocol has no authentication: remote
+// clients are the feature; the programs open it only when given a port)
+// and, once per poll period, accepts at most one connection, wraps it in a
+// zusl::NetIOStream (send queue of 50 records, server-side Limits) and hands
+// it to the listener on the worker thread.
+//
+// The server caps the clients it has handed out that are still open: a
+// connection beyond the cap is closed at once, without greeting, EndOfFile
+// or drain. A connection dropped because no listener is set gets its
+// EndOfFile within the stream's close bound, on the server's thread. An
+// exception thrown by the listener's addStream is caught there, and the
+// accept loop goes on.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "zusl_IOStream.h"
+#include "zusl_NetIOStream.h"
+#include "zust_VaultSafePtr.h"
+#include "zust_WorkerThreadEx.h"
+#include "zutl_SmartPtr.h"
+
+namespace zusl {
+
+class StreamListener {
+public:
+    virtual ~StreamListener();
+    // Takes a newly accepted connection; keep it by copying the pointer.
+    virtual bool addStream(zutl::SmartPtr<IOStream>& stream) = 0;
+};
+
+class StreamServer {
+public:
+    StreamServer();
+    virtual ~StreamServer();
+
+    // Stores the listener within 15000 ms; false when the lock was not had.
+    bool setStreamListener(StreamListener* listener);
+
+    virtual bool listen() = 0;
+    virtual void stopListening() = 0;
+    virtual bool isListening() = 0;
+
+protected:
+    zust::Vault<StreamListener*> mListener;
+};
+
+// Limits of the streams a server accepts: clients send commands, pings and
+// frame requests, each well below 1 KiB; 64 KiB leaves ample room for the
+// largest configuration records while a hostile header costs at most that
+// much memory per client.
+NetStreamLimits serverStreamLimits();
+
+struct NetStreamServerOptions {
+    // Open clients at most. Each costs a send pump thread and up to
+    // maxQueuedBytes of queued frames on the camera; a viewer or two is
+    // the usual load, 8 leaves room without letting a flood of
+    // connections exhaust memory or threads.
+    uint32_t maxClients = 8;
+    // Records in each client's send queue.
+    uint32_t queueCapacity = 50;
+    NetStreamLimits limits = serverStreamLimits();
+};
+
+class NetStreamServer : public StreamServer, private zust::WorkerThread {
+public:
+    typedef NetStreamServerOptions Options;
+
+    // The port (0: any free port, see getBoundPort), two values kept
+    // unused, and the poll period in ms. The socket is opened by listen().
+    NetStreamServer(unsigned short port, unsigned int, unsigned int, unsigned int pollPeriodMs,
+                    const Options& options = Options());
+    ~NetStreamServer() override;
+
+    // Starts the worker thread; false when it runs.
+    bool listen() override;
+    // Stops the worker thread within 15 s.
+    void stopListening() override;
+    bool isListening() override;
+
+    // The port actually bound, 0 while no socket listens.
+    unsigned short getBoundPort() const { return mBoundPort.load(); }
+    // Poll ticks run so far, and connections refused for the client cap.
+    uint32_t getPollCycles() const { return mCycles.load(); }
+    uint32_t getRefusedClients() const { return mRefused.load(); }
+    // Handed-out streams that are still open.
+    uint32_t getOpenClients() const { return mOpen->load(); }
+
+private:
+    void onInitialize() override;
+    void onDeinitialize() override;
+    void onTimeOut() override;
+    void closeListeningSocket();
+    void handOut(int socket);
+
+    unsigned short mPort;
+    unsigned int mKept1;
+    unsigned int mKept2;
+    std::atomic<int> mSocket;
+    Options mOptions;
+    std::atomic<unsigned short> mBoundPort;
+    std::atomic<uint32_t> mCycles;
+    std::atomic<uint32_t> mRefused;
+    std::shared_ptr<std::atomic<uint32_t>> mOpen;
+};
+
+}  // namespace zusl

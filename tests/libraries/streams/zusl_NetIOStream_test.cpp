@@ -1,0 +1,290 @@
+// The TCP record stream over a loopback connection: records in order, the
+// EndOfFile exchange, read errors, failure that stays, closing within its
+// bound, the send queue's bounds, and the mended waits (deadlines, no spin).
+// Time is injected short and asserted only with generous margins.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zu_raw_peer.h"
+#include "zusl_TestRecords.h"
+#include "zusl_ByteOrder.h"
+#include "zusl_EndOfFile.h"
+#include "zusl_MemIOStream.h"
+#include "zusl_NetIOStream.h"
+#include "zusl_Ping.h"
+#include "zusl_TypeIds.h"
+#include "zutl_Exception.h"
+#include "zutl_Integer.h"
+#include "zutl_String.h"
+
+namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+const char* const kWriteInvalid = "zusl::NetIOStream::write() - Trying to write to an invalid socket.";
+const char* const kStreamInvalid = "zusl::NetIOStream::streamToStream( ) - invalid socket";
+const char* const kNextTypeFailed = "zusl::NetIOStream::getNextType( ) - failed";
+
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+zusl::NetStreamLimits shortLimits()
+{
+    zusl::NetStreamLimits l;
+    l.maxPayload = 64u << 10;
+    l.readDeadlineMs = 200;
+    l.sendDeadlineMs = 200;
+    l.closeBoundMs = 300;
+    l.pollPeriodMs = 10;
+    return l;
+}
+
+
+// A record whose writer writes less than it announced.
+class ShortWriter : public zutest::Blob {
+public:
+    ShortWriter() : Blob(4) {}
+    uint32_t toBin(unsigned char*) const override { return 2; }
+};
+
+// A source stream that hands out one Integer 77 record.
+class OneRecord : public zusl::MemIOStream {
+public:
+    bool readNextObject(unsigned char*& data, uint32_t& length) override
+    {
+        data = new unsigned char[12];
+        const std::vector<uint8_t> h = zutest::recordHeader(504, 4);
+        memcpy(data, h.data(), 8);
+        zusl::putI32(data + 8, 77);
+        length = 12;
+        return true;
+    }
+};
+
+// One stream and the raw socket of its peer.
+class NetStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        int a, b;
+        ASSERT_TRUE(zutest::tcpPair(a, b));
+        mPeer = b;
+        mStream.reset(new zusl::NetIOStream(a, 50, shortLimits()));
+    }
+    void TearDown() override
+    {
+        mStream.reset();
+        if (mPeer >= 0)
+            ::close(mPeer);
+    }
+    std::vector<uint8_t> peerReads(size_t n)
+    {
+        std::vector<uint8_t> out(n);
+        EXPECT_TRUE(zutest::recvExactly(mPeer, out.data(), n, 5000));
+        return out;
+    }
+    void peerSends(const zusl::Serializable& value)
+    {
+        std::vector<uint8_t> r = zutest::recordHeader(static_cast<uint16_t>(value.getTypeId()), value.getBinLength());
+        r.resize(8 + value.getBinLength());
+        value.toBin(r.data() + 8);
+        ASSERT_TRUE(zutest::sendAll(mPeer, r.data(), r.size()));
+    }
+
+    int mPeer = -1;
+    std::unique_ptr<zusl::NetIOStream> mStream;
+};
+
+TEST_F(NetStreamTest, RecordsArriveInOrderWithTheirHeaders)
+{
+    *mStream << zutl::Integer(1) << zutl::String("two") << zusl::Ping(zutl::TimeStamp(3));
+    const std::vector<uint8_t> a = peerReads(8 + 4);
+    EXPECT_EQ(zutest::recordHeader(504, 4), std::vector<uint8_t>(a.begin(), a.begin() + 8));
+    EXPECT_EQ(1, zusl::getI32(a.data() + 8));
+    const std::vector<uint8_t> b = peerReads(8 + 8);
+    EXPECT_EQ(zutest::recordHeader(501, 8), std::vector<uint8_t>(b.begin(), b.begin() + 8));
+    const std::vector<uint8_t> c = peerReads(17);
+    EXPECT_EQ(zutest::recordHeader(35, 9), std::vector<uint8_t>(c.begin(), c.begin() + 8));
+}
+
+TEST_F(NetStreamTest, EncodingFailureThrowsAndQueuesNothing)
+{
+    EXPECT_EQ("zusl::NetIOStream::write() - obj.toBin() failed", zutest::raisedZutlText([&] { mStream->write(ShortWriter()); }));
+    EXPECT_EQ(0u, mStream->queuedBytes());
+}
+
+TEST_F(NetStreamTest, SendEOFSendsEightBytesAndLaterWritesStayQueued)
+{
+    EXPECT_TRUE(mStream->sendEOF());
+    EXPECT_EQ(zutest::recordHeader(1, 0), peerReads(8));
+    *mStream << zutl::Integer(5);
+    uint8_t byte;
+    EXPECT_EQ(-1, zutest::recvWithin(mPeer, &byte, 1, 200));
+}
+
+TEST_F(NetStreamTest, ReadsTypedRecordsAndRefusesMismatches)
+{
+    peerSends(zutl::Integer(11));
+    peerSends(zutl::String("x"));
+    peerSends(zusl::EndOfFile());
+    EXPECT_EQ(zusl::TypeIds::Integer, mStream->getNextType());
+    zutl::Integer i;
+    EXPECT_EQ(12u, mStream->read(i));
+    EXPECT_EQ(11, i.getValue());
+    EXPECT_EQ("zusl::NetIOStream::read() - The read object id does not match the Serializable's object id:  501 != 504",
+              zutest::raisedZutlText([&] { mStream->read(i); }));
+    // The mismatched record is gone; the EndOfFile stays unread.
+    EXPECT_EQ(1, mStream->getNextType());
+    EXPECT_EQ(1, mStream->getNextType());
+    EXPECT_EQ("zusl::NetIOStream::readObject( ) - trying to read EOF", zutest::raisedZutlText([&] { mStream->skip(); }));
+    EXPECT_TRUE(mStream->isEOF());
+}
+
+TEST_F(NetStreamTest, ReadNextObjectAndStreamToStream)
+{
+    peerSends(zutl::String("abc"));
+    unsigned char* data = nullptr;
+    uint32_t length = 0;
+    ASSERT_TRUE(mStream->readNextObject(data, length));
+    EXPECT_EQ(16u, length);
+    EXPECT_EQ(501, zusl::getU16(data));
+    delete[] data;
+
+    OneRecord source;
+    *mStream << static_cast<zusl::IStream&>(source);
+    const std::vector<uint8_t> got = peerReads(12);
+    EXPECT_EQ(77, zusl::getI32(got.data() + 8));
+}
+
+// The peer's close and reset: records that arrived before are still read,
+// then the one decided outcome, for good.
+void expectFailedForGood(zusl::NetIOStream& stream)
+{
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(kNextTypeFailed, zutest::raisedZutlText([&] { stream.getNextType(); }));
+    EXPECT_TRUE(stream.hasFailed());
+    EXPECT_FALSE(stream.isEmpty());
+    EXPECT_EQ(kNextTypeFailed, zutest::raisedZutlText([&] { stream.getNextType(); }));
+    EXPECT_EQ(kWriteInvalid, zutest::raisedZutlText([&] { stream.write(zutl::Integer(1)); }));
+    OneRecord source;
+    EXPECT_EQ(kStreamInvalid, zutest::raisedZutlText([&] { stream << static_cast<zusl::IStream&>(source); }));
+    stream.close();
+    EXPECT_LT(secondsSince(start), 3.0);
+}
+
+TEST_F(NetStreamTest, PeerCloseFailsTheStreamAfterTheRecordsBefore)
+{
+    peerSends(zutl::Integer(4));
+    ::close(mPeer);
+    mPeer = -1;
+    zutl::Integer i;
+    EXPECT_EQ(12u, mStream->read(i));
+    expectFailedForGood(*mStream);
+}
+
+TEST_F(NetStreamTest, PeerResetFailsTheStream)
+{
+    zutest::resetClose(mPeer);
+    mPeer = -1;
+    expectFailedForGood(*mStream);
+}
+
+TEST_F(NetStreamTest, PeerThatEndsAndClosesEndsQuietly)
+{
+    peerSends(zusl::EndOfFile());
+    ::close(mPeer);
+    mPeer = -1;
+    EXPECT_EQ(1, mStream->getNextType());
+    EXPECT_TRUE(mStream->isEOF());
+}
+
+TEST_F(NetStreamTest, CloseEndsQuicklyWhenThePeerAnswersAndWithinItsBoundWhenSilent)
+{
+    // An answering peer: our EndOfFile, then its own.
+    std::thread peer([this] {
+        std::vector<uint8_t> eof(8);
+        if (zutest::recvExactly(mPeer, eof.data(), 8, 5000)) {
+            const std::vector<uint8_t> mine = zutest::recordHeader(1, 0);
+            zutest::sendAll(mPeer, mine.data(), 8);
+        }
+    });
+    Clock::time_point start = Clock::now();
+    mStream->close();
+    peer.join();
+    EXPECT_LT(secondsSince(start), 3.0);
+    EXPECT_EQ(kWriteInvalid, zutest::raisedZutlText([&] { mStream->write(zutl::Integer(1)); }));
+    mStream->close();  // nothing more
+
+    // A silent peer: the close ends at its bound (300 ms here).
+    SetUp();
+    start = Clock::now();
+    mStream->close();
+    const double spent = secondsSince(start);
+    EXPECT_GE(spent, 0.25);
+    EXPECT_LT(spent, 3.0);
+}
+
+TEST_F(NetStreamTest, FullQueueDropsTheOldest)
+{
+    // The pump is stopped, so nothing leaves: 60 records into a queue of 50.
+    ASSERT_TRUE(mStream->stop(5000));
+    for (int i = 0; i < 60; ++i)
+        *mStream << zutl::Integer(i);
+    EXPECT_EQ(50u * 12, mStream->queuedBytes());
+    ASSERT_TRUE(mStream->start());
+    const std::vector<uint8_t> first = peerReads(12);
+    EXPECT_EQ(10, zusl::getI32(first.data() + 8));
+}
+
+TEST_F(NetStreamTest, QueueBytesAreBoundedAndALoneRecordIsKept)
+{
+    ASSERT_TRUE(mStream->stop(5000));
+    zusl::NetStreamLimits l = shortLimits();
+    const uint32_t bound = 4u << 20;  // the default
+    for (int i = 0; i < 100; ++i) {
+        mStream->write(zutest::Blob(100000));
+        EXPECT_LE(mStream->queuedBytes(), bound);
+    }
+    EXPECT_GT(mStream->queuedBytes(), bound - 100008);
+    mStream->write(zutest::Blob(5u << 20));  // larger than the bound: kept alone
+    EXPECT_EQ((5u << 20) + 8, mStream->queuedBytes());
+    (void)l;
+}
+
+// A record that stops half way fails at its read deadline, and the wait
+// polls instead of spinning: the waiting thread's own CPU time stays a small
+// share of the wait.
+TEST_F(NetStreamTest, IncompleteRecordFailsAtItsDeadlineWithoutSpinning)
+{
+    int a, b;
+    ASSERT_TRUE(zutest::tcpPair(a, b));
+    zusl::NetStreamLimits l = shortLimits();
+    l.readDeadlineMs = 2000;
+    zusl::NetIOStream stream(a, 50, l);
+    const uint8_t one = 13;
+    ASSERT_TRUE(zutest::sendAll(b, &one, 1));
+    const double cpuStart = zutest::threadCpuMs();
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(kNextTypeFailed, zutest::raisedZutlText([&] { stream.getNextType(); }));
+    const double wall = secondsSince(start) * 1000.0;
+    const double cpu = zutest::threadCpuMs() - cpuStart;
+    EXPECT_GE(wall, 1900.0);
+    EXPECT_LT(wall, 10000.0);
+    EXPECT_LT(cpu, wall / 4) << "cpu " << cpu << " ms of " << wall << " ms";
+    EXPECT_TRUE(stream.hasFailed());
+    ::close(b);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include "zu_raw_peer.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace zutest {
+
+int connectLoopback(uint16_t port, int receiveBuffer)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return -1;
+    if (receiveBuffer > 0)
+        ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
+    sockaddr_in a;
+    std::memset(&a, 0, sizeof(a));
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+        ::close(s);
+        return -1;
+    }
+    return s;
+}
+
+bool tcpPair(int& a, int& b)
+{
+    a = b = -1;
+    const int l = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (l < 0)
+        return false;
+    sockaddr_in addr;
+    std::memset(&addr, 0, sizeof(addr));
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(addr);
+    if (::bind(l, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(l, 1) != 0 ||
+        ::getsockname(l, reinterpret_cast<sockaddr*>(&addr), &size) != 0) {
+        ::close(l);
+        return false;
+    }
+    a = connectLoopback(ntohs(addr.sin_port));
+    if (a >= 0)
+        b = ::accept4(l, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(l);
+    if (a < 0 || b < 0) {
+        if (a >= 0)
+            ::close(a);
+        return false;
+    }
+    return true;
+}
+
+bool sendAll(int socket, const void* data, size_t length)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    while (length > 0) {
+        const ssize_t n = ::send(socket, p, length, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::vector<uint8_t> recordHeader(uint16_t type, uint32_t length)
+{
+    std::vector<uint8_t> h(8, 0);
+    h[0] = static_cast<uint8_t>(type);
+    h[1] = static_cast<uint8_t>(type >> 8);
+    for (int i = 0; i < 4; ++i)
+        h[4 + i] = static_cast<uint8_t>(length >> (8 * i));
+    return h;
+}
+
+long recvWithin(int socket, void* data, size_t length, int ms)
+{
+    pollfd p;
+    p.fd = socket;
+    p.events = POLLIN;
+    p.revents = 0;
+    int r;
+    do {
+        r = ::poll(&p, 1, ms);
+    } while (r < 0 && errno == EINTR);
+    if (r <= 0)
+        return -1;
+    const ssize_t n = ::recv(socket, data, length, 0);
+    return n < 0 ? -1 : static_cast<long>(n);
+}
+
+bool recvExactly(int socket, void* data, size_t length, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    uint8_t* p = static_cast<uint8_t*>(data);
+    while (length > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        const long n = recvWithin(socket, p, length, static_cast<int>(left.count()));
+        if (n <= 0)
+            return false;
+        p += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void resetClose(int socket)
+{
+    linger l;
+    l.l_onoff = 1;
+    l.l_linger = 0;
+    ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
+    ::close(socket);
+}
+
+Trickle::Trickle(int socket, std::vector<uint8_t> bytes, int periodMs) : mStop(false), mSent(0)
+{
+    mThread = std::thread([this, socket, bytes, periodMs] {
+        for (size_t i = 0; i < bytes.size() && !mStop.load(); ++i) {
+            if (!sendAll(socket, &bytes[i], 1))
+                return;
+            mSent.store(i + 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
+        }
+    });
+}
+
+Trickle::~Trickle() { stop(); }
+
+void Trickle::stop()
+{
+    mStop.store(true);
+    if (mThread.joinable())
+        mThread.join();
+}
+
+double threadCpuMs()
+{
+    timespec t;
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+}  // namespace zutest

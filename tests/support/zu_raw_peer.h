@@ -1,0 +1,53 @@
+// Raw TCP peers for the client-protocol tests: sockets on loopback driven
+// byte by byte, so a test can play a peer that breaks the protocol (a huge
+// header, a trickle, silence, no reading, a close or reset mid-record).
+// Every send uses MSG_NOSIGNAL; every wait is bounded.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace zutest {
+
+// A socket connected to 127.0.0.1:port; -1 on failure. A receive buffer
+// size above 0 is set before connecting (it then bounds the window).
+int connectLoopback(uint16_t port, int receiveBuffer = 0);
+// Two connected TCP sockets over loopback; false on failure.
+bool tcpPair(int& a, int& b);
+// Sends all bytes (MSG_NOSIGNAL); false on failure.
+bool sendAll(int socket, const void* data, size_t length);
+// A record header: u16 type, u16 0, u32 payload length, little-endian.
+std::vector<uint8_t> recordHeader(uint16_t type, uint32_t length);
+// Receives up to length bytes, waiting at most ms for the first of them:
+// the count received, 0 at the end of the stream, -1 on error or time-out.
+long recvWithin(int socket, void* data, size_t length, int ms);
+// Receives exactly length bytes within ms in all; false otherwise.
+bool recvExactly(int socket, void* data, size_t length, int ms);
+// Closes with SO_LINGER 0, so the peer sees a reset.
+void resetClose(int socket);
+
+// Sends bytes one at a time, one every periodMs, on its own thread, until
+// all are sent or it is stopped (the destructor stops it).
+class Trickle {
+public:
+    Trickle(int socket, std::vector<uint8_t> bytes, int periodMs);
+    ~Trickle();
+    void stop();
+    size_t sent() const { return mSent.load(); }
+
+    Trickle(const Trickle&) = delete;
+    Trickle& operator=(const Trickle&) = delete;
+
+private:
+    std::atomic<bool> mStop;
+    std::atomic<size_t> mSent;
+    std::thread mThread;
+};
+
+// CPU time the calling thread has used, in milliseconds.
+double threadCpuMs();
+
+}  // namespace zutest
