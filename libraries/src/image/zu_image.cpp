@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "zu_alloc.h"
 
@@ -726,16 +727,41 @@ int zu_read_image(zu_image* img, const char* path) {
 
 // ---- blob lists ----
 
+namespace {
+// Blob records are made by connected components and released by whoever
+// ends up holding the list (often a frame, on another call path), so their
+// free list is the process's, behind a lock.
+const uint32_t kVertexPoolLimit = 4096;
+std::mutex g_vertexPoolLock;
+zu_free_list g_vertexPool{};
+}  // namespace
+
 void zu_free_vertices(zu_vertex** head) {
   if (head == nullptr)
     return;
   zu_vertex* v = *head;
+  *head = nullptr;
+  if (v == nullptr)
+    return;
+  std::lock_guard<std::mutex> hold(g_vertexPoolLock);
   while (v != nullptr) {
     zu_vertex* next = v->next;
-    zu_dealloc(v);
+    if (g_vertexPool.count < kVertexPoolLimit)
+      zu_free_list_give(&g_vertexPool, v);
+    else
+      zu_dealloc(v);
     v = next;
   }
-  *head = nullptr;
+}
+
+zu_vertex* zu_alloc_vertex(void) {
+  std::lock_guard<std::mutex> hold(g_vertexPoolLock);
+  return static_cast<zu_vertex*>(zu_free_list_take(&g_vertexPool, sizeof(zu_vertex)));
+}
+
+void zu_release_vertex_pool(void) {
+  std::lock_guard<std::mutex> hold(g_vertexPoolLock);
+  zu_free_list_release(&g_vertexPool);
 }
 
 int zu_vertex_bbox(const zu_vertex* vertex, zu_bbox* box) {

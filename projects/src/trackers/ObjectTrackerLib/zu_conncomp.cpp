@@ -47,6 +47,8 @@ void zu_conncomp_deinit(zu_conncomp* state) {
   }
   zu_dealloc(state->labels);
   *state = zu_conncomp{};
+  // The blob records waiting for reuse go with the labelling state.
+  zu_release_vertex_pool();
 }
 
 int zu_label_image(const zu_image* mask, uint32_t value, zu_conncomp* state, const zu_kernel* kernel) {

@@ -52,6 +52,7 @@ void zu_object_list_free(zu_object_list* list) {
     return;
   freeChain(list->live);
   freeChain(list->freed);
+  zu_free_list_release(&list->spare);
   zu_dealloc(list->candidates);
   zu_dealloc(list->regions);
   *list = zu_object_list{};
@@ -82,7 +83,7 @@ zu_object* zu_object_list_push(const zu_tracker_frame* in, zu_object_list* list,
   if (obj != nullptr) {
     list->freed = obj->next;
   } else {
-    obj = static_cast<zu_object*>(zu_alloc(1, sizeof(zu_object)));
+    obj = static_cast<zu_object*>(zu_free_list_take(&list->spare, sizeof(zu_object)));
   }
   const uint32_t id = list->next_id++;
   if (obj == nullptr)
@@ -136,7 +137,13 @@ int zu_object_list_remove(zu_object_list* list, uint32_t id) {
 int zu_object_list_update(const zu_tracker_frame* in, zu_object_list* list) {
   if (in == nullptr || list == nullptr || in->image == nullptr)
     return 0;
-  freeChain(list->freed);
+  // The records dropped in the last call are done with: keep them for the
+  // objects of later calls instead of giving them back to the heap.
+  for (zu_object* obj = list->freed; obj != nullptr;) {
+    zu_object* next = obj->next;
+    zu_free_list_give(&list->spare, obj);
+    obj = next;
+  }
   list->freed = nullptr;
 
   zu_object** link = &list->live;

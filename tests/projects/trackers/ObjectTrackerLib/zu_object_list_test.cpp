@@ -164,6 +164,39 @@ TEST_F(Lists, RemovedIdsAreNeverGivenOutAgain) {
   EXPECT_EQ(nullptr, zu_object_list_push(&in, &list, &noBox));
 }
 
+TEST_F(Lists, RecordsFreedByAnUpdateServeLaterObjectsWithoutHeapRequests) {
+  zu_object* first = push(50, 40);
+  zu_object* second = push(90, 40);
+  ASSERT_EQ(1, zu_object_list_update(&in, &list));  // both nascent and unmatched: dropped
+  ASSERT_EQ(0u, list.count);
+  ASSERT_EQ(1, zu_object_list_update(&in, &list));  // the free list moves to the spare records
+  EXPECT_EQ(nullptr, list.freed);
+  EXPECT_EQ(2u, list.spare.count);
+
+  const uint64_t requests = zu_alloc_count();
+  const uint64_t heap = zu_heap_count();
+  zu_object* a = push(50, 60);
+  zu_object* b = push(90, 60);
+  EXPECT_TRUE((a == first && b == second) || (a == second && b == first));
+  EXPECT_EQ(requests + 2, zu_alloc_count());  // the call counter sees both
+  EXPECT_EQ(heap, zu_heap_count());  // the heap sees neither
+  EXPECT_EQ(3u, a->id);
+  EXPECT_EQ(50u, a->box.x);
+  EXPECT_EQ(0u, a->updates);
+  zu_object* c = push(130, 60);  // the spare records are used up
+  ASSERT_NE(nullptr, c);
+  EXPECT_EQ(heap + 1, zu_heap_count());
+
+  const uint64_t held = zu_heap_bytes();
+  ASSERT_EQ(1, zu_object_list_update(&in, &list));  // all three dropped
+  ASSERT_EQ(1, zu_object_list_update(&in, &list));
+  EXPECT_EQ(3u, list.spare.count);
+  EXPECT_EQ(held, zu_heap_bytes());  // kept, not freed
+  zu_object_list_free(&list);
+  EXPECT_EQ(held - 3 * sizeof(zu_object) - 100 * sizeof(zu_candidate) - 10 * sizeof(zu_region), zu_heap_bytes());
+  ASSERT_EQ(1, zu_object_list_init(&list, 0));  // for the fixture's teardown
+}
+
 TEST_F(Lists, BuffersResizeWithHysteresis) {
   struct Step {
     uint32_t objects;
