@@ -529,6 +529,21 @@ int zu_threshold_inittable(uint8_t* table, uint32_t length, uint32_t threshold) 
   return 1;
 }
 
+namespace {
+// The level of a threshold table (0 below it, 255 from it on, as
+// zu_threshold_inittable makes), 0 to 256; -1 for any other table.
+int32_t thresholdLevel(const uint8_t* table) {
+  int32_t level = 0;
+  while (level < 256 && table[level] == 0)
+    ++level;
+  for (int32_t i = level; i < 256; ++i) {
+    if (table[i] != 255)
+      return -1;
+  }
+  return level;
+}
+}  // namespace
+
 int zu_threshold_gray(const uint8_t* table, uint32_t length, const zu_image* source, zu_image* target) {
   if (table == nullptr || length != 256 || !hasData(source) || !hasData(target))
     return 0;
@@ -537,8 +552,21 @@ int zu_threshold_gray(const uint8_t* table, uint32_t length, const zu_image* sou
   const uint8_t* in = source->data;
   uint8_t* out = target->data;
   const size_t n = source->size;
+  const int32_t level = thresholdLevel(table);
+  if (level < 0) {
+    for (size_t i = 0; i < n; ++i)
+      out[i] = table[in[i]];
+    return 1;
+  }
+  // A threshold table is a comparison the compiler vectorises; a lookup per
+  // byte it cannot. Same bytes either way.
+  if (level == 0 || level == 256) {
+    std::memset(out, level == 0 ? 255 : 0, n);
+    return 1;
+  }
+  const uint8_t cut = static_cast<uint8_t>(level);
   for (size_t i = 0; i < n; ++i)
-    out[i] = table[in[i]];
+    out[i] = static_cast<uint8_t>(in[i] >= cut ? 255 : 0);
   return 1;
 }
 
