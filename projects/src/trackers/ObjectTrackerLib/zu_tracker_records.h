@@ -94,6 +94,10 @@ struct zu_object_list {
   // Records freed by earlier updates, kept for new objects so a steady scene
   // makes no heap request; released with the list.
   zu_free_list spare;
+  // Entries the two buffers' blocks hold (at least their capacities): a
+  // buffer that shrinks keeps its block.
+  uint32_t candidate_room;
+  uint32_t region_room;
 };
 
 // The input of one tracker call, valid for that call only.

@@ -197,6 +197,24 @@ TEST_F(Lists, RecordsFreedByAnUpdateServeLaterObjectsWithoutHeapRequests) {
   ASSERT_EQ(1, zu_object_list_init(&list, 0));  // for the fixture's teardown
 }
 
+TEST_F(Lists, ShrunkBuffersKeepTheirBlocksSoSwingsCostNoHeapRequest) {
+  ASSERT_EQ(1, zu_object_list_resize_buffers(&list, 40));  // regions grow to 80
+  ASSERT_EQ(80u, list.region_capacity);
+  const uint64_t heap = zu_heap_count();
+  list.regions[5].confidence = 3.0f;
+  ASSERT_EQ(1, zu_object_list_resize_buffers(&list, 2));  // shrink to 40
+  EXPECT_EQ(40u, list.region_capacity);
+  EXPECT_EQ(0.0f, list.regions[5].confidence);  // zeroed like a new buffer
+  ASSERT_EQ(1, zu_object_list_resize_buffers(&list, 2));  // shrink to 20
+  EXPECT_EQ(20u, list.region_capacity);
+  ASSERT_EQ(1, zu_object_list_resize_buffers(&list, 30));  // grow to 60, within the block
+  EXPECT_EQ(60u, list.region_capacity);
+  EXPECT_EQ(heap, zu_heap_count());
+  ASSERT_EQ(1, zu_object_list_resize_buffers(&list, 61));  // past the block: a new one
+  EXPECT_EQ(122u, list.region_capacity);
+  EXPECT_EQ(heap + 1, zu_heap_count());
+}
+
 TEST_F(Lists, BuffersResizeWithHysteresis) {
   struct Step {
     uint32_t objects;
