@@ -207,5 +207,7 @@ ZuFuzzCheck zuFuzzCheckFor(const char* target)
         return zuFuzzRecords;
     if (strcmp(target, "scene") == 0)
         return zuFuzzScene;
+    if (strcmp(target, "model") == 0)
+        return zuFuzzModel;
     return nullptr;
 }

@@ -23,10 +23,17 @@ const char* zuFuzzRecords(const uint8_t* data, size_t size);
 // The binary and text readers of the imaging library (images, histograms,
 // geometry, resolutions, resource descriptions, text image files) and of the
 // scene records (parameter sets, frames, objects, events, frame requests,
-// addresses). The first byte chooses the reader, the rest is its input.
+// addresses) and of the rules (rule holders, the detection stage's parameter
+// set). The first byte chooses the reader, the rest is its input.
 const char* zuFuzzScene(const uint8_t* data, size_t size);
 
+// The classifier's model readers: the first byte's low bit chooses an
+// SvmModel form or a ClassificationModel record (a model file's payload); an
+// accepted machine holding data writes back the bytes it read and predicts
+// on feature records.
+const char* zuFuzzModel(const uint8_t* data, size_t size);
+
 // The check of a target by its corpus folder name ("settings", "url",
-// "records", "scene"); null for an unknown name.
+// "records", "scene", "model"); null for an unknown name.
 typedef const char* (*ZuFuzzCheck)(const uint8_t* data, size_t size);
 ZuFuzzCheck zuFuzzCheckFor(const char* target);

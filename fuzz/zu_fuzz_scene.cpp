@@ -1,6 +1,6 @@
-// The scene target: the readers of outside bytes in the imaging library and
-// in the scene records (what network clients, stored settings and files
-// hand the analytics programs).
+// The scene target: the readers of outside bytes in the imaging library, in
+// the scene records and in the rules' records (what network clients, stored
+// settings and files hand the analytics programs).
 #include "zu_fuzz_checks.h"
 
 #include <unistd.h>
@@ -11,6 +11,8 @@
 #include <string>
 
 #include "Event.h"
+#include "EventDetectorParams.h"
+#include "EventSpyFactory.h"
 #include "Frame.h"
 #include "FrameRequest.h"
 #include "ImageJPEG.h"
@@ -154,6 +156,8 @@ const SceneReader kSceneReaders[] = {
     readRecord<FrameRequest>,                  // 30
     readRecord<ScoparaAddress>,                // 31
     readAddressUrl,                            // 32
+    readRecord<EventSpyFactory>,               // 33
+    readRecord<EventDetectorParams>,           // 34
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "zu_cstring.h"
-#include "zuml_Utility.h"
+#include "zuml_Median.h"
 
 namespace zutl {
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "ObjectTrackerParams.h"
 #include "ProcessFrame.h"
 #include "zu_image.h"
+#include "zu_memory_logger.h"
 #include "zu_tracker_program_params.h"
 #include "zuml_BoundingBox.h"
 #include "zutl_ElapsedTime.h"
@@ -20,39 +20,6 @@
 #include "zuvl_Resolution.h"
 
 namespace zutest {
-
-// A started logger that keeps every line it writes.
-class MemoryLogger : public zutl::Logger {
-public:
-    MemoryLogger() : zutl::Logger("") { start(); }
-    ~MemoryLogger() override { stop(zutl::ElapsedTime(15000)); }
-
-    bool output(const zutl::LogType&, const zutl::String& line) override
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        mLines.push_back(line);
-        return true;
-    }
-    // The lines written so far, after the queue was written out.
-    std::vector<std::string> lines()
-    {
-        pumpNow(5000);
-        std::lock_guard<std::mutex> guard(mLock);
-        return mLines;
-    }
-    // How many lines hold the text.
-    size_t count(const std::string& text)
-    {
-        size_t n = 0;
-        for (const std::string& line : lines())
-            n += line.find(text) != std::string::npos ? 1 : 0;
-        return n;
-    }
-
-private:
-    std::mutex mLock;
-    std::vector<std::string> mLines;
-};
 
 // One frame of a still scene of the given size: the grey "Native Image", the
 // time position and the size, as the frame loop fills them; detections are

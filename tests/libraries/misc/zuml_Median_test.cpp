@@ -1,4 +1,4 @@
-#include "zuml_Utility.h"
+#include "zuml_Median.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,105 @@
+#include "SettingsFile.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "SettingsTree.h"
+
+namespace {
+
+enum class FileRead { Missing, Read, TooLarge };
+
+// Reads a whole file of at most kSettingsFileMaxBytes. The size is checked on
+// the open file before reading and the read stops one byte past the cap, so a
+// file that grows meanwhile is refused too, never read whole.
+FileRead readCapped(const zutl::String& path, zutl::String& text)
+{
+    text.clear();
+    std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path.c_str(), "rb"), fclose);
+    if (!file)
+        return FileRead::Missing;
+    struct stat info;
+    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode))
+        return FileRead::Missing;
+    if (info.st_size > kSettingsFileMaxBytes)
+        return FileRead::TooLarge;
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, file.get())) > 0) {
+        if (text.size() + n > kSettingsFileMaxBytes) {
+            text.clear();
+            return FileRead::TooLarge;
+        }
+        text.append(chunk, n);
+    }
+    if (ferror(file.get())) {
+        text.clear();
+        return FileRead::Missing;
+    }
+    return FileRead::Read;
+}
+
+void logLine(zutl::Logger* logger, zutl::LogType level, const char* text)
+{
+    if (logger != nullptr)
+        logger->log(level, zutl::String(text));
+}
+
+}  // namespace
+
+bool readSettingsText(const zutl::String& text, SettingsMap& settings)
+{
+    // The parser reads up to the first NUL byte; the raw values are cut from
+    // that same document so both see one text.
+    const std::string document(text.c_str());
+    SettingsTree tree;
+    if (!tree.parse(document.c_str()))
+        return false;
+
+    const treeNode& root = tree.root();
+    for (int32_t i = 0; i < root.childNum && i < kTreeNodeMaxChildren; ++i) {
+        const treeNode* node = root.children[i];
+        if (node == nullptr)
+            continue;
+        const zutl::String key(node->name);
+        if (node->childNum == 0) {
+            settings[key] = zutl::String(node->text);
+            continue;
+        }
+        // A key with children keeps its inner XML as written, cut from the
+        // text: it may be longer than a node's text can hold.
+        const std::string open = "<" + key + ">";
+        const std::string close = "</" + key + ">";
+        const size_t start = document.find(open);
+        if (start == std::string::npos)
+            continue;
+        const size_t begin = start + open.size();
+        const size_t end = document.find(close, begin);
+        if (end == std::string::npos)
+            continue;
+        settings[key] = zutl::String(document.substr(begin, end - begin));
+    }
+    return true;
+}
+
+bool readSettingsFile(zutl::Logger* logger, const zutl::String& home, SettingsMap& settings)
+{
+    zutl::String text;
+    FileRead read = readCapped(home + "/html/settings_xml.txt", text);
+    if (read == FileRead::Missing || (read == FileRead::Read && text.empty())) {
+        logLine(logger, zutl::LOG_INFO, "No custom settings, loading default xml.");
+        read = readCapped(home + "/html/default_settings_xml.txt", text);
+        if (read == FileRead::Missing || (read == FileRead::Read && text.empty())) {
+            logLine(logger, zutl::LOG_ERR, "No default settings available.");
+            return false;
+        }
+    }
+    if (read == FileRead::TooLarge || !readSettingsText(text, settings)) {
+        logLine(logger, zutl::LOG_ERR, "Failed to parse xml into a tree.");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,2 @@
+#define ZU_FUZZ_CHECK zuFuzzModel
+#include "fuzz_main.inc"

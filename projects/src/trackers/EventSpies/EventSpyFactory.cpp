@@ -1,0 +1,201 @@
+#include "EventSpyFactory.h"
+
+#include <cassert>
+
+#include "Activity.h"
+#include "zusl_TypeIds.h"
+#include "zutl_Exception.h"
+#include "zutl_Integer.h"
+#include "zuxml_DomIterator.h"
+
+namespace {
+
+struct SpyName {
+    const char* name;
+    unsigned int typeId;
+};
+
+// Looked up in this order, without regard to case.
+const SpyName kSpyNames[] = {
+    {"DirectionSpy", zusl::TypeIds::DirectionSpy},
+    {"TripbeamSpy", zusl::TypeIds::TripbeamSpy},
+    {"TripwireSpy", zusl::TypeIds::TripbeamSpy},
+    {"PerimeterSpy", zusl::TypeIds::PerimeterSpy},
+    {"IdleSpy", zusl::TypeIds::IdleSpy},
+    {"ActivitySpy", zusl::TypeIds::ActivitySpy},
+    {"ObjectSpy", zusl::TypeIds::ObjectSpy},
+    {"AssetRemovedSpy", zusl::TypeIds::AssetRemovedSpy},
+    {"OpticalFlowSpy", zusl::TypeIds::OpticalFlowSpy},
+    {"EnterExitSpy", zusl::TypeIds::EnterExitSpy},
+    {"CrowdDensitySpy", zusl::TypeIds::CrowdDensitySpy},
+    {"SpeedSpy", zusl::TypeIds::SpeedSpy},
+    {"ProfileSpy", zusl::TypeIds::ProfileSpy},
+    {"ExternalEventSpy", zusl::TypeIds::ExternalEventSpy},
+};
+
+}  // namespace
+
+EventSpyFactory::EventSpyFactory() : mSpy(nullptr) {}
+
+EventSpyFactory::EventSpyFactory(const EventSpy* spy) : mSpy(nullptr)
+{
+    assert(spy != nullptr);
+    // Without assertions a null rule gives an empty holder, never a crash.
+    if (spy)
+        mSpy = spy->clone();
+}
+
+EventSpyFactory::EventSpyFactory(unsigned short typeId) : mSpy(defaultEventSpy(typeId)) {}
+
+EventSpyFactory::EventSpyFactory(const char* name) : mSpy(nullptr)
+{
+    if (!name)
+        return;
+    if (std::string(name) == kCapacityActivitySpy) {
+        Activity* capacity = new Activity("", "", Activity::Threshold, 1, 50);
+        capacity->mAlarmBlobs = true;
+        mSpy = capacity;
+        return;
+    }
+    const unsigned int typeId = getSpyType(zutl::String(name));
+    if (typeId != 0)
+        mSpy = defaultEventSpy(static_cast<unsigned short>(typeId));
+}
+
+EventSpyFactory::EventSpyFactory(const EventSpyFactory& other)
+    : zusl::Serializable(), mSpy(other.mSpy ? other.mSpy->clone() : nullptr)
+{
+}
+
+EventSpyFactory& EventSpyFactory::operator=(const EventSpyFactory& other)
+{
+    if (this == &other)
+        return *this;
+    EventSpy* copy = other.mSpy ? other.mSpy->clone() : nullptr;
+    delete mSpy;
+    mSpy = copy;
+    return *this;
+}
+
+EventSpyFactory::~EventSpyFactory() { delete mSpy; }
+
+uint32_t EventSpyFactory::getTypeId() const { return zusl::TypeIds::EventSpyFactory; }
+
+std::string EventSpyFactory::getTypeName() const { return "EventSpyFactory"; }
+
+std::string EventSpyFactory::toXML() const { return toXML("EventSpyFactory"); }
+
+std::string EventSpyFactory::toXML(const char* tag) const
+{
+    if (!mSpy)
+        return std::string();
+    return mSpy->toXML(tag);
+}
+
+bool EventSpyFactory::fromXML(const char* xml)
+{
+    zuxml::DomIterator root = zuxml::DomIterator::parse(zutl::String(xml ? xml : ""));
+    if (root.atEnd())
+        return false;
+    delete mSpy;
+    mSpy = nullptr;
+    const unsigned int typeId = getSpyType(root.getName());
+    if (typeId == 0)
+        return false;
+    EventSpy* spy = newEventSpy(static_cast<unsigned short>(typeId));
+    if (!spy)
+        return false;
+    if (!spy->fromXML(xml)) {
+        delete spy;
+        return false;
+    }
+    mSpy = spy;
+    return true;
+}
+
+bool EventSpyFactory::serialize(zusl::MemIOStream& stream) const
+{
+    if (!mSpy)
+        return false;
+    try {
+        stream << zutl::Integer(static_cast<int32_t>(mSpy->getTypeId())) << *mSpy;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+uint32_t EventSpyFactory::getBinLength() const
+{
+    zusl::MemIOStream stream;
+    if (!serialize(stream))
+        return 0;
+    return stream.getBinLength();
+}
+
+uint32_t EventSpyFactory::toBin(unsigned char* out) const
+{
+    zusl::MemIOStream stream;
+    if (!serialize(stream))
+        throw zutl::Exception(zusl::kFromBinFailed);
+    return stream.toBin(out);
+}
+
+uint32_t EventSpyFactory::fromBin(const unsigned char* data, uint32_t length)
+{
+    zusl::MemIOStream stream;
+    const uint32_t used = stream.fromBin(data, length);
+    delete mSpy;
+    mSpy = nullptr;
+    EventSpy* spy = nullptr;
+    try {
+        zutl::Integer typeId;
+        stream >> typeId;
+        spy = newEventSpy(static_cast<unsigned short>(typeId.getValue()));
+        if (!spy)
+            throw zutl::Exception(zusl::kFromBinFailed);
+        stream >> *spy;
+    } catch (...) {
+        delete spy;
+        throw zutl::Exception(zusl::kFromBinFailed);
+    }
+    mSpy = spy;
+    return used;
+}
+
+unsigned int EventSpyFactory::getSpyType(const zutl::String& name)
+{
+    for (const SpyName& entry : kSpyNames) {
+        if (name.iCompare(entry.name) == 0)
+            return entry.typeId;
+    }
+    return 0;
+}
+
+// Each rule class adds its row to the three tables below.
+EventSpy* EventSpyFactory::newEventSpy(unsigned short typeId)
+{
+    switch (typeId) {
+    case zusl::TypeIds::ActivitySpy:
+        return new Activity();
+    default:
+        return nullptr;
+    }
+}
+
+EventSpy* EventSpyFactory::defaultEventSpy(unsigned short typeId)
+{
+    switch (typeId) {
+    case zusl::TypeIds::ActivitySpy:
+        return new Activity("", "", Activity::NewObject, 0, 50);
+    default:
+        return nullptr;
+    }
+}
+
+zusl::StringMap<zutl::String> EventSpyFactory::getAllEventSpies()
+{
+    zusl::StringMap<zutl::String> all;
+    all["ActivitySpy"] = zutl::String(Activity().toXML("ActivitySpy"));
+    return all;
+}

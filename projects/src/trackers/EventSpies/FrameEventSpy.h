@@ -1,0 +1,114 @@
+// FrameEventSpy: the base of every rule that watches processed frames. On top
+// of EventSpy it keeps the settings frame rules share (zones, object classes,
+// largest object width and height as shares of the frame, minimum distance
+// and age, the alarm-blobs switch), turns the zones into pixel polygons at
+// every change of the frame size (which also resets the rule), drives one
+// frame through the rule (spy: size check, internalSpy, clean) and raises or
+// extends the event of one tracked object (addEventObject), remembering which
+// event belongs to which object.
+//
+// Zones are normalised (every coordinate within 0..1, scaled to the frame) or
+// else taken as pixels. The object tests the rules share live here:
+// inZones (the box centre inside any pixel zone; an empty list admits every
+// object; a zone of fewer than three points contains nothing and is reported
+// once to the logger) and withinMaxSize. Until the rule is first sized, the
+// pixel size limits are 0 and admit no object.
+//
+// Binary block after the rule base's records: zones (List<Polygon2D<float>>),
+// classes (List<String>), max width and height (Double), min age
+// (ElapsedTime), min distance and alarm-blobs (Integer).
+//
+// Copies keep the object-to-event entries but have an empty cache; an
+// assigned rule is sized again on its next frame. One thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "EventSpy.h"
+#include "ProcessFrame.h"
+#include "zuml_BoundingBox.h"
+#include "zuml_Point2d.h"
+#include "zuml_Polygon2d.h"
+#include "zusl_List.h"
+#include "zusl_Map.h"
+#include "zutl_ElapsedTime.h"
+#include "zutl_Integer.h"
+#include "zutl_String.h"
+
+class FrameEventSpy : public EventSpy {
+public:
+    typedef zusl::List<zuml::Polygon2D<float>> ZoneList;
+    typedef zusl::List<zuml::Polygon2D<int>> PixelZoneList;
+
+    FrameEventSpy(const char* name, const char* description);
+    FrameEventSpy(const FrameEventSpy& other);
+    FrameEventSpy& operator=(const FrameEventSpy& other);
+    ~FrameEventSpy() override = 0;
+
+    uint32_t getTypeId() const override;
+    std::string getTypeName() const override;
+    // The base element with the tag "FrameEventSpy".
+    std::string toXML() const override;
+    using EventSpy::toXML;
+    // Resets the alarm-blobs switch and the size shares, then reads the base's
+    // keys; false, and no change, for a document without children.
+    bool fromXML(const char* xml) override;
+    // Empties the cache and the object-to-event entries.
+    void reset() override;
+    bool serialize(zusl::MemIOStream& stream) const override;
+    bool unserialize(zusl::MemIOStream& stream) override;
+    void onCreateXML(zutl::String& xml) const override;
+    void onParseXML(zuxml::DomIterator& child) override;
+    void onEventCleaned(uint32_t id) override;
+
+    // One frame: sizes the rule when the frame size changed, runs
+    // internalSpy, then cleans the cache at the system time.
+    virtual void spy(const ProcessFrame& frame);
+    // Adds image names with the representation bits the rule needs; none here.
+    virtual void getRequiredImageTypes(zusl::StringMap<zutl::Integer>& types) const;
+    virtual int getFilterMask() const = 0;
+    virtual void internalSpy(const ProcessFrame& frame) = 0;
+    // Resets the rule and rebuilds the pixel zones and size limits (a 0 side
+    // leaves no pixel zones and keeps the limits).
+    virtual void onFrameResize(unsigned int width, unsigned int height);
+
+    // Sizes the rule when the size differs from the stored one.
+    void reserveFrameSize(unsigned int width, unsigned int height);
+    // Raises or extends the event of one object; share -1.0 takes the
+    // object's best class confidence over the rule's classes. Answers the
+    // event id, 0 when the cache could not be locked.
+    uint32_t addEventObject(uint32_t objectId, const Frame& frame, float share, const char* subtitle,
+                            const char* description);
+
+    // The object tests of the rules.
+    // (x + width / 2, y + height / 2), halves truncated toward zero.
+    static zuml::Point2D<int> centreOf(const zuml::BoundingBox<int>& box);
+    bool inZones(const zuml::Point2D<int>& point);
+    bool withinMaxSize(const zuml::BoundingBox<int>& box) const;
+
+    const PixelZoneList& getPixelZones() const { return mPixelZones; }
+    int32_t getMaxPixelWidth() const { return mMaxPixelWidth; }
+    int32_t getMaxPixelHeight() const { return mMaxPixelHeight; }
+    uint32_t getFrameWidth() const { return mFrameWidth; }
+    uint32_t getFrameHeight() const { return mFrameHeight; }
+    const std::map<uint32_t, uint32_t>& getObjectEvents() const { return mObjectEvents; }
+
+    ZoneList mZones;
+    float mMaxWidth;
+    float mMaxHeight;
+    zusl::List<zutl::String> mClasses;
+    uint32_t mMinDistance;
+    zutl::ElapsedTime mMinAge;
+    bool mAlarmBlobs;
+
+protected:
+    std::map<uint32_t, uint32_t> mObjectEvents;
+    PixelZoneList mPixelZones;
+    int32_t mMaxPixelWidth;
+    int32_t mMaxPixelHeight;
+    uint32_t mFrameWidth;
+    uint32_t mFrameHeight;
+    // A zone of fewer than three points was reported to the logger.
+    bool mBadZoneReported;
+};

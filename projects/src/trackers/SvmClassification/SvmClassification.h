@@ -1,0 +1,90 @@
+// SvmClassification: the analytics stage that classifies tracked objects
+// with one-against-the-rest SVM models. A VideoProcess that the application
+// core runs after the tracker, and at the same time the Classification
+// (models in, class scores out), Collection and Training plug-in interfaces.
+// It holds the classifier and forwards to it; what it decides itself is how
+// models are loaded from their files, which feature ids the classifier uses
+// (10..21) and which images it needs.
+//
+// Parameters: a ClassificationParams (or a plain ProcessParams carrying one
+// as its payload). Every model record that is not valid is loaded from the
+// file its key names; parameters replace the whole model set, and a failure
+// leaves the models set before it.
+//
+// Gathering samples and training are not offered yet: startDataCollection
+// answers false and collecting stays off, queryTrainingData answers an empty
+// list, and train answers false.
+//
+// Driven by the frame pipeline's thread; the only lock is the training
+// listener's vault.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Classification.h"
+#include "ClassificationParams.h"
+#include "Collection.h"
+#include "SvmClassifier.h"
+#include "Training.h"
+#include "VideoProcess.h"
+
+class SvmClassification : public Classification, public Collection, public Training, public VideoProcess {
+public:
+    SvmClassification();
+    ~SvmClassification() override;
+
+    // Classification, Collection, Training, zupl::Schemes (the Training
+    // part), VideoProcess, in this order; false and out untouched otherwise.
+    bool supports(const char* iid, zupl::Plugin** out) override;
+    void release() override;
+
+    // Classification
+    zusl::Set<zutl::String> getClassNames() const override;
+    zutl::String getModelType() const override;
+    bool getModel(const zutl::String& className, ClassificationModel& model) const override;
+    bool setModel(const ClassificationModel& model) override;
+    void clearModels() override;
+    // Scores the whole grey image (an all-255 mask); false without a grey form.
+    bool testImage(const zuil::MultiImage& image, zusl::StringMap<zutl::Double>& scores) const override;
+    bool testImage(const zuil::MultiImage& image, const zuil::MultiImage& mask,
+                   zusl::StringMap<zutl::Double>& scores) const override;
+
+    // Collection
+    zutl::String getCollectionType() const override;
+    // Not offered yet: false, collecting stays off.
+    bool startDataCollection(uint32_t flags) override;
+    bool stopDataCollection() override;
+    bool isCollectingData() const override;
+    zusl::List<TrainingData> queryTrainingData() override;
+
+    // Training
+    zutl::String getTrainingType() const override;
+    // Not offered yet: the output emptied, false.
+    bool train(const zusl::List<TrainingData>& samples, zusl::List<ClassificationModel>& models) override;
+    using Training::train;
+
+    // VideoProcess
+    zutl::String getProcessType() const override;
+    ProcessParams getDefaultParameters() const override;
+    bool setLogger(zutl::Logger* logger) override;
+    void getRequiredImageTypes(zusl::StringMap<zutl::Integer>& types) const override;
+    // The classifier forgets every object's votes.
+    void resetProcess() override;
+
+    // The enabled feature ids become 10..21, also in the classifier.
+    void initFeatures();
+
+    // The classifier (the pipeline sets its minimum class confidence).
+    SvmClassifier& getClassifier() { return mClassifier; }
+    const SvmClassifier& getClassifier() const { return mClassifier; }
+
+protected:
+    bool onProcessFrame(ProcessFrame& frame) override;
+    bool onSetParameters(const ProcessParams& params) override;
+
+private:
+    bool mCollecting;
+    std::vector<int32_t> mEnabledFeatures;
+    SvmClassifier mClassifier;
+};

@@ -1,0 +1,197 @@
+#include "EventSpyFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Activity.h"
+#include "zu_motion_warden_rule.h"
+#include "zu_record_test_util.h"
+#include "zu_rule_test_util.h"
+#include "zu_test_support.h"
+#include "zusl_ByteOrder.h"
+#include "zutl_Exception.h"
+
+namespace {
+
+const Activity* activityOf(const EventSpyFactory& holder) { return dynamic_cast<const Activity*>(holder.getSpy()); }
+
+TEST(EventSpyFactory, TypeNamesGiveTheirIds)
+{
+    struct Case {
+        const char* name;
+        unsigned int id;
+    };
+    const Case cases[] = {
+        {"DirectionSpy", 1004},     {"PerimeterSpy", 1005},  {"IdleSpy", 1006},         {"TripbeamSpy", 1008},
+        {"TRIPBEAMSPY", 1008},      {"tripwirespy", 1008},   {"TripWireSpy", 1008},     {"ActivitySpy", 1009},
+        {"activityspy", 1009},      {"ObjectSpy", 1011},     {"AssetRemovedSpy", 1012}, {"OpticalFlowSpy", 1014},
+        {"EnterExitSpy", 1017},     {"CrowdDensitySpy", 1018}, {"SpeedSpy", 1019},      {"ExternalEventSpy", 1022},
+        {"ProfileSpy", 1026},       {"", 0},                 {"EventSpy", 0},           {"FrameEventSpy", 0},
+        {"CapacityActivitySpy", 0}, {"ActivitySpy ", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.id, EventSpyFactory::getSpyType(c.name)) << c.name;
+}
+
+TEST(EventSpyFactory, NewRulesByTypeId)
+{
+    std::unique_ptr<EventSpy> activity(EventSpyFactory::newEventSpy(1009));
+    const Activity* made = dynamic_cast<const Activity*>(activity.get());
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(Activity::Unknown, made->mType);
+    EXPECT_EQ(0u, made->mMinDistance);
+    for (unsigned short id : {0, 1002, 1003, 1020, 65535})
+        EXPECT_EQ(nullptr, std::unique_ptr<EventSpy>(EventSpyFactory::newEventSpy(id)).get()) << id;
+}
+
+TEST(EventSpyFactory, PresetsByIdAndName)
+{
+    EventSpyFactory byId(static_cast<unsigned short>(1009));
+    const Activity* preset = activityOf(byId);
+    ASSERT_NE(nullptr, preset);
+    EXPECT_EQ(Activity::NewObject, preset->mType);
+    EXPECT_EQ(0, preset->mMaxActivity.getValue());
+    EXPECT_EQ(50u, preset->mMinDistance);
+    EXPECT_EQ("", preset->mName);
+    EXPECT_NE(std::string::npos, preset->toXML().find("<name/><desc/>"));
+
+    for (const char* name : {"ActivitySpy", "ACTIVITYSPY"}) {
+        EventSpyFactory byName(name);
+        ASSERT_NE(nullptr, activityOf(byName)) << name;
+        EXPECT_EQ(Activity::NewObject, activityOf(byName)->mType);
+    }
+
+    EventSpyFactory capacity("CapacityActivitySpy");
+    const Activity* cap = activityOf(capacity);
+    ASSERT_NE(nullptr, cap);
+    EXPECT_EQ(Activity::Threshold, cap->mType);
+    EXPECT_EQ(1, cap->mMaxActivity.getValue());
+    EXPECT_EQ(50u, cap->mMinDistance);
+    EXPECT_TRUE(cap->mAlarmBlobs);
+
+    for (const char* name : {"capacityactivityspy", "", "EventSpy", "Unknown"})
+        EXPECT_EQ(nullptr, EventSpyFactory(name).getSpy()) << name;
+    EXPECT_EQ(nullptr, EventSpyFactory(static_cast<const char*>(nullptr)).getSpy());
+    for (unsigned short id : {0, 1003, 1011, 1014, 1022})
+        EXPECT_EQ(nullptr, EventSpyFactory(id).getSpy()) << id;
+}
+
+TEST(EventSpyFactory, CatalogueHoldsDefaultRules)
+{
+    const zusl::StringMap<zutl::String> all = EventSpyFactory::getAllEventSpies();
+    EXPECT_EQ(0u, all.count("ExternalEventSpy"));
+    ASSERT_EQ(1u, all.count("ActivitySpy"));
+    EXPECT_EQ(Activity().toXML(), all.at("ActivitySpy"));
+    EXPECT_NE(std::string::npos, all.at("ActivitySpy").find("<type>Unknown</type><max-activity>1</max-activity>"));
+    EXPECT_NE(std::string::npos, all.at("ActivitySpy").find("<min-distance>0</min-distance>"));
+}
+
+TEST(EventSpyFactory, HoldersAreValues)
+{
+    Activity rule("a", "", Activity::Delta, 2, 9);
+    EventSpyFactory one(&rule);
+    EventSpyFactory two(one);
+    ASSERT_NE(one.getSpy(), two.getSpy());
+    one.getSpy()->mName = "changed";
+    EXPECT_EQ("a", two.getSpy()->mName);
+    EXPECT_EQ("a", rule.mName);
+
+    EventSpyFactory three;
+    three = one;
+    EXPECT_EQ("changed", three.getSpy()->mName);
+    EventSpyFactory& same = three;
+    three = same;
+    ASSERT_NE(nullptr, three.getSpy());
+    EXPECT_EQ("changed", three.getSpy()->mName);
+    three = EventSpyFactory();
+    EXPECT_EQ(nullptr, three.getSpy());
+    EXPECT_EQ("", three.toXML());
+    EXPECT_EQ(0u, three.getBinLength());
+}
+
+TEST(EventSpyFactory, XmlIsTheRulesUnderTheGivenRoot)
+{
+    Activity rule("a", "", Activity::Delta, 2, 9);
+    EventSpyFactory holder(&rule);
+    EXPECT_EQ(rule.toXML("EventSpyFactory"), holder.toXML());
+    EXPECT_EQ(rule.toXML("ActivitySpy"), holder.toXML("ActivitySpy"));
+    // The XML reader of these programs names no root: the holder is emptied
+    // and refuses.
+    EXPECT_FALSE(holder.fromXML(rule.toXML().c_str()));
+    EXPECT_EQ(nullptr, holder.getSpy());
+}
+
+TEST(EventSpyFactory, BinaryFormCarriesTheRule)
+{
+    const Activity rule = zutest::motionWardenRule();
+    const EventSpyFactory holder(&rule);
+    const std::vector<uint8_t> bytes = zutest::binaryOf(holder);
+    ASSERT_EQ(holder.getBinLength(), bytes.size());
+    // Layout: count, the Integer record with 1009, the rule's record.
+    ASSERT_GE(bytes.size(), 28u);
+    EXPECT_EQ(bytes.size() - 4, zusl::getU32(bytes.data()));
+    EXPECT_EQ(504u, zusl::getU16(bytes.data() + 4));
+    EXPECT_EQ(4u, zusl::getU32(bytes.data() + 8));
+    EXPECT_EQ(1009u, zusl::getU32(bytes.data() + 12));
+    EXPECT_EQ(1009u, zusl::getU16(bytes.data() + 16));
+    EXPECT_EQ(bytes.size() - 24, zusl::getU32(bytes.data() + 20));
+    EXPECT_EQ(zutest::binaryOf(rule), std::vector<uint8_t>(bytes.begin() + 24, bytes.end()));
+    ZU_EXPECT_GOLDEN("EventSpyFactory_motion_warden.bin", bytes);
+
+    Activity other("other", "", Activity::Delta, 1, 1);
+    for (EventSpyFactory into : {EventSpyFactory(), EventSpyFactory(&other)}) {
+        EXPECT_EQ(bytes.size(), zutest::readFrom(into, bytes));
+        const Activity* back = activityOf(into);
+        ASSERT_NE(nullptr, back);
+        EXPECT_EQ("Spy 0", back->mName);
+        EXPECT_EQ(bytes, zutest::binaryOf(into));
+    }
+}
+
+TEST(EventSpyFactory, RefusedBinaryFormsLeaveTheHolderEmpty)
+{
+    Activity rule("a", "", Activity::Delta, 2, 9);
+    const std::vector<uint8_t> good = zutest::binaryOf(EventSpyFactory(&rule));
+
+    // The type id of the holder itself, then of the frame-rule base.
+    for (uint32_t id : {1003u, 1020u, 1004u}) {
+        std::vector<uint8_t> bytes = good;
+        zusl::putU32(bytes.data() + 12, id);
+        EventSpyFactory holder(&rule);
+        EXPECT_EQ("zusl::Serializable::fromBin() - Failed!",
+                  zutest::raisedText([&] { zutest::readFrom(holder, bytes); }))
+            << id;
+        EXPECT_EQ(nullptr, holder.getSpy());
+    }
+    // A record type that does not match the id.
+    std::vector<uint8_t> mismatched = good;
+    zusl::putU16(mismatched.data() + 16, 1004);
+    EventSpyFactory holder(&rule);
+    EXPECT_THROW(zutest::readFrom(holder, mismatched), zutl::Exception);
+    EXPECT_EQ(nullptr, holder.getSpy());
+    // Every truncation.
+    for (size_t cut = 0; cut < good.size(); ++cut) {
+        EventSpyFactory partial(&rule);
+        EXPECT_THROW(zutest::readFrom(partial, good, cut), zutl::Exception) << cut;
+    }
+    // Writing an empty holder.
+    EventSpyFactory empty;
+    std::vector<uint8_t> out(16);
+    EXPECT_EQ("zusl::Serializable::fromBin() - Failed!", zutest::raisedText([&] { empty.toBin(out.data()); }));
+    zusl::MemIOStream stream;
+    EXPECT_FALSE(empty.serialize(stream));
+    EXPECT_TRUE(stream.isEmpty());
+}
+
+#if !defined(__arm__)
+// Death tests start a child by fork, which the emulator does not survive.
+TEST(EventSpyFactoryDeathTest, ANullRuleIsAProgrammingError)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(EventSpyFactory(static_cast<const EventSpy*>(nullptr)), "spy != nullptr");
+}
+#endif
+
+}  // namespace
