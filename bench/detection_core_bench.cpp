@@ -1,8 +1,9 @@
-// The procedural detection core on 320x240 grey frames of the recorded
-// highway clip (the Y plane of ../shared/data/highway.y4m; synthetic moving
-// blocks when the file is absent): frame differencing, background
-// comparison and update, morphology with connected components, the tracker,
-// each on its own and all together. One iteration is one frame.
+// The procedural detection core on the grey frames of a recorded clip at its
+// own size (ZU_BENCH_CLIP, default the highway clip; synthetic moving blocks
+// at 320x240 when that is absent): frame differencing, background comparison
+// and update, morphology with connected components, the tracker, each on its
+// own and all together. One iteration is one frame. The whole core also
+// reports its heap requests per frame and its heap high-water mark.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "zu_alloc.h"
 #include "zu_background.h"
 #include "zu_bench_clip.h"
 #include "zu_detection.h"
@@ -65,15 +67,18 @@ struct Core {
   std::vector<uint8_t> learnMask;
   uint32_t time = 0;
 
+  uint32_t width = clip().width;
+  uint32_t height = clip().height;
+
   Core() {
     zu_detection_init(0.5f, 5, 5, 0, 4, &det);
     zu_set_skip_imageq_len(1, &det);
-    zu_background_init(&bg, kWidth, kHeight, 0);
+    zu_background_init(&bg, width, height, 0);
     zu_object_list_init(&objects, 0);
     zu_threshold_inittable(table, 256, 26);  // sensitivity 0.5
     for (zu_image* img : {&work, &moving, &likelihood, &foreground, &morph})
-      zu_ensure_image(img, kWidth, kHeight, 1);
-    learnMask.assign(static_cast<size_t>(kWidth) * kHeight, 255);
+      zu_ensure_image(img, width, height, 1);
+    learnMask.assign(static_cast<size_t>(width) * height, 255);
   }
   ~Core() {
     for (zu_image* img : {&work, &moving, &likelihood, &foreground, &morph})
@@ -119,11 +124,11 @@ struct Core {
   void update(const zu_image& frame) {
     std::memset(learnMask.data(), 255, learnMask.size());
     for (const zu_object* o = objects.live; o != nullptr; o = o->next) {
-      const uint32_t x1 = o->box.x + o->box.width < kWidth ? o->box.x + o->box.width : kWidth;
-      const uint32_t y1 = o->box.y + o->box.height < kHeight ? o->box.y + o->box.height : kHeight;
+      const uint32_t x1 = o->box.x + o->box.width < width ? o->box.x + o->box.width : width;
+      const uint32_t y1 = o->box.y + o->box.height < height ? o->box.y + o->box.height : height;
       for (uint32_t y = o->box.y; y < y1; ++y)
         if (o->box.x < x1)
-          std::memset(learnMask.data() + static_cast<size_t>(y) * kWidth + o->box.x, 0, x1 - o->box.x);
+          std::memset(learnMask.data() + static_cast<size_t>(y) * width + o->box.x, 0, x1 - o->box.x);
     }
     zu_background_update(&bg, &frame, nullptr, learnMask.data());
   }
@@ -263,13 +268,19 @@ void BM_Tracker(benchmark::State& state) {
 BENCHMARK(BM_Tracker);
 
 void BM_WholeCore(benchmark::State& state) {
+  zu_heap_reset_peak();
+  const uint64_t heldBefore = zu_heap_bytes();
   Core core;
   core.warmUp();
   size_t i = 0;
   uint64_t blobs = 0;
+  const uint64_t heapRequests = zu_heap_count();
   for (auto _ : state)
     blobs += core.whole(view(i++));
   state.counters["blobs/frame"] = benchmark::Counter(static_cast<double>(blobs), benchmark::Counter::kAvgIterations);
+  state.counters["heap requests/frame"] = benchmark::Counter(static_cast<double>(zu_heap_count() - heapRequests),
+                                                             benchmark::Counter::kAvgIterations);
+  state.counters["core heap peak bytes"] = static_cast<double>(zu_heap_peak() - heldBefore);
   label(state);
 }
 BENCHMARK(BM_WholeCore);

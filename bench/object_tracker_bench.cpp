@@ -1,6 +1,6 @@
-// The object-tracking stage on 320x240 grey frames of the recorded highway
-// clip (the Y plane of ../shared/data/highway.y4m; synthetic moving blocks
-// when the file is absent), fed as the pipeline feeds it before its
+// The object-tracking stage on the grey frames of a recorded clip at its own
+// size (ZU_BENCH_CLIP, default the highway clip; synthetic moving blocks at
+// 320x240 when that is absent), fed as the pipeline feeds it before its
 // background model starts: frame differencing, closing and opening,
 // connected components with the 5x5 kernel, the 5x11 size filter and the
 // differencing confidence, then ObjectTracker with the programs' parameters.
@@ -65,7 +65,7 @@ struct Detector {
     zu_detection_init(0.5f, 5, 5, 0, 4, &det);
     zu_set_skip_imageq_len(1, &det);
     for (zuil::FlatImage<1>* img : {&grey, &work, &foreground, &difference})
-      img->resize(kWidth, kHeight);
+      img->resize(clip().width, clip().height);
   }
   ~Detector() { zu_detection_deinit(&det); }
   Detector(const Detector&) = delete;
@@ -105,7 +105,7 @@ struct Detector {
 void prepare(ProcessFrame& frame, const zu_image& grey, const zu_image& foreground, zu_vertex** detections,
              int64_t position) {
   frame.clear();
-  frame.mResolution = zuvl::Resolution(kWidth, kHeight);
+  frame.mResolution = zuvl::Resolution(static_cast<int32_t>(clip().width), static_cast<int32_t>(clip().height));
   frame.setImage("Native Image", grey, 2);
   frame.setTimePosition(zutl::TimeStamp::fromElapsedTime(zutl::ElapsedTime(position)), zutl::ElapsedTime(position));
   frame.setImage("Processed Image", foreground, 2);

@@ -27,11 +27,22 @@ native() {
   (cd build/native && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
 }
 
+# The ARM leg builds for cores with NEON (qemu-arm runs it); the detection
+# core's and image operations' tests also run from a small build without it,
+# the distribution's baseline that cameras of unknown core get.
+detection_tests="projects/trackers/ObjectTrackerLib;libraries/image"
 armhf() {
-  cmake -S . -B build/armhf -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  cmake -S . -B build/armhf -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZU_ARM_NEON=ON \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/armhf.cmake" >/dev/null &&
   cmake --build build/armhf -j "$jobs" &&
   (cd build/armhf && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
+}
+
+armhf_baseline() {
+  cmake -S . -B build/armhf-baseline -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZU_ARM_NEON=OFF \
+        -DZU_TEST_ONLY="$detection_tests" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/armhf.cmake" >/dev/null &&
+  cmake --build build/armhf-baseline -j "$jobs" --target test_ObjectTrackerLib test_image &&
+  (cd build/armhf-baseline && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
 }
 
 tsan() {
@@ -51,10 +62,11 @@ if [ -f tests/libraries/sync/CMakeLists.txt ]; then run_leg "ThreadSanitizer" ts
 if [ -f scripts/fuzz.sh ]; then run_leg "fuzzing" fuzz; fi
 run_leg "native (ASan+UBSan)" native
 run_leg "armhf (qemu-arm)" armhf
+run_leg "armhf without NEON (detection tests)" armhf_baseline
 
 echo "=== summary"
 # The closing lines are the legs' own ctest summaries.
-for leg in tsan native armhf; do
+for leg in tsan native armhf armhf-baseline; do
   if [ -f "build/$leg/ctest.log" ]; then
     echo "$leg:"
     grep -E 'tests passed, [0-9]+ tests failed out of' "build/$leg/ctest.log" | tail -n 1 || true

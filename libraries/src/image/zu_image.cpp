@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "zu_alloc.h"
 
@@ -528,6 +529,21 @@ int zu_threshold_inittable(uint8_t* table, uint32_t length, uint32_t threshold) 
   return 1;
 }
 
+namespace {
+// The level of a threshold table (0 below it, 255 from it on, as
+// zu_threshold_inittable makes), 0 to 256; -1 for any other table.
+int32_t thresholdLevel(const uint8_t* table) {
+  int32_t level = 0;
+  while (level < 256 && table[level] == 0)
+    ++level;
+  for (int32_t i = level; i < 256; ++i) {
+    if (table[i] != 255)
+      return -1;
+  }
+  return level;
+}
+}  // namespace
+
 int zu_threshold_gray(const uint8_t* table, uint32_t length, const zu_image* source, zu_image* target) {
   if (table == nullptr || length != 256 || !hasData(source) || !hasData(target))
     return 0;
@@ -536,8 +552,21 @@ int zu_threshold_gray(const uint8_t* table, uint32_t length, const zu_image* sou
   const uint8_t* in = source->data;
   uint8_t* out = target->data;
   const size_t n = source->size;
+  const int32_t level = thresholdLevel(table);
+  if (level < 0) {
+    for (size_t i = 0; i < n; ++i)
+      out[i] = table[in[i]];
+    return 1;
+  }
+  // A threshold table is a comparison the compiler vectorises; a lookup per
+  // byte it cannot. Same bytes either way.
+  if (level == 0 || level == 256) {
+    std::memset(out, level == 0 ? 255 : 0, n);
+    return 1;
+  }
+  const uint8_t cut = static_cast<uint8_t>(level);
   for (size_t i = 0; i < n; ++i)
-    out[i] = table[in[i]];
+    out[i] = static_cast<uint8_t>(in[i] >= cut ? 255 : 0);
   return 1;
 }
 
@@ -726,16 +755,41 @@ int zu_read_image(zu_image* img, const char* path) {
 
 // ---- blob lists ----
 
+namespace {
+// Blob records are made by connected components and released by whoever
+// ends up holding the list (often a frame, on another call path), so their
+// free list is the process's, behind a lock.
+const uint32_t kVertexPoolLimit = 4096;
+std::mutex g_vertexPoolLock;
+zu_free_list g_vertexPool{};
+}  // namespace
+
 void zu_free_vertices(zu_vertex** head) {
   if (head == nullptr)
     return;
   zu_vertex* v = *head;
+  *head = nullptr;
+  if (v == nullptr)
+    return;
+  std::lock_guard<std::mutex> hold(g_vertexPoolLock);
   while (v != nullptr) {
     zu_vertex* next = v->next;
-    zu_dealloc(v);
+    if (g_vertexPool.count < kVertexPoolLimit)
+      zu_free_list_give(&g_vertexPool, v);
+    else
+      zu_dealloc(v);
     v = next;
   }
-  *head = nullptr;
+}
+
+zu_vertex* zu_alloc_vertex(void) {
+  std::lock_guard<std::mutex> hold(g_vertexPoolLock);
+  return static_cast<zu_vertex*>(zu_free_list_take(&g_vertexPool, sizeof(zu_vertex)));
+}
+
+void zu_release_vertex_pool(void) {
+  std::lock_guard<std::mutex> hold(g_vertexPoolLock);
+  zu_free_list_release(&g_vertexPool);
 }
 
 int zu_vertex_bbox(const zu_vertex* vertex, zu_bbox* box) {

@@ -36,9 +36,10 @@ struct zu_magnitude {
 };
 
 // One detected blob in a singly linked list; every record is allocated on its
-// own with zu_alloc(1, sizeof(zu_vertex)) and the list is owned by whoever
-// holds its head (released with zu_free_vertices). The leading four fields
-// are the blob's box; use zu_vertex_bbox to take them as a zu_bbox.
+// own (zu_alloc_vertex, or zu_alloc(1, sizeof(zu_vertex))) and the list is
+// owned by whoever holds its head (released with zu_free_vertices). The
+// leading four fields are the blob's box; use zu_vertex_bbox to take them as
+// a zu_bbox.
 struct zu_vertex {
   int32_t x;
   int32_t y;
@@ -145,8 +146,18 @@ int zu_read_image(zu_image* img, const char* path);
 
 // ---- blob lists ----
 
-// Releases every record of the list and leaves the head null.
+// Releases every record of the list and leaves the head null. The records
+// wait in the process's blob-record free list (guarded by a lock, at most
+// 4096 records; the rest go back to the heap) for zu_alloc_vertex, so blobs
+// found every frame cost no heap request once the scene is warm.
 void zu_free_vertices(zu_vertex** head);
+// A zero-filled blob record: a waiting one from that free list, or a new one
+// from the heap. One request in zu_alloc_count either way; null when memory
+// runs out (or a failure is injected).
+zu_vertex* zu_alloc_vertex(void);
+// Gives every waiting blob record back to the heap (connected components do
+// this when their state is de-initialised).
+void zu_release_vertex_pool(void);
 // Takes the blob's leading fields as a box; 0 (box untouched) for a null
 // pointer or a negative x, y, width or height.
 int zu_vertex_bbox(const zu_vertex* vertex, zu_bbox* box);

@@ -388,6 +388,46 @@ TEST(ZuImageThreshold, GrayMapsThroughTheTableAndRefusesMismatches) {
   EXPECT_EQ(0, zu_threshold_gray(t, 128, &src, &dst));
 }
 
+// Every byte through every threshold level and through tables that are not
+// thresholds, against the plain lookup loop; in place too.
+TEST(ZuImageThreshold, GrayEqualsThePlainLookupForEveryTableShape) {
+  Img src(256, 3, 1);
+  for (uint32_t x = 0; x < 256; ++x) {
+    src.at(x, 0) = static_cast<uint8_t>(x);
+    src.at(x, 1) = static_cast<uint8_t>(255 - x);
+    src.at(x, 2) = static_cast<uint8_t>(x * 37 + 11);
+  }
+  std::vector<std::vector<uint8_t>> tables;
+  for (uint32_t level = 0; level <= 256; ++level) {
+    std::vector<uint8_t> t(256);
+    zu_threshold_inittable(t.data(), 256, level);
+    tables.push_back(t);
+  }
+  std::vector<uint8_t> identity(256), inverted(256, 255), notch(256, 255), soft(256, 0);
+  for (uint32_t i = 0; i < 256; ++i)
+    identity[i] = static_cast<uint8_t>(i);
+  inverted[0] = 0;
+  for (uint32_t i = 0; i < 10; ++i)
+    inverted[i] = 255, inverted[255 - i] = 0;
+  notch[77] = 0;  // 255 with one hole: not a threshold
+  for (uint32_t i = 128; i < 256; ++i)
+    soft[i] = 254;  // a step to another value
+  tables.insert(tables.end(), {identity, inverted, notch, soft});
+
+  for (size_t k = 0; k < tables.size(); ++k) {
+    const std::vector<uint8_t>& t = tables[k];
+    Img dst(256, 3, 1);
+    ASSERT_EQ(1, zu_threshold_gray(t.data(), 256, &src.im, &dst.im));
+    Img inPlace(256, 3, 1);
+    std::memcpy(inPlace.im.data, src.im.data, src.im.size);
+    ASSERT_EQ(1, zu_threshold_gray(t.data(), 256, &inPlace.im, &inPlace.im));
+    for (uint32_t i = 0; i < src.im.size; ++i) {
+      ASSERT_EQ(t[src.im.data[i]], dst.im.data[i]) << "table " << k << " byte " << i;
+      ASSERT_EQ(t[src.im.data[i]], inPlace.im.data[i]) << "table " << k << " byte " << i;
+    }
+  }
+}
+
 TEST(ZuImageCount, CountsLevelsAtOrAboveValueInsideTheBox) {
   Img img(4, 3, 1);
   std::memset(img.im.data, 255, img.im.size);

@@ -236,9 +236,44 @@ bool boxInside(const zu_bbox* box, uint32_t width, uint32_t height) {
   return box->x <= width && box->width <= width - box->x && box->y <= height && box->height <= height - box->y;
 }
 
+bool weightInRange(float weight) {
+  return weight >= 0.0f && weight <= 1.0f;
+}
+
+// Makes the edge buffers when they are missing: zeroed, with the weight the
+// per-pixel averages would carry had they been made at resize (the stored
+// weight when it is in range; a model whose stored weight left the range
+// after resize got its buffers at that moment, see set_weight).
+bool ensureEdges(zu_background* bg) {
+  if (bg->edge_avgs != nullptr)
+    return true;
+  const uint32_t n = pixelCount(bg);
+  bg->edge_avgs = static_cast<zu_running_avg*>(zu_alloc(n, sizeof(zu_running_avg)));
+  bg->edge_times = static_cast<uint32_t*>(zu_alloc(n, sizeof(uint32_t)));
+  if (bg->edge_avgs == nullptr || bg->edge_times == nullptr) {
+    zu_dealloc(bg->edge_avgs);
+    zu_dealloc(bg->edge_times);
+    bg->edge_avgs = nullptr;
+    bg->edge_times = nullptr;
+    return false;
+  }
+  if (weightInRange(bg->weight)) {
+    for (uint32_t i = 0; i < n; ++i)
+      zu_running_avg_set_weight(&bg->edge_avgs[i], bg->weight);
+  }
+  return true;
+}
+
+// A pixel's learned edge direction; 0 (none) while the buffers are missing.
+float edgeValue(const zu_background* bg, size_t i) {
+  return bg->edge_avgs != nullptr ? bg->edge_avgs[i].value : 0.0f;
+}
+
 // Learns the direction of strong edges from the grey frame; shared by update
 // and update_edges. The frame has the model's size.
 int learnEdges(zu_background* bg, const zu_image* grey, const uint8_t* mask) {
+  if (!ensureEdges(bg))
+    return 0;
   const uint32_t n = pixelCount(bg);
   zu_magnitude* gradients = static_cast<zu_magnitude*>(zu_alloc(n, sizeof(zu_magnitude)));
   if (gradients == nullptr)
@@ -309,11 +344,8 @@ int zu_background_resize(zu_background* bg, uint32_t width, uint32_t height) {
     bg->dist_c = static_cast<zu_distribution*>(zu_alloc(n, sizeof(zu_distribution)));
     ok = bg->dist_b != nullptr && bg->dist_c != nullptr;
   }
-  if (ok) {
-    bg->edge_avgs = static_cast<zu_running_avg*>(zu_alloc(n, sizeof(zu_running_avg)));
-    bg->edge_times = static_cast<uint32_t*>(zu_alloc(n, sizeof(uint32_t)));
-    ok = bg->edge_avgs != nullptr && bg->edge_times != nullptr;
-  }
+  // The edge buffers (about 1.5 MB at 320x240) come with the first use of
+  // edge learning, which the camera programs never switch on.
   if (!ok) {
     release(bg);
     return 0;
@@ -342,10 +374,15 @@ int zu_background_set_weight(zu_background* bg, float weight) {
     return 0;
   const uint32_t n = bg->initialised ? pixelCount(bg) : 0;
   const uint32_t chromaDeviation = bg->colour_mode == 2 ? 5 : 15;
-  const bool inRange = weight >= 0.0f && weight <= 1.0f;
+  const bool inRange = weightInRange(weight);
+  // Missing edge buffers stand for averages carrying the stored weight; a
+  // weight out of range must leave them as they are, so they are made now.
+  if (n != 0 && !inRange && weightInRange(bg->weight))
+    ensureEdges(bg);
   for (uint32_t i = 0; i < n; ++i) {
     if (inRange) {
-      zu_running_avg_set_weight(&bg->edge_avgs[i], weight);
+      if (bg->edge_avgs != nullptr)
+        zu_running_avg_set_weight(&bg->edge_avgs[i], weight);
       zu_distribution_set_weight(&bg->dist_a[i], weight);
     }
     zu_distribution_set_min_stdev(&bg->dist_a[i], 15);
@@ -489,7 +526,7 @@ int zu_background_check_region(const zu_background* bg, uint32_t angle, int32_t 
   const int64_t r1 = bottom < bg->height ? bottom : bg->height;
   for (int64_t r = r0; r < r1; ++r) {
     for (int64_t c = c0; c < c1; ++c) {
-      const float avg = bg->edge_avgs[static_cast<size_t>(r) * bg->width + static_cast<size_t>(c)].value;
+      const float avg = edgeValue(bg, static_cast<size_t>(r) * bg->width + static_cast<size_t>(c));
       if (avg != 0.0f && similarDirection(angle, avg))
         return 1;
     }
@@ -553,7 +590,7 @@ int zu_background_is_background(const zu_background* bg, const zu_image* colour,
       if (radius == 1) {
         ++strong;
         if (X < bg->width && Y < bg->height &&
-            similarDirection(direction, bg->edge_avgs[static_cast<size_t>(Y) * bg->width + X].value))
+            similarDirection(direction, edgeValue(bg, static_cast<size_t>(Y) * bg->width + X)))
           ++matches;
         continue;
       }
@@ -570,7 +607,7 @@ int zu_background_is_background(const zu_background* bg, const zu_image* colour,
       bool found = false;
       for (int64_t wr = r0; wr < r1 && !found; ++wr) {
         for (int64_t wc = c0; wc < c1; ++wc) {
-          const float avg = bg->edge_avgs[static_cast<size_t>(wr) * bg->width + static_cast<size_t>(wc)].value;
+          const float avg = edgeValue(bg, static_cast<size_t>(wr) * bg->width + static_cast<size_t>(wc));
           if (avg != 0.0f && similarDirection(direction, avg)) {
             found = true;
             break;

@@ -13,7 +13,9 @@
 // red, x frames), 2 Lab (4-channel frames holding L, a, b in bytes 0 to 2).
 //
 // Ownership: the model owns its five buffers (allocated zero-filled with
-// zu_alloc). zu_background_deinit, _init and _resize release them through one
+// zu_alloc). The two edge buffers are made only once edge learning is used
+// (or a weight out of range is set, so they keep the weight they had); until
+// then every pixel reads as having no learned edge. zu_background_deinit, _init and _resize release them through one
 // routine, whatever the colour mode, so any sequence of these calls neither
 // leaks nor frees twice. Start from a zero record (`zu_background bg{};`).
 // Functions answer 1 on success and 0 on failure; a null model fails; a

@@ -17,6 +17,12 @@ bool kernelUsable(const zu_kernel* kernel) {
          kernel->height == 2 * kernel->half_height + 1;
 }
 
+bool zeroWord(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word == 0;
+}
+
 }  // namespace
 
 int zu_conncomp_init(uint32_t capacity, zu_conncomp* state) {
@@ -47,6 +53,8 @@ void zu_conncomp_deinit(zu_conncomp* state) {
   }
   zu_dealloc(state->labels);
   *state = zu_conncomp{};
+  // The blob records waiting for reuse go with the labelling state.
+  zu_release_vertex_pool();
 }
 
 int zu_label_image(const zu_image* mask, uint32_t value, zu_conncomp* state, const zu_kernel* kernel) {
@@ -81,12 +89,20 @@ int zu_label_image(const zu_image* mask, uint32_t value, zu_conncomp* state, con
 
   zu_label_graph* graph = state->graph;
   const int16_t* kernelCells = kernel->cells;
+  const bool skipZeros = value >= 1;  // a zero byte is then never foreground
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* maskRow = mask->data + static_cast<size_t>(y) * width;
     // Window row r of pixel x starts at cell (y + r) * stride + x.
     int16_t* windowTop = labels + static_cast<size_t>(y) * stride;
     int16_t* ownRow = labels + (static_cast<size_t>(y) + hh) * stride + hw;
     for (uint32_t x = 0; x < width; ++x) {
+      // Most of a mask is background: step over eight zero bytes at a time.
+      if (skipZeros) {
+        while (x + 8 <= width && zeroWord(maskRow + x))
+          x += 8;
+        if (x >= width)
+          break;
+      }
       if (maskRow[x] < value)
         continue;
       int32_t candidate = -1;

@@ -260,7 +260,7 @@ int zu_resolve_graph(zu_label_graph* graph, zu_vertex** list, uint32_t* count) {
         zu_grow_box(box, other->x + other->width, other->y + other->height);
       }
     }
-    zu_vertex* blob = static_cast<zu_vertex*>(zu_alloc(1, sizeof(zu_vertex)));
+    zu_vertex* blob = zu_alloc_vertex();
     if (blob == nullptr) {
       std::printf("zu_resolve_graph(...) - Unable to allocate memory for new vertex.\n");
       return 0;

@@ -1,5 +1,7 @@
 #include "zu_object_list.h"
 
+#include <cstring>
+
 #include "zu_alloc.h"
 #include "zu_object.h"
 
@@ -8,16 +10,25 @@ namespace {
 const uint32_t kInitialCandidates = 100;
 const uint32_t kInitialRegions = 10;
 
+// Gives the buffer a new capacity, zeroed. The block is only replaced when
+// it is too small: a buffer that shrinks keeps its block (room), so a count
+// that swings between frames costs no heap request once the block has grown.
 template <typename T>
-bool replaceBuffer(T** buffer, uint32_t* capacity, uint64_t wanted) {
+bool replaceBuffer(T** buffer, uint32_t* capacity, uint32_t* room, uint64_t wanted) {
   if (wanted == 0 || wanted > UINT32_MAX)
     return false;
+  if (*buffer != nullptr && wanted <= *room) {
+    std::memset(static_cast<void*>(*buffer), 0, static_cast<size_t>(wanted) * sizeof(T));
+    *capacity = static_cast<uint32_t>(wanted);
+    return true;
+  }
   T* fresh = static_cast<T*>(zu_alloc(static_cast<size_t>(wanted), sizeof(T)));
   if (fresh == nullptr)
     return false;
   zu_dealloc(*buffer);
   *buffer = fresh;
   *capacity = static_cast<uint32_t>(wanted);
+  *room = static_cast<uint32_t>(wanted);
   return true;
 }
 
@@ -37,8 +48,8 @@ int zu_object_list_init(zu_object_list* list, int32_t isStatic) {
   *list = zu_object_list{};
   list->next_id = 1;
   list->is_static = isStatic;
-  if (!replaceBuffer(&list->candidates, &list->candidate_capacity, kInitialCandidates) ||
-      !replaceBuffer(&list->regions, &list->region_capacity, kInitialRegions)) {
+  if (!replaceBuffer(&list->candidates, &list->candidate_capacity, &list->candidate_room, kInitialCandidates) ||
+      !replaceBuffer(&list->regions, &list->region_capacity, &list->region_room, kInitialRegions)) {
     zu_dealloc(list->candidates);
     list->candidates = nullptr;
     list->candidate_capacity = 0;
@@ -52,6 +63,7 @@ void zu_object_list_free(zu_object_list* list) {
     return;
   freeChain(list->live);
   freeChain(list->freed);
+  zu_free_list_release(&list->spare);
   zu_dealloc(list->candidates);
   zu_dealloc(list->regions);
   *list = zu_object_list{};
@@ -62,15 +74,15 @@ int zu_object_list_resize_buffers(zu_object_list* list, uint32_t regions) {
     return 0;
   bool ok = true;
   if (list->region_capacity < regions) {
-    ok = replaceBuffer(&list->regions, &list->region_capacity, 2 * static_cast<uint64_t>(regions)) && ok;
+    ok = replaceBuffer(&list->regions, &list->region_capacity, &list->region_room, 2 * static_cast<uint64_t>(regions)) && ok;
   } else if (list->region_capacity > kInitialRegions && regions < list->region_capacity / 3) {
-    ok = replaceBuffer(&list->regions, &list->region_capacity, list->region_capacity / 2) && ok;
+    ok = replaceBuffer(&list->regions, &list->region_capacity, &list->region_room, list->region_capacity / 2) && ok;
   }
   const uint64_t need = static_cast<uint64_t>(list->count) * regions;
   if (need > list->candidate_capacity) {
-    ok = replaceBuffer(&list->candidates, &list->candidate_capacity, 2 * need) && ok;
+    ok = replaceBuffer(&list->candidates, &list->candidate_capacity, &list->candidate_room, 2 * need) && ok;
   } else if (list->candidate_capacity > kInitialCandidates && need < list->candidate_capacity / 3) {
-    ok = replaceBuffer(&list->candidates, &list->candidate_capacity, list->candidate_capacity / 2) && ok;
+    ok = replaceBuffer(&list->candidates, &list->candidate_capacity, &list->candidate_room, list->candidate_capacity / 2) && ok;
   }
   return ok ? 1 : 0;
 }
@@ -82,7 +94,7 @@ zu_object* zu_object_list_push(const zu_tracker_frame* in, zu_object_list* list,
   if (obj != nullptr) {
     list->freed = obj->next;
   } else {
-    obj = static_cast<zu_object*>(zu_alloc(1, sizeof(zu_object)));
+    obj = static_cast<zu_object*>(zu_free_list_take(&list->spare, sizeof(zu_object)));
   }
   const uint32_t id = list->next_id++;
   if (obj == nullptr)
@@ -136,7 +148,13 @@ int zu_object_list_remove(zu_object_list* list, uint32_t id) {
 int zu_object_list_update(const zu_tracker_frame* in, zu_object_list* list) {
   if (in == nullptr || list == nullptr || in->image == nullptr)
     return 0;
-  freeChain(list->freed);
+  // The records dropped in the last call are done with: keep them for the
+  // objects of later calls instead of giving them back to the heap.
+  for (zu_object* obj = list->freed; obj != nullptr;) {
+    zu_object* next = obj->next;
+    zu_free_list_give(&list->spare, obj);
+    obj = next;
+  }
   list->freed = nullptr;
 
   zu_object** link = &list->live;

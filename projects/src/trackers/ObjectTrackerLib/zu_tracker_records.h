@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "zu_alloc.h"
+
 #include "zu_geometry.h"
 #include "zu_histogram.h"
 #include "zu_image.h"
@@ -89,6 +91,13 @@ struct zu_object_list {
   zu_region* regions;
   uint32_t region_capacity;
   int32_t is_static;
+  // Records freed by earlier updates, kept for new objects so a steady scene
+  // makes no heap request; released with the list.
+  zu_free_list spare;
+  // Entries the two buffers' blocks hold (at least their capacities): a
+  // buffer that shrinks keeps its block.
+  uint32_t candidate_room;
+  uint32_t region_room;
 };
 
 // The input of one tracker call, valid for that call only.

@@ -332,6 +332,53 @@ TEST(EdgeLearning, StrongEdgesLearnDirectionAndFadeAfterTwoSeconds) {
   zu_background_deinit(&bg);
 }
 
+// The dormant edge buffers cost nothing until edge learning is used, and
+// then behave as if they had been there from the start.
+TEST(EdgeLearning, BuffersAreMadeOnlyWhenEdgeLearningIsUsed) {
+  const uint64_t held = zu_heap_bytes();
+  zu_background bg{};
+  ASSERT_EQ(1, zu_background_init(&bg, 320, 240, 0));
+  EXPECT_EQ(nullptr, bg.edge_avgs);
+  EXPECT_EQ(nullptr, bg.edge_times);
+  EXPECT_EQ(held + 320u * 240u * sizeof(zu_distribution), zu_heap_bytes());
+  EXPECT_EQ(0, zu_background_check_region(&bg, 10, 4, 3, 2));
+  std::vector<uint8_t> mask(320 * 240, 255);
+  Image grey(320, 240, 1, 90);
+  const uint64_t withFrame = zu_heap_bytes();
+  ASSERT_EQ(1, zu_background_update(&bg, &grey.img, nullptr, mask.data()));
+  EXPECT_EQ(nullptr, bg.edge_avgs);
+  EXPECT_EQ(withFrame, zu_heap_bytes());
+
+  struct Case {
+    const char* name;
+    std::vector<float> weights;  // set after init, in order
+    float expected;  // the edge averages' weight once learning starts
+  };
+  const Case cases[] = {
+      {"initial weight", {}, 0.1f},
+      {"later weight", {0.01f}, 0.01f},
+      {"out of range keeps the last one", {0.3f, 1.5f}, 0.3f},
+      {"twice out of range", {0.3f, -1.0f, 2.0f}, 0.3f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zu_background edges{};
+    ASSERT_EQ(1, zu_background_init(&edges, 8, 8, 0));
+    for (float w : c.weights)
+      ASSERT_EQ(1, zu_background_set_weight(&edges, w));
+    edges.edge_learning = 1;
+    Image flat(8, 8, 1, 0);
+    std::vector<uint8_t> all(64, 255);
+    ASSERT_EQ(1, zu_background_update(&edges, &flat.img, nullptr, all.data()));
+    ASSERT_NE(nullptr, edges.edge_avgs);
+    EXPECT_EQ(c.expected, edges.edge_avgs[9].weight);
+    EXPECT_EQ(1.0f - c.expected, edges.edge_avgs[9].complement);
+    zu_background_deinit(&edges);
+  }
+  zu_background_deinit(&bg);
+  EXPECT_EQ(held + grey.img.size, zu_heap_bytes());  // only the frame is left
+}
+
 TEST(ColourStatistics, VarMeanAndGreyConversion) {
   const uint8_t bytes[] = {1, 3, 5, 7};
   float variance = 0, mean = 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -379,6 +380,47 @@ TEST_F(Components, AdjacencyListsGiveTheMatrixResults) {
         }
         EXPECT_EQ(reference.resolve(), run(mask)) << "kernel " << kc.w << "x" << kc.h << " type " << kc.type
                                                   << " density " << density;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Sparse masks of several grey levels, with long empty runs and widths that
+// are not multiples of eight, at every foreground value: the labelling that
+// steps over empty words must give the reference's blobs.
+TEST_F(Components, SparseMasksOfEveryLevelGiveTheReferenceBlobs) {
+  struct Case {
+    uint32_t width, height;
+    int density;  // percent of pixels set, in short horizontal runs
+  };
+  const Case cases[] = {{61, 47, 2}, {64, 40, 5}, {13, 30, 8}, {200, 20, 1}, {9, 9, 40}};
+  const uint8_t levels[] = {1, 100, 255};
+  std::mt19937 rng(77);
+  for (const Case& c : cases) {
+    for (uint32_t value : {0u, 1u, 100u, 255u}) {
+      for (int round = 0; round < 3; ++round) {
+        Image mask(c.width, c.height, 1);
+        std::uniform_int_distribution<int> pct(0, 99);
+        std::uniform_int_distribution<int> run(1, 6);
+        std::uniform_int_distribution<int> level(0, 2);
+        for (uint32_t i = 0; i < mask.img.size; ++i) {
+          if (pct(rng) >= c.density)
+            continue;
+          const uint32_t end = std::min<uint32_t>(mask.img.size, i + static_cast<uint32_t>(run(rng)));
+          const uint8_t v = levels[level(rng)];
+          for (; i < end; ++i)
+            mask.img.data[i] = v;
+        }
+        MatrixLabelling reference;
+        reference.label(mask, static_cast<uint8_t>(value), kernel);
+        zu_free_vertices(&list);
+        ASSERT_EQ(1, zu_conncomp_process(&mask.img, value, &state, &kernel, &list, &count));
+        EXPECT_EQ(reference.resolve(), toBlobs(list))
+            << c.width << "x" << c.height << " density " << c.density << " value " << value;
       }
     }
   }

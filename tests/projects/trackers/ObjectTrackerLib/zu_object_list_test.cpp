@@ -164,6 +164,57 @@ TEST_F(Lists, RemovedIdsAreNeverGivenOutAgain) {
   EXPECT_EQ(nullptr, zu_object_list_push(&in, &list, &noBox));
 }
 
+TEST_F(Lists, RecordsFreedByAnUpdateServeLaterObjectsWithoutHeapRequests) {
+  zu_object* first = push(50, 40);
+  zu_object* second = push(90, 40);
+  ASSERT_EQ(1, zu_object_list_update(&in, &list));  // both nascent and unmatched: dropped
+  ASSERT_EQ(0u, list.count);
+  ASSERT_EQ(1, zu_object_list_update(&in, &list));  // the free list moves to the spare records
+  EXPECT_EQ(nullptr, list.freed);
+  EXPECT_EQ(2u, list.spare.count);
+
+  const uint64_t requests = zu_alloc_count();
+  const uint64_t heap = zu_heap_count();
+  zu_object* a = push(50, 60);
+  zu_object* b = push(90, 60);
+  EXPECT_TRUE((a == first && b == second) || (a == second && b == first));
+  EXPECT_EQ(requests + 2, zu_alloc_count());  // the call counter sees both
+  EXPECT_EQ(heap, zu_heap_count());  // the heap sees neither
+  EXPECT_EQ(3u, a->id);
+  EXPECT_EQ(50u, a->box.x);
+  EXPECT_EQ(0u, a->updates);
+  zu_object* c = push(130, 60);  // the spare records are used up
+  ASSERT_NE(nullptr, c);
+  EXPECT_EQ(heap + 1, zu_heap_count());
+
+  const uint64_t held = zu_heap_bytes();
+  ASSERT_EQ(1, zu_object_list_update(&in, &list));  // all three dropped
+  ASSERT_EQ(1, zu_object_list_update(&in, &list));
+  EXPECT_EQ(3u, list.spare.count);
+  EXPECT_EQ(held, zu_heap_bytes());  // kept, not freed
+  zu_object_list_free(&list);
+  EXPECT_EQ(held - 3 * sizeof(zu_object) - 100 * sizeof(zu_candidate) - 10 * sizeof(zu_region), zu_heap_bytes());
+  ASSERT_EQ(1, zu_object_list_init(&list, 0));  // for the fixture's teardown
+}
+
+TEST_F(Lists, ShrunkBuffersKeepTheirBlocksSoSwingsCostNoHeapRequest) {
+  ASSERT_EQ(1, zu_object_list_resize_buffers(&list, 40));  // regions grow to 80
+  ASSERT_EQ(80u, list.region_capacity);
+  const uint64_t heap = zu_heap_count();
+  list.regions[5].confidence = 3.0f;
+  ASSERT_EQ(1, zu_object_list_resize_buffers(&list, 2));  // shrink to 40
+  EXPECT_EQ(40u, list.region_capacity);
+  EXPECT_EQ(0.0f, list.regions[5].confidence);  // zeroed like a new buffer
+  ASSERT_EQ(1, zu_object_list_resize_buffers(&list, 2));  // shrink to 20
+  EXPECT_EQ(20u, list.region_capacity);
+  ASSERT_EQ(1, zu_object_list_resize_buffers(&list, 30));  // grow to 60, within the block
+  EXPECT_EQ(60u, list.region_capacity);
+  EXPECT_EQ(heap, zu_heap_count());
+  ASSERT_EQ(1, zu_object_list_resize_buffers(&list, 61));  // past the block: a new one
+  EXPECT_EQ(122u, list.region_capacity);
+  EXPECT_EQ(heap + 1, zu_heap_count());
+}
+
 TEST_F(Lists, BuffersResizeWithHysteresis) {
   struct Step {
     uint32_t objects;

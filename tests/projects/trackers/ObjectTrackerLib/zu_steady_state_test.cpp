@@ -1,6 +1,7 @@
 // The whole detection core on a scene with a fixed set of moving blobs:
-// once warmed up, the per-frame path allocates nothing but the blob records
-// of connected components and the records of new objects.
+// once warmed up, the per-frame path requests nothing but the blob records
+// of connected components and the records of new objects, and those come
+// from the free lists: no request reaches the heap.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -64,9 +65,12 @@ TEST(SteadyState, PerFrameWorkAllocatesOnlyBlobsAndNewObjects) {
   uint64_t differencing = 0, background = 0, morphology = 0, components = 0, tracker = 0;
   uint64_t blobs = 0, newObjects = 0, framesWithBlobs = 0;
   Counter counter;
+  uint64_t heapAtWarm = 0;
   const int warmUp = 80;
   for (int t = 0; t < warmUp + 120; ++t) {
     const bool measured = t >= warmUp;
+    if (t == warmUp)
+      heapAtWarm = zu_heap_count();
     drawScene(frame, t);
     counter.take();
 
@@ -131,6 +135,7 @@ TEST(SteadyState, PerFrameWorkAllocatesOnlyBlobsAndNewObjects) {
   EXPECT_EQ(0u, morphology);
   EXPECT_EQ(blobs, components);
   EXPECT_LE(tracker, newObjects);
+  EXPECT_EQ(heapAtWarm, zu_heap_count());
 
   zu_object_list_free(&objects);
   zu_background_deinit(&bg);
