@@ -99,8 +99,9 @@ TEST(AssetRemovedSpy, ReplacedEvents)
         const std::vector<Event> replaced = step(rule, Asset::Present, 5100);
         ASSERT_EQ(1u, replaced.size()) << removal;
         EXPECT_EQ("Replaced", replaced.front().mSubtitle);
-        if (!removed.empty())
+        if (!removed.empty()) {
             EXPECT_NE(removed.front().mUid, replaced.front().mUid);
+        }
         EXPECT_EQ(0u, rule.getEventId());
     }
 }
