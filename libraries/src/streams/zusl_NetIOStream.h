@@ -148,6 +148,9 @@ protected:
     void pump() override;
 
 private:
+    // The pump's own stop stays out of reach; stop(ms) is the stream's.
+    using zutl::CircularMessagePump<StreamData>::stop;
+
     // Takes what has arrived for the current record, without waiting.
     void receiveAvailable() const;
     // Fails the stream when its current record is past its read deadline.
