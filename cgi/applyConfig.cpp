@@ -14,48 +14,53 @@
 
 namespace {
 
-const char* envText(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
+const char* envText(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
 }
 
 }  // namespace
 
 bool saveXML(const cgi::Fields& fields) { return cgi::settingsText(fields).toFile("settings_xml.txt"); }
 
-void saveJSON(const cgi::Fields& fields) {
-  const zutl::String text = cgi::settingsJson(fields);
-  text.toFile("settings.json");
-  std::fwrite(text.data(), 1, text.size(), stdout);
+void saveJSON(const cgi::Fields& fields)
+{
+    const zutl::String text = cgi::settingsJson(fields);
+    text.toFile("settings.json");
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 void printError(const char* message) { std::printf("Content-Type: text/plain\r\n\r\n%s\n", message); }
 
-int main() {
-  const zutl::String referrer = envText("HTTP_REFERER");
-  const char* method = envText("REQUEST_METHOD");
-  const char* type = envText("CONTENT_TYPE");
+int main()
+{
+    const zutl::String referrer = envText("HTTP_REFERER");
+    const char* method = envText("REQUEST_METHOD");
+    const char* type = envText("CONTENT_TYPE");
 
-  cgi::Fields fields;
-  bool readable = false;
-  if (std::strcmp(method, "GET") == 0) {
-    readable = cgi::parseGet(fields);
-  } else if (std::strcmp(method, "POST") == 0 && std::strcmp(type, "application/x-www-form-urlencoded") == 0) {
-    readable = cgi::parsePost(fields);
-  } else {
-    printError("Unknown request type.");
-    return 1;
-  }
+    cgi::Fields fields;
+    bool readable = false;
+    if (std::strcmp(method, "GET") == 0) {
+        readable = cgi::parseGet(fields);
+    } else if (std::strcmp(method, "POST") == 0 && std::strcmp(type, "application/x-www-form-urlencoded") == 0) {
+        readable = cgi::parsePost(fields);
+    } else {
+        printError("Unknown request type.");
+        return 1;
+    }
 
-  zutl::String status = "false";
-  if (readable && cgi::checkSettingsForm(fields) && saveXML(fields)) cgi::restartApp(status);
+    zutl::String status = "false";
+    if (readable && cgi::checkSettingsForm(fields) && saveXML(fields))
+        cgi::restartApp(status);
 
-  zutl::url target(referrer);
-  target.parameters["success"] = status;
-  std::string location = static_cast<zutl::String>(target);
-  // Blanks of the referrer's query come back as %20 (the url text keeps them).
-  std::string escaped;
-  for (const char c : location) escaped += c == ' ' ? std::string("%20") : std::string(1, c);
-  std::printf("Location: %s\r\n\r\n", escaped.c_str());
-  return 0;
+    zutl::url target(referrer);
+    target.parameters["success"] = status;
+    std::string location = static_cast<zutl::String>(target);
+    // Blanks of the referrer's query come back as %20 (the url text keeps them).
+    std::string escaped;
+    for (const char c : location)
+        escaped += c == ' ' ? std::string("%20") : std::string(1, c);
+    std::printf("Location: %s\r\n\r\n", escaped.c_str());
+    return 0;
 }

@@ -35,8 +35,9 @@ bool parsePost(Fields& fields, int in = 0);
 
 // ASCII letters, digits, "_" and "-": the bytes of a settings key and of a
 // program name that the web programs pass on.
-inline bool isNameByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+inline bool isNameByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
 // CONTENT_LENGTH's text read as the C library's strtol reads it (leading

@@ -16,83 +16,106 @@ namespace cgi {
 namespace {
 
 // Up to max bytes of a file; false when it cannot be opened or read.
-bool readBounded(const std::string& path, size_t max, std::string& out) {
-  out.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buf[4096];
-  bool ok = true;
-  while (out.size() < max) {
-    const size_t want = std::min(sizeof buf, max - out.size());
-    const ssize_t n = read(fd, buf, want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  return ok;
+bool readBounded(const std::string& path, size_t max, std::string& out)
+{
+    out.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buf[4096];
+    bool ok = true;
+    while (out.size() < max) {
+        const size_t want = std::min(sizeof buf, max - out.size());
+        const ssize_t n = read(fd, buf, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return ok;
 }
 
 }  // namespace
 
-std::string programNameFromPath(const std::string& path) {
-  std::vector<std::string> pieces;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string::npos) slash = path.size();
-    if (slash > start) pieces.push_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  if (pieces.size() < 3 || pieces.back() != "html") return std::string();
-  const std::string& name = pieces[pieces.size() - 2];
-  for (const char c : name)
-    if (!isNameByte(c)) return std::string();
-  return name;
+std::string programNameFromPath(const std::string& path)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
+        if (slash > start)
+            pieces.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    if (pieces.size() < 3 || pieces.back() != "html")
+        return std::string();
+    const std::string& name = pieces[pieces.size() - 2];
+    for (const char c : name)
+        if (!isNameByte(c))
+            return std::string();
+    return name;
 }
 
-std::vector<int> getProcIdsByName(const char* name, const char* procDir) {
-  std::vector<int> ids;
-  DIR* dir = opendir(procDir);
-  if (!dir) return ids;
-  while (const dirent* e = readdir(dir)) {
-    const long id = std::strtol(e->d_name, nullptr, 10);
-    if (id <= 0 || id > INT32_MAX) continue;
-    std::string cmdline;
-    if (!readBounded(std::string(procDir) + "/" + e->d_name + "/cmdline", kMaxCmdlineBytes, cmdline)) continue;
-    // The first line, cut at its first zero byte: the program's path.
-    cmdline = cmdline.substr(0, cmdline.find('\n'));
-    cmdline = cmdline.substr(0, cmdline.find('\0'));
-    if (cmdline.empty()) continue;
-    const size_t slash = cmdline.rfind('/');
-    if (slash != std::string::npos) cmdline = cmdline.substr(slash + 1);
-    if (cmdline == name) ids.push_back(static_cast<int>(id));
-  }
-  closedir(dir);
-  return ids;
+std::vector<int> getProcIdsByName(const char* name, const char* procDir)
+{
+    std::vector<int> ids;
+    DIR* dir = opendir(procDir);
+    if (!dir)
+        return ids;
+    while (const dirent* e = readdir(dir)) {
+        const long id = std::strtol(e->d_name, nullptr, 10);
+        if (id <= 0 || id > INT32_MAX)
+            continue;
+        std::string cmdline;
+        if (!readBounded(std::string(procDir) + "/" + e->d_name + "/cmdline", kMaxCmdlineBytes, cmdline))
+            continue;
+        // The first line, cut at its first zero byte: the program's path.
+        cmdline = cmdline.substr(0, cmdline.find('\n'));
+        cmdline = cmdline.substr(0, cmdline.find('\0'));
+        if (cmdline.empty())
+            continue;
+        const size_t slash = cmdline.rfind('/');
+        if (slash != std::string::npos)
+            cmdline = cmdline.substr(slash + 1);
+        if (cmdline == name)
+            ids.push_back(static_cast<int>(id));
+    }
+    closedir(dir);
+    return ids;
 }
 
-int getProcIdByName(const char* name) {
-  const std::vector<int> ids = getProcIdsByName(name);
-  return ids.empty() ? -1 : ids.front();
+int getProcIdByName(const char* name)
+{
+    const std::vector<int> ids = getProcIdsByName(name);
+    return ids.empty() ? -1 : ids.front();
 }
 
-void restartApp(zutl::String& status) {
-  std::string pids;
-  if (!readBounded("pid.cgi", kMaxPidFileBytes, pids) || pids.empty()) return;
-  char cwd[4096];
-  if (!getcwd(cwd, sizeof cwd)) return;
-  const std::string name = programNameFromPath(cwd);
-  if (name.empty() || pids.find(name) == std::string::npos) return;
-  const std::vector<int> ids = getProcIdsByName(name.c_str());
-  if (ids.empty()) {
-    status = "stopped";
-    return;
-  }
-  bool sent = true;
-  for (const int id : ids) sent = kill(id, SIGUSR1) == 0 && sent;
-  status = sent ? "restarted" : "running";
+void restartApp(zutl::String& status)
+{
+    std::string pids;
+    if (!readBounded("pid.cgi", kMaxPidFileBytes, pids) || pids.empty())
+        return;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd))
+        return;
+    const std::string name = programNameFromPath(cwd);
+    if (name.empty() || pids.find(name) == std::string::npos)
+        return;
+    const std::vector<int> ids = getProcIdsByName(name.c_str());
+    if (ids.empty()) {
+        status = "stopped";
+        return;
+    }
+    bool sent = true;
+    for (const int id : ids)
+        sent = kill(id, SIGUSR1) == 0 && sent;
+    status = sent ? "restarted" : "running";
 }
 
 }  // namespace cgi

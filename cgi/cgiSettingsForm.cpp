@@ -11,83 +11,104 @@ namespace {
 
 bool sameValue(const zutl::String& a, const zutl::String& b) { return a == b || (readsAsEmpty(a) && readsAsEmpty(b)); }
 
-bool refuse(std::string* reason, const std::string& why) {
-  if (reason) *reason = why;
-  return false;
+bool refuse(std::string* reason, const std::string& why)
+{
+    if (reason)
+        *reason = why;
+    return false;
 }
 
-std::string jsonQuoted(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
-  }
-  return out + "\"";
+std::string jsonQuoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
 }
 
 }  // namespace
 
-bool readsAsEmpty(const zutl::String& text) {
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) > 0x20) return false;
-  return true;
+bool readsAsEmpty(const zutl::String& text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) > 0x20)
+            return false;
+    return true;
 }
 
-zutl::String settingsText(const Fields& fields) {
-  std::string text = "<Settings>\n";
-  for (const auto& f : fields) {
-    const std::string& key = f.first;
-    text += "  <" + key + ">" + static_cast<const std::string&>(f.second) + "</" + key + ">\n";
-  }
-  text += "</Settings>\n";
-  return zutl::String(std::move(text));
-}
-
-zutl::String settingsJson(const Fields& fields) {
-  std::string text = "{\n";
-  bool first = true;
-  for (const auto& f : fields) {
-    if (!first) text += ",\n";
-    first = false;
-    const std::string& value = f.second;
-    text += jsonQuoted(f.first) + ": ";
-    const bool raw = value.size() >= 2 && ((value.front() == '{' && value.back() == '}') ||
-                                           (value.front() == '[' && value.back() == ']'));
-    text += raw ? value + "\n" : jsonQuoted(value);
-  }
-  text += "}\n";
-  return zutl::String(std::move(text));
-}
-
-bool checkSettingsForm(const Fields& fields, std::string* reason) {
-  if (fields.size() > kMaxFormFields) return refuse(reason, "more than 64 fields");
-  for (const auto& f : fields) {
-    const std::string& key = f.first;
-    const std::string& value = f.second;
-    if (key.empty() || key.size() > kMaxKeyBytes) return refuse(reason, "key length");
-    for (const char c : key)
-      if (!isNameByte(c)) return refuse(reason, "key byte");
-    if (value.find('\0') != std::string::npos) return refuse(reason, "zero byte in " + key);
-    if (key == "zones") {
-      zusl::List<zuml::Polygon2D<float>> zones;
-      if (!readsAsEmpty(f.second) && !parseZones(f.second, zones)) return refuse(reason, "zones");
-    } else if (key == "line") {
-      zuml::LineSegment2D<float> line;
-      if (!readsAsEmpty(f.second) && !parseLine(f.second, line)) return refuse(reason, "line");
-    } else {
-      if (value.size() > kMaxPlainValueBytes) return refuse(reason, "long value of " + key);
-      if (value.find('<') != std::string::npos) return refuse(reason, "markup in " + key);
+zutl::String settingsText(const Fields& fields)
+{
+    std::string text = "<Settings>\n";
+    for (const auto& f : fields) {
+        const std::string& key = f.first;
+        text += "  <" + key + ">" + static_cast<const std::string&>(f.second) + "</" + key + ">\n";
     }
-  }
-  // What the programs would read must be what the user sent.
-  SettingsMap back;
-  if (!readSettingsText(settingsText(fields), back)) return refuse(reason, "file does not read back");
-  if (back.size() != fields.size()) return refuse(reason, "fields do not read back");
-  for (const auto& f : fields) {
-    const auto it = back.find(f.first);
-    if (it == back.end() || !sameValue(it->second, f.second)) return refuse(reason, "value of " + f.first + " reads back differently");
-  }
-  return true;
+    text += "</Settings>\n";
+    return zutl::String(std::move(text));
+}
+
+zutl::String settingsJson(const Fields& fields)
+{
+    std::string text = "{\n";
+    bool first = true;
+    for (const auto& f : fields) {
+        if (!first)
+            text += ",\n";
+        first = false;
+        const std::string& value = f.second;
+        text += jsonQuoted(f.first) + ": ";
+        const bool raw = value.size() >= 2 && ((value.front() == '{' && value.back() == '}') ||
+                                               (value.front() == '[' && value.back() == ']'));
+        text += raw ? value + "\n" : jsonQuoted(value);
+    }
+    text += "}\n";
+    return zutl::String(std::move(text));
+}
+
+bool checkSettingsForm(const Fields& fields, std::string* reason)
+{
+    if (fields.size() > kMaxFormFields)
+        return refuse(reason, "more than 64 fields");
+    for (const auto& f : fields) {
+        const std::string& key = f.first;
+        const std::string& value = f.second;
+        if (key.empty() || key.size() > kMaxKeyBytes)
+            return refuse(reason, "key length");
+        for (const char c : key)
+            if (!isNameByte(c))
+                return refuse(reason, "key byte");
+        if (value.find('\0') != std::string::npos)
+            return refuse(reason, "zero byte in " + key);
+        if (key == "zones") {
+            zusl::List<zuml::Polygon2D<float>> zones;
+            if (!readsAsEmpty(f.second) && !parseZones(f.second, zones))
+                return refuse(reason, "zones");
+        } else if (key == "line") {
+            zuml::LineSegment2D<float> line;
+            if (!readsAsEmpty(f.second) && !parseLine(f.second, line))
+                return refuse(reason, "line");
+        } else {
+            if (value.size() > kMaxPlainValueBytes)
+                return refuse(reason, "long value of " + key);
+            if (value.find('<') != std::string::npos)
+                return refuse(reason, "markup in " + key);
+        }
+    }
+    // What the programs would read must be what the user sent.
+    SettingsMap back;
+    if (!readSettingsText(settingsText(fields), back))
+        return refuse(reason, "file does not read back");
+    if (back.size() != fields.size())
+        return refuse(reason, "fields do not read back");
+    for (const auto& f : fields) {
+        const auto it = back.find(f.first);
+        if (it == back.end() || !sameValue(it->second, f.second))
+            return refuse(reason, "value of " + f.first + " reads back differently");
+    }
+    return true;
 }
 
 }  // namespace cgi

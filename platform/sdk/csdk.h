@@ -61,33 +61,33 @@ typedef int32_t csdk_daynight;
 
 /* Error codes of csdk_init and csdk_refresh_vframe; csdk_strerr gives the
  * text (the kit may answer other codes too). */
-#define CSDK_ERR_FAILED (-1)     /* the call failed */
-#define CSDK_ERR_CONFIG (-2)     /* the kit's configuration is not valid */
-#define CSDK_ERR_SOURCE (-3)     /* the video source cannot be read */
-#define CSDK_ERR_STARTED (-4)    /* csdk_init on a started kit */
-#define CSDK_ERR_MODE (-5)       /* csdk_settings.mode is not 1 or 2 */
-#define CSDK_ERR_EVENT (-6)      /* an event could not be delivered */
-#define CSDK_ERR_END (-7)        /* the video source has ended */
+#define CSDK_ERR_FAILED (-1)  /* the call failed */
+#define CSDK_ERR_CONFIG (-2)  /* the kit's configuration is not valid */
+#define CSDK_ERR_SOURCE (-3)  /* the video source cannot be read */
+#define CSDK_ERR_STARTED (-4) /* csdk_init on a started kit */
+#define CSDK_ERR_MODE (-5)    /* csdk_settings.mode is not 1 or 2 */
+#define CSDK_ERR_EVENT (-6)   /* an event could not be delivered */
+#define CSDK_ERR_END (-7)     /* the video source has ended */
 
 /* The settings record, filled before csdk_init (40 bytes on 32-bit ARM:
  * offsets 0, 4, 8, 12, 13, 16, 20, 24, 25, 28, 32, 36). Text members may be
  * null; the kit keeps no copy past csdk_init. The callbacks are used only
  * when use_callbacks is 1, each only when set. */
 typedef struct csdk_settings_s {
-  const char* app_name;    /* application name */
-  const char* vendor_name; /* vendor name */
-  int32_t mode;            /* CSDK_MODE_JPEG or CSDK_MODE_YUV420 */
-  uint8_t enabled;         /* 1 in every program */
-  uint8_t flags;           /* CSDK_FLAG_* bits */
-  uint8_t reserved14[2];
-  const char* log_file;     /* file for the kit's messages */
-  const char* err_log_file; /* file for the kit's error messages */
-  uint8_t reserved24;
-  uint8_t use_callbacks; /* 1: register the callbacks below */
-  uint8_t reserved26[2];
-  void (*on_daynight)(csdk_daynight mode); /* day/night mode changed */
-  void (*on_ircut)(bool on);               /* IR-cut filter moved */
-  void (*on_irled)(bool on);               /* IR LEDs switched */
+    const char* app_name;    /* application name */
+    const char* vendor_name; /* vendor name */
+    int32_t mode;            /* CSDK_MODE_JPEG or CSDK_MODE_YUV420 */
+    uint8_t enabled;         /* 1 in every program */
+    uint8_t flags;           /* CSDK_FLAG_* bits */
+    uint8_t reserved14[2];
+    const char* log_file;     /* file for the kit's messages */
+    const char* err_log_file; /* file for the kit's error messages */
+    uint8_t reserved24;
+    uint8_t use_callbacks; /* 1: register the callbacks below */
+    uint8_t reserved26[2];
+    void (*on_daynight)(csdk_daynight mode); /* day/night mode changed */
+    void (*on_ircut)(bool on);               /* IR-cut filter moved */
+    void (*on_irled)(bool on);               /* IR LEDs switched */
 } csdk_settings_t;
 
 typedef struct csdk_video csdk_video;   /* the video device */
@@ -97,9 +97,9 @@ typedef struct csdk_dn csdk_dn;         /* the day/night and infrared device */
 /* The kit's handles, valid between csdk_init and csdk_deinit (20 bytes on
  * 32-bit ARM: the video handle first, the day/night handle at byte 16). */
 typedef struct csdk_s {
-  csdk_video* video;
-  void* reserved[3];
-  csdk_dn* daynight;
+    csdk_video* video;
+    void* reserved[3];
+    csdk_dn* daynight;
 } csdk_t;
 
 CSDK_API extern csdk_settings_t csdk_settings;

@@ -20,208 +20,232 @@ const std::string kOldFile = "<Settings>\n  <sensitivity>50</sensitivity>\n</Set
 const char* const kReferrer = "HTTP_REFERER=http://cam/setup.html?tab=2&success=false";
 
 class ApplyConfigTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(mHome.ok());
-    ASSERT_TRUE(mHome.writeHtmlFile("pid.cgi", "1234 " + name() + "\n"));
-  }
-  const std::string& name() const { return mName; }
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mHome.ok());
+        ASSERT_TRUE(mHome.writeHtmlFile("pid.cgi", "1234 " + name() + "\n"));
+    }
+    const std::string& name() const { return mName; }
 
-  Answer run(const std::vector<std::string>& env, const std::string& body = std::string(),
-             const std::string& workDir = std::string(), const std::vector<std::string>& prefix = {}) {
-    return cgitest::runCgi(mHome, ZU_APPLY_CONFIG, env, body, {}, workDir, prefix);
-  }
-  // A process named like the program, which SIGUSR1 ends.
-  void startProgram() {
-    zutest::SpawnOptions o;
-    o.native = true;
-    o.argv0 = name();
-    ASSERT_TRUE(mProgram.start("/bin/sleep", {"60"}, o));
-    ASSERT_TRUE(zutest::waitUntilNamed(mProgram.pid(), name(), cgitest::kWaitMs));
-  }
-  bool programAlive() {
-    int status = 0;
-    return waitpid(mProgram.pid(), &status, WNOHANG) == 0;
-  }
-  std::string settings() const {
-    std::string text;
-    return mHome.readHtmlFile("settings_xml.txt", text) ? text : "(none)";
-  }
+    Answer run(const std::vector<std::string>& env, const std::string& body = std::string(),
+               const std::string& workDir = std::string(), const std::vector<std::string>& prefix = {})
+    {
+        return cgitest::runCgi(mHome, ZU_APPLY_CONFIG, env, body, {}, workDir, prefix);
+    }
+    // A process named like the program, which SIGUSR1 ends.
+    void startProgram()
+    {
+        zutest::SpawnOptions o;
+        o.native = true;
+        o.argv0 = name();
+        ASSERT_TRUE(mProgram.start("/bin/sleep", {"60"}, o));
+        ASSERT_TRUE(zutest::waitUntilNamed(mProgram.pid(), name(), cgitest::kWaitMs));
+    }
+    bool programAlive()
+    {
+        int status = 0;
+        return waitpid(mProgram.pid(), &status, WNOHANG) == 0;
+    }
+    std::string settings() const
+    {
+        std::string text;
+        return mHome.readHtmlFile("settings_xml.txt", text) ? text : "(none)";
+    }
 
-  std::string mName = cgitest::uniqueName();
-  ProgramHome mHome{mName};
-  ChildProgram mProgram;
+    std::string mName = cgitest::uniqueName();
+    ProgramHome mHome{mName};
+    ChildProgram mProgram;
 };
 
-TEST_F(ApplyConfigTest, StoresTheFormSignalsTheProgramAndRedirects) {
-  ASSERT_NO_FATAL_FAILURE(startProgram());
-  const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=b=2&a=1&a=3", kReferrer});
-  EXPECT_EQ(0, a.status);
-  EXPECT_EQ("Location: http://cam/setup.html?success=restarted&tab=2\r\n\r\n", a.out);
-  EXPECT_EQ("<Settings>\n  <a>1</a>\n  <b>2</b>\n</Settings>\n", settings());
-  EXPECT_EQ(128 + SIGUSR1, mProgram.wait(cgitest::kWaitMs));
-}
-
-TEST_F(ApplyConfigTest, RequestFormsAndReferrers) {
-  const std::string zones = "<polygon><point><x>0.1</x><y>0.2</y></point></polygon>";
-  struct Case {
-    const char* name;
-    std::vector<std::string> env;
-    std::string body;
-    std::string location;
-    std::string file;
-  };
-  const Case cases[] = {
-      {"GET without query and referrer", {"REQUEST_METHOD=GET"}, "", "?success=stopped", "<Settings>\n</Settings>\n"},
-      {"POST form",
-       {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded", "CONTENT_LENGTH=7", kReferrer},
-       "b=2&a=1",
-       "http://cam/setup.html?success=stopped&tab=2",
-       "<Settings>\n  <a>1</a>\n  <b>2</b>\n</Settings>\n"},
-      {"POST body beyond its length",
-       {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded", "CONTENT_LENGTH=3"},
-       "a=1&b=2",
-       "?success=stopped",
-       "<Settings>\n  <a>1</a>\n</Settings>\n"},
-      {"POST without length", {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded"}, "a=1",
-       "?success=stopped", "<Settings>\n</Settings>\n"},
-      {"zones and a plus sign",
-       {"REQUEST_METHOD=GET",
-        "QUERY_STRING=zones=%3Cpolygon%3E%3Cpoint%3E%3Cx%3E0.1%3C/x%3E%3Cy%3E0.2%3C/y%3E%3C/point%3E%3C/polygon%3E"
-        "&Zone_Type=inclusion&note=a+b"},
-       "", "?success=stopped",
-       "<Settings>\n  <note>a+b</note>\n  <zone_type>inclusion</zone_type>\n  <zones>" + zones +
-           "</zones>\n</Settings>\n"},
-      {"referrer with CR LF and plus",
-       {"REQUEST_METHOD=GET", "HTTP_REFERER=http://cam/p.html?x=a+b%0D%0Ac&y=two%20words"}, "",
-       "http://cam/p.html?success=stopped&x=a%20b%0D%0Ac&y=two%20words", "<Settings>\n</Settings>\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Answer a = run(c.env, c.body);
+TEST_F(ApplyConfigTest, StoresTheFormSignalsTheProgramAndRedirects)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=b=2&a=1&a=3", kReferrer});
     EXPECT_EQ(0, a.status);
-    EXPECT_EQ("Location: " + c.location + "\r\n\r\n", a.out);
-    EXPECT_EQ(c.file, settings());
-  }
+    EXPECT_EQ("Location: http://cam/setup.html?success=restarted&tab=2\r\n\r\n", a.out);
+    EXPECT_EQ("<Settings>\n  <a>1</a>\n  <b>2</b>\n</Settings>\n", settings());
+    EXPECT_EQ(128 + SIGUSR1, mProgram.wait(cgitest::kWaitMs));
 }
 
-TEST_F(ApplyConfigTest, UnknownRequestTypeTouchesNothing) {
-  ASSERT_NO_FATAL_FAILURE(startProgram());
-  ASSERT_TRUE(mHome.writeHtmlFile("settings_xml.txt", kOldFile));
-  const std::vector<std::string> cases[] = {
-      {"REQUEST_METHOD=PUT", "QUERY_STRING=a=1"},
-      {"REQUEST_METHOD=get", "QUERY_STRING=a=1"},
-      {"REQUEST_METHOD=HEAD"},
-      {},
-      {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded; charset=UTF-8", "CONTENT_LENGTH=3"},
-      {"REQUEST_METHOD=POST", "CONTENT_TYPE=multipart/form-data", "CONTENT_LENGTH=3"},
-      {"REQUEST_METHOD=POST", "CONTENT_LENGTH=3"},
-  };
-  for (const std::vector<std::string>& env : cases) {
-    SCOPED_TRACE(env.empty() ? "(no method)" : env[0] + (env.size() > 1 ? " " + env[1] : ""));
-    const Answer a = run(env, "a=1");
-    EXPECT_EQ(1, a.status);
-    EXPECT_EQ("Content-Type: text/plain\r\n\r\nUnknown request type.\n", a.out);
-    EXPECT_EQ(kOldFile, settings());
-  }
-  EXPECT_TRUE(programAlive());
+TEST_F(ApplyConfigTest, RequestFormsAndReferrers)
+{
+    const std::string zones = "<polygon><point><x>0.1</x><y>0.2</y></point></polygon>";
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        std::string body;
+        std::string location;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"GET without query and referrer", {"REQUEST_METHOD=GET"}, "", "?success=stopped", "<Settings>\n</Settings>\n"},
+        {"POST form",
+         {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded", "CONTENT_LENGTH=7", kReferrer},
+         "b=2&a=1",
+         "http://cam/setup.html?success=stopped&tab=2",
+         "<Settings>\n  <a>1</a>\n  <b>2</b>\n</Settings>\n"},
+        {"POST body beyond its length",
+         {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded", "CONTENT_LENGTH=3"},
+         "a=1&b=2",
+         "?success=stopped",
+         "<Settings>\n  <a>1</a>\n</Settings>\n"},
+        {"POST without length",
+         {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded"},
+         "a=1",
+         "?success=stopped",
+         "<Settings>\n</Settings>\n"},
+        {"zones and a plus sign",
+         {"REQUEST_METHOD=GET",
+          "QUERY_STRING=zones=%3Cpolygon%3E%3Cpoint%3E%3Cx%3E0.1%3C/x%3E%3Cy%3E0.2%3C/y%3E%3C/point%3E%3C/polygon%3E"
+          "&Zone_Type=inclusion&note=a+b"},
+         "",
+         "?success=stopped",
+         "<Settings>\n  <note>a+b</note>\n  <zone_type>inclusion</zone_type>\n  <zones>" + zones +
+             "</zones>\n</Settings>\n"},
+        {"referrer with CR LF and plus",
+         {"REQUEST_METHOD=GET", "HTTP_REFERER=http://cam/p.html?x=a+b%0D%0Ac&y=two%20words"},
+         "",
+         "http://cam/p.html?success=stopped&x=a%20b%0D%0Ac&y=two%20words",
+         "<Settings>\n</Settings>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer a = run(c.env, c.body);
+        EXPECT_EQ(0, a.status);
+        EXPECT_EQ("Location: " + c.location + "\r\n\r\n", a.out);
+        EXPECT_EQ(c.file, settings());
+    }
 }
 
-TEST_F(ApplyConfigTest, RefusedFormsKeepTheOldFileAndSignalNothing) {
-  ASSERT_NO_FATAL_FAILURE(startProgram());
-  ASSERT_TRUE(mHome.writeHtmlFile("settings_xml.txt", kOldFile));
-  std::string fields65;
-  for (int i = 0; i < 65; ++i) fields65 += (i ? "&k" : "k") + std::to_string(i) + "=1";
-  const std::string line = "%3Cfirst%3E%3Cx%3E0%3C/x%3E%3Cy%3E0%3C/y%3E%3C/first%3E"
-                           "%3Csecond%3E%3Cx%3E1%3C/x%3E%3Cy%3E1%3C/y%3E%3C/second%3E";
-  const std::string post = "CONTENT_TYPE=application/x-www-form-urlencoded";
-  struct Case {
-    const char* name;
-    std::vector<std::string> env;
-    std::string body;
-  };
-  const Case cases[] = {
-      {"< in a plain value", {"REQUEST_METHOD=GET", "QUERY_STRING=a=x%3Cy"}, ""},
-      {"zones hidden in line",
-       {"REQUEST_METHOD=GET", "QUERY_STRING=line=" + line + "%3Czones%3E%3C/zones%3E&zones=%3Cpolygon%3E%3C/polygon%3E"},
-       ""},
-      {"zones that do not parse",
-       {"REQUEST_METHOD=GET", "QUERY_STRING=zones=%3Cpoint%3E%3Cx%3E1%3C/x%3E%3Cy%3E1%3C/y%3E%3C/point%3E"}, ""},
-      {"%00", {"REQUEST_METHOD=GET", "QUERY_STRING=a=%00"}, ""},
-      {"%GG", {"REQUEST_METHOD=GET", "QUERY_STRING=a=%GG"}, ""},
-      {"256-byte value", {"REQUEST_METHOD=GET", "QUERY_STRING=a=" + std::string(256, 'v')}, ""},
-      {"65 fields", {"REQUEST_METHOD=GET", "QUERY_STRING=" + fields65}, ""},
-      {"bad key", {"REQUEST_METHOD=GET", "QUERY_STRING=a.b=1"}, ""},
-      {"empty key", {"REQUEST_METHOD=GET", "QUERY_STRING==1"}, ""},
-      {"query beyond 64 KiB", {"REQUEST_METHOD=GET", "QUERY_STRING=a=" + std::string(65535, 'v')}, ""},
-      {"negative length", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=-3"}, "a=1"},
-      {"huge length", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=4294967299"}, "a=1"},
-      {"short body", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=10"}, "a=1"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> env = c.env;
-    env.push_back("HTTP_REFERER=http://cam/s.html");
-    const Answer a = run(env, c.body);
-    EXPECT_EQ(0, a.status);
-    EXPECT_EQ("Location: http://cam/s.html?success=false\r\n\r\n", a.out);
-    EXPECT_EQ(kOldFile, settings());
-  }
-  EXPECT_TRUE(programAlive());
+TEST_F(ApplyConfigTest, UnknownRequestTypeTouchesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_TRUE(mHome.writeHtmlFile("settings_xml.txt", kOldFile));
+    const std::vector<std::string> cases[] = {
+        {"REQUEST_METHOD=PUT", "QUERY_STRING=a=1"},
+        {"REQUEST_METHOD=get", "QUERY_STRING=a=1"},
+        {"REQUEST_METHOD=HEAD"},
+        {},
+        {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded; charset=UTF-8", "CONTENT_LENGTH=3"},
+        {"REQUEST_METHOD=POST", "CONTENT_TYPE=multipart/form-data", "CONTENT_LENGTH=3"},
+        {"REQUEST_METHOD=POST", "CONTENT_LENGTH=3"},
+    };
+    for (const std::vector<std::string>& env : cases) {
+        SCOPED_TRACE(env.empty() ? "(no method)" : env[0] + (env.size() > 1 ? " " + env[1] : ""));
+        const Answer a = run(env, "a=1");
+        EXPECT_EQ(1, a.status);
+        EXPECT_EQ("Content-Type: text/plain\r\n\r\nUnknown request type.\n", a.out);
+        EXPECT_EQ(kOldFile, settings());
+    }
+    EXPECT_TRUE(programAlive());
 }
 
-TEST_F(ApplyConfigTest, FalseWhenTheProgramCannotBeIdentified) {
-  ASSERT_NO_FATAL_FAILURE(startProgram());
-  const std::vector<std::string> get = {"REQUEST_METHOD=GET", "QUERY_STRING=a=1"};
-  const std::string written = "<Settings>\n  <a>1</a>\n</Settings>\n";
-
-  ASSERT_TRUE(mHome.writeHtmlFile("pid.cgi", ""));
-  Answer a = run(get);
-  EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out) << "empty pid.cgi";
-  EXPECT_EQ(written, settings());  // the file is written all the same
-
-  ASSERT_EQ(0, unlink((mHome.html() + "/pid.cgi").c_str()));
-  a = run(get);
-  EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out) << "no pid.cgi";
-
-  ASSERT_TRUE(mHome.writeHtmlFile("pid.cgi", "1234 SomeOtherProgram\n"));
-  a = run(get);
-  EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out) << "pid.cgi without the name";
-
-  // A folder not named html.
-  const std::string web = mHome.home() + "/web";
-  ASSERT_EQ(0, mkdir(web.c_str(), 0755));
-  ASSERT_TRUE(zutest::writeTextFile(web + "/pid.cgi", name()));
-  a = run(get, "", web);
-  EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out) << "folder web";
-  EXPECT_TRUE(programAlive());
+TEST_F(ApplyConfigTest, RefusedFormsKeepTheOldFileAndSignalNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_TRUE(mHome.writeHtmlFile("settings_xml.txt", kOldFile));
+    std::string fields65;
+    for (int i = 0; i < 65; ++i)
+        fields65 += (i ? "&k" : "k") + std::to_string(i) + "=1";
+    const std::string line =
+        "%3Cfirst%3E%3Cx%3E0%3C/x%3E%3Cy%3E0%3C/y%3E%3C/first%3E"
+        "%3Csecond%3E%3Cx%3E1%3C/x%3E%3Cy%3E1%3C/y%3E%3C/second%3E";
+    const std::string post = "CONTENT_TYPE=application/x-www-form-urlencoded";
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"< in a plain value", {"REQUEST_METHOD=GET", "QUERY_STRING=a=x%3Cy"}, ""},
+        {"zones hidden in line",
+         {"REQUEST_METHOD=GET",
+          "QUERY_STRING=line=" + line + "%3Czones%3E%3C/zones%3E&zones=%3Cpolygon%3E%3C/polygon%3E"},
+         ""},
+        {"zones that do not parse",
+         {"REQUEST_METHOD=GET", "QUERY_STRING=zones=%3Cpoint%3E%3Cx%3E1%3C/x%3E%3Cy%3E1%3C/y%3E%3C/point%3E"},
+         ""},
+        {"%00", {"REQUEST_METHOD=GET", "QUERY_STRING=a=%00"}, ""},
+        {"%GG", {"REQUEST_METHOD=GET", "QUERY_STRING=a=%GG"}, ""},
+        {"256-byte value", {"REQUEST_METHOD=GET", "QUERY_STRING=a=" + std::string(256, 'v')}, ""},
+        {"65 fields", {"REQUEST_METHOD=GET", "QUERY_STRING=" + fields65}, ""},
+        {"bad key", {"REQUEST_METHOD=GET", "QUERY_STRING=a.b=1"}, ""},
+        {"empty key", {"REQUEST_METHOD=GET", "QUERY_STRING==1"}, ""},
+        {"query beyond 64 KiB", {"REQUEST_METHOD=GET", "QUERY_STRING=a=" + std::string(65535, 'v')}, ""},
+        {"negative length", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=-3"}, "a=1"},
+        {"huge length", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=4294967299"}, "a=1"},
+        {"short body", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=10"}, "a=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> env = c.env;
+        env.push_back("HTTP_REFERER=http://cam/s.html");
+        const Answer a = run(env, c.body);
+        EXPECT_EQ(0, a.status);
+        EXPECT_EQ("Location: http://cam/s.html?success=false\r\n\r\n", a.out);
+        EXPECT_EQ(kOldFile, settings());
+    }
+    EXPECT_TRUE(programAlive());
 }
 
-TEST_F(ApplyConfigTest, FalseInAFolderLessThanThreeDeep) {
-  const std::string shallow = "/tmp/html";
-  if (mkdir(shallow.c_str(), 0755) != 0) GTEST_SKIP() << shallow << " exists already (another run?)";
-  ASSERT_TRUE(zutest::writeTextFile(shallow + "/pid.cgi", "tmp"));
-  const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=a=1"}, "", shallow);
-  std::string text;
-  const bool written = zutest::readTextFile(shallow + "/settings_xml.txt", text);
-  zutest::removeTree(shallow);
-  EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out);
-  EXPECT_TRUE(written);
+TEST_F(ApplyConfigTest, FalseWhenTheProgramCannotBeIdentified)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    const std::vector<std::string> get = {"REQUEST_METHOD=GET", "QUERY_STRING=a=1"};
+    const std::string written = "<Settings>\n  <a>1</a>\n</Settings>\n";
+
+    ASSERT_TRUE(mHome.writeHtmlFile("pid.cgi", ""));
+    Answer a = run(get);
+    EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out) << "empty pid.cgi";
+    EXPECT_EQ(written, settings());  // the file is written all the same
+
+    ASSERT_EQ(0, unlink((mHome.html() + "/pid.cgi").c_str()));
+    a = run(get);
+    EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out) << "no pid.cgi";
+
+    ASSERT_TRUE(mHome.writeHtmlFile("pid.cgi", "1234 SomeOtherProgram\n"));
+    a = run(get);
+    EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out) << "pid.cgi without the name";
+
+    // A folder not named html.
+    const std::string web = mHome.home() + "/web";
+    ASSERT_EQ(0, mkdir(web.c_str(), 0755));
+    ASSERT_TRUE(zutest::writeTextFile(web + "/pid.cgi", name()));
+    a = run(get, "", web);
+    EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out) << "folder web";
+    EXPECT_TRUE(programAlive());
 }
 
-TEST_F(ApplyConfigTest, RunningWhenTheSignalCannotBeSent) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run applyConfig as another user";
-  ASSERT_NO_FATAL_FAILURE(startProgram());  // owned by root
-  // The other user reaches the html folder and may write in it.
-  ASSERT_EQ(0, chmod(mHome.root().c_str(), 0755));
-  ASSERT_EQ(0, chmod(mHome.home().c_str(), 0755));
-  ASSERT_EQ(0, chmod(mHome.html().c_str(), 0777));
-  const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=a=1"}, "", "",
-                       {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-  EXPECT_EQ(0, a.status) << a.err;
-  EXPECT_EQ("Location: ?success=running\r\n\r\n", a.out);
-  EXPECT_EQ("<Settings>\n  <a>1</a>\n</Settings>\n", settings());
-  EXPECT_TRUE(programAlive());
+TEST_F(ApplyConfigTest, FalseInAFolderLessThanThreeDeep)
+{
+    const std::string shallow = "/tmp/html";
+    if (mkdir(shallow.c_str(), 0755) != 0)
+        GTEST_SKIP() << shallow << " exists already (another run?)";
+    ASSERT_TRUE(zutest::writeTextFile(shallow + "/pid.cgi", "tmp"));
+    const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=a=1"}, "", shallow);
+    std::string text;
+    const bool written = zutest::readTextFile(shallow + "/settings_xml.txt", text);
+    zutest::removeTree(shallow);
+    EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out);
+    EXPECT_TRUE(written);
+}
+
+TEST_F(ApplyConfigTest, RunningWhenTheSignalCannotBeSent)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run applyConfig as another user";
+    ASSERT_NO_FATAL_FAILURE(startProgram());  // owned by root
+    // The other user reaches the html folder and may write in it.
+    ASSERT_EQ(0, chmod(mHome.root().c_str(), 0755));
+    ASSERT_EQ(0, chmod(mHome.home().c_str(), 0755));
+    ASSERT_EQ(0, chmod(mHome.html().c_str(), 0777));
+    const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=a=1"}, "", "",
+                         {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    EXPECT_EQ(0, a.status) << a.err;
+    EXPECT_EQ("Location: ?success=running\r\n\r\n", a.out);
+    EXPECT_EQ("<Settings>\n  <a>1</a>\n</Settings>\n", settings());
+    EXPECT_TRUE(programAlive());
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 
 namespace {
 
-cgi::Fields fields(std::initializer_list<std::pair<const char*, std::string>> items) {
-  cgi::Fields f;
-  for (const auto& kv : items) f.insert(kv.first, kv.second);
-  return f;
+cgi::Fields fields(std::initializer_list<std::pair<const char*, std::string>> items)
+{
+    cgi::Fields f;
+    for (const auto& kv : items)
+        f.insert(kv.first, kv.second);
+    return f;
 }
 
 const std::string kZones =
@@ -20,98 +22,107 @@ const std::string kZones =
     "<point><x>0.5</x><y>0.8</y></point></polygon>";
 const std::string kLine = "<first><x>0.1</x><y>0.5</y></first><second><x>0.9</x><y>0.5</y></second>";
 
-TEST(SettingsTextTest, OneUnescapedLinePerFieldInKeyOrder) {
-  EXPECT_EQ("<Settings>\n</Settings>\n", cgi::settingsText(cgi::Fields()));
-  EXPECT_EQ("<Settings>\n  <a>1</a>\n  <b>x &amp; y</b>\n  <zones>" + kZones + "</zones>\n</Settings>\n",
-            cgi::settingsText(fields({{"zones", kZones}, {"b", "x &amp; y"}, {"a", "1"}})));
+TEST(SettingsTextTest, OneUnescapedLinePerFieldInKeyOrder)
+{
+    EXPECT_EQ("<Settings>\n</Settings>\n", cgi::settingsText(cgi::Fields()));
+    EXPECT_EQ("<Settings>\n  <a>1</a>\n  <b>x &amp; y</b>\n  <zones>" + kZones + "</zones>\n</Settings>\n",
+              cgi::settingsText(fields({{"zones", kZones}, {"b", "x &amp; y"}, {"a", "1"}})));
 }
 
-TEST(SettingsJsonTest, QuotesPlainValuesAndKeepsObjectsAndArrays) {
-  EXPECT_EQ("{\n\"a\": \"1\"}\n", cgi::settingsJson(fields({{"a", "1"}})));
-  EXPECT_EQ("{\n\"a\": {\"x\": 1}\n,\n\"b\": [1, 2]\n,\n\"c\": \"\",\n\"d\": \"q\\\"b\\\\\"}\n",
-            cgi::settingsJson(fields({{"a", "{\"x\": 1}"}, {"b", "[1, 2]"}, {"c", ""}, {"d", "q\"b\\"}})));
-  EXPECT_EQ("{\n\"k\\\"\": \"{\"}\n", cgi::settingsJson(fields({{"k\"", "{"}})));
-  EXPECT_EQ("{\n}\n", cgi::settingsJson(cgi::Fields()));
+TEST(SettingsJsonTest, QuotesPlainValuesAndKeepsObjectsAndArrays)
+{
+    EXPECT_EQ("{\n\"a\": \"1\"}\n", cgi::settingsJson(fields({{"a", "1"}})));
+    EXPECT_EQ("{\n\"a\": {\"x\": 1}\n,\n\"b\": [1, 2]\n,\n\"c\": \"\",\n\"d\": \"q\\\"b\\\\\"}\n",
+              cgi::settingsJson(fields({{"a", "{\"x\": 1}"}, {"b", "[1, 2]"}, {"c", ""}, {"d", "q\"b\\"}})));
+    EXPECT_EQ("{\n\"k\\\"\": \"{\"}\n", cgi::settingsJson(fields({{"k\"", "{"}})));
+    EXPECT_EQ("{\n}\n", cgi::settingsJson(cgi::Fields()));
 }
 
-TEST(SettingsFormCheckTest, AcceptsWhatReadsBackUnchanged) {
-  const cgi::Fields accepted[] = {
-      cgi::Fields(),
-      fields({{"video_resolution", "320x240"}, {"sensitivity", "50"}, {"zone_type", "inclusion"}}),
-      fields({{"zones", kZones}, {"line", kLine}}),
-      fields({{"zones", ""}, {"line", " "}, {"a", "  "}}),  // blank values read as empty
-      fields({{"a", "  12 "}, {"b", "x & y > z"}, {"c", "+"}}),
-      fields({{"a", std::string(255, 'v')}, {std::string(60, 'k').c_str(), "1"}}),
-      fields({{"Name-2_x", "1"}}),
-      fields({{"zones", "<polygon></polygon>"}}),
-  };
-  for (const cgi::Fields& f : accepted) {
+TEST(SettingsFormCheckTest, AcceptsWhatReadsBackUnchanged)
+{
+    const cgi::Fields accepted[] = {
+        cgi::Fields(),
+        fields({{"video_resolution", "320x240"}, {"sensitivity", "50"}, {"zone_type", "inclusion"}}),
+        fields({{"zones", kZones}, {"line", kLine}}),
+        fields({{"zones", ""}, {"line", " "}, {"a", "  "}}),  // blank values read as empty
+        fields({{"a", "  12 "}, {"b", "x & y > z"}, {"c", "+"}}),
+        fields({{"a", std::string(255, 'v')}, {std::string(60, 'k').c_str(), "1"}}),
+        fields({{"Name-2_x", "1"}}),
+        fields({{"zones", "<polygon></polygon>"}}),
+    };
+    for (const cgi::Fields& f : accepted) {
+        std::string why;
+        EXPECT_TRUE(cgi::checkSettingsForm(f, &why)) << cgi::settingsText(f) << why;
+    }
+}
+
+TEST(SettingsFormCheckTest, RefusesFormsTheFileCannotCarry)
+{
+    cgi::Fields many;
+    for (int i = 0; i < 65; ++i)
+        many.insert("k" + std::to_string(i), "1");
+    cgi::Fields sixtyFour;
+    for (int i = 0; i < 64; ++i)
+        sixtyFour.insert("k" + std::to_string(i), "1");
+    EXPECT_TRUE(cgi::checkSettingsForm(sixtyFour));
+
+    struct Case {
+        const char* name;
+        cgi::Fields form;
+    };
+    const Case cases[] = {
+        {"65 fields", many},
+        {"empty key", fields({{"", "x"}})},
+        {"61-byte key", fields({{std::string(61, 'k').c_str(), "1"}})},
+        {"key with a dot", fields({{"a.b", "1"}})},
+        {"key with a blank", fields({{"a b", "1"}})},
+        {"key with a slash", fields({{"a/b", "1"}})},
+        {"key with a byte above 0x7f", fields({{"caf\xc3\xa9", "1"}})},
+        {"zero byte in a value", fields({{"a", std::string("x\0y", 3)}})},
+        {"zero byte in zones", fields({{"zones", std::string("<polygon>\0</polygon>", 20)}})},
+        {"< in a plain value", fields({{"a", "x<y"}})},
+        {"element in a plain value", fields({{"a", "<b>1</b>"}})},
+        {"end tag in a plain value", fields({{"a", "1</a><b>2"}})},
+        {"256-byte plain value", fields({{"a", std::string(256, 'v')}})},
+        {"point outside a polygon", fields({{"zones", "<point><x>1</x><y>1</y></point>"}})},
+        {"zones that do not parse", fields({{"zones", "<polygon>"}})},
+        {"zones closing the key", fields({{"zones", "</zones><a>1</a><zones>"}})},
+        {"non-finite coordinate", fields({{"zones", "<polygon><point><x>nan</x><y>0</y></point></polygon>"}})},
+        {"line in the wrong order",
+         fields({{"line", "<second><x>0</x><y>0</y></second><first><x>1</x><y>1</y></first>"}})},
+        {"zones hidden in line", fields({{"line", kLine + "<zones><polygon></polygon></zones>"}, {"zones", kZones}})},
+        {"zones hidden in a line point", fields({{"line",
+                                                  "<first><x><zones><polygon></polygon></zones>0</x><y>0</y></first>"
+                                                  "<second><x>1</x><y>1</y></second>"},
+                                                 {"zones", kZones}})},
+        {"a text that is markup of the reader", fields({{"zones", "<?xml?>"}})},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(cgi::checkSettingsForm(c.form, &why)) << c.name;
+        EXPECT_NE("", why) << c.name;
+    }
+    // A zones element hidden in the line is caught by reading the file back:
+    // the reader takes the first "<zones>" of the whole file.
     std::string why;
-    EXPECT_TRUE(cgi::checkSettingsForm(f, &why)) << cgi::settingsText(f) << why;
-  }
-}
-
-TEST(SettingsFormCheckTest, RefusesFormsTheFileCannotCarry) {
-  cgi::Fields many;
-  for (int i = 0; i < 65; ++i) many.insert("k" + std::to_string(i), "1");
-  cgi::Fields sixtyFour;
-  for (int i = 0; i < 64; ++i) sixtyFour.insert("k" + std::to_string(i), "1");
-  EXPECT_TRUE(cgi::checkSettingsForm(sixtyFour));
-
-  struct Case {
-    const char* name;
-    cgi::Fields form;
-  };
-  const Case cases[] = {
-      {"65 fields", many},
-      {"empty key", fields({{"", "x"}})},
-      {"61-byte key", fields({{std::string(61, 'k').c_str(), "1"}})},
-      {"key with a dot", fields({{"a.b", "1"}})},
-      {"key with a blank", fields({{"a b", "1"}})},
-      {"key with a slash", fields({{"a/b", "1"}})},
-      {"key with a byte above 0x7f", fields({{"caf\xc3\xa9", "1"}})},
-      {"zero byte in a value", fields({{"a", std::string("x\0y", 3)}})},
-      {"zero byte in zones", fields({{"zones", std::string("<polygon>\0</polygon>", 20)}})},
-      {"< in a plain value", fields({{"a", "x<y"}})},
-      {"element in a plain value", fields({{"a", "<b>1</b>"}})},
-      {"end tag in a plain value", fields({{"a", "1</a><b>2"}})},
-      {"256-byte plain value", fields({{"a", std::string(256, 'v')}})},
-      {"point outside a polygon", fields({{"zones", "<point><x>1</x><y>1</y></point>"}})},
-      {"zones that do not parse", fields({{"zones", "<polygon>"}})},
-      {"zones closing the key", fields({{"zones", "</zones><a>1</a><zones>"}})},
-      {"non-finite coordinate", fields({{"zones", "<polygon><point><x>nan</x><y>0</y></point></polygon>"}})},
-      {"line in the wrong order", fields({{"line", "<second><x>0</x><y>0</y></second><first><x>1</x><y>1</y></first>"}})},
-      {"zones hidden in line", fields({{"line", kLine + "<zones><polygon></polygon></zones>"}, {"zones", kZones}})},
-      {"zones hidden in a line point",
-       fields({{"line", "<first><x><zones><polygon></polygon></zones>0</x><y>0</y></first>"
-                        "<second><x>1</x><y>1</y></second>"},
-               {"zones", kZones}})},
-      {"a text that is markup of the reader", fields({{"zones", "<?xml?>"}})},
-  };
-  for (const Case& c : cases) {
-    std::string why;
-    EXPECT_FALSE(cgi::checkSettingsForm(c.form, &why)) << c.name;
-    EXPECT_NE("", why) << c.name;
-  }
-  // A zones element hidden in the line is caught by reading the file back:
-  // the reader takes the first "<zones>" of the whole file.
-  std::string why;
-  EXPECT_FALSE(cgi::checkSettingsForm(
-      fields({{"line", "<first><x><zones><polygon></polygon></zones>0</x><y>0</y></first>"
-                       "<second><x>1</x><y>1</y></second>"},
-              {"zones", kZones}}),
-      &why));
-  EXPECT_EQ("value of zones reads back differently", why);
+    EXPECT_FALSE(cgi::checkSettingsForm(fields({{"line",
+                                                 "<first><x><zones><polygon></polygon></zones>0</x><y>0</y></first>"
+                                                 "<second><x>1</x><y>1</y></second>"},
+                                                {"zones", kZones}}),
+                                        &why));
+    EXPECT_EQ("value of zones reads back differently", why);
 }
 
 // The file the check lets through reads back to the same fields.
-TEST(SettingsFormCheckTest, AcceptedFormReadsBackThroughTheProgramsReader) {
-  const cgi::Fields form = fields({{"zones", kZones}, {"line", kLine}, {"a", "x & y"}, {"b", ""}});
-  ASSERT_TRUE(cgi::checkSettingsForm(form));
-  SettingsMap back;
-  ASSERT_TRUE(readSettingsText(cgi::settingsText(form), back));
-  ASSERT_EQ(form.size(), back.size());
-  for (const auto& kv : form) EXPECT_EQ(kv.second, back[kv.first]) << kv.first;
+TEST(SettingsFormCheckTest, AcceptedFormReadsBackThroughTheProgramsReader)
+{
+    const cgi::Fields form = fields({{"zones", kZones}, {"line", kLine}, {"a", "x & y"}, {"b", ""}});
+    ASSERT_TRUE(cgi::checkSettingsForm(form));
+    SettingsMap back;
+    ASSERT_TRUE(readSettingsText(cgi::settingsText(form), back));
+    ASSERT_EQ(form.size(), back.size());
+    for (const auto& kv : form)
+        EXPECT_EQ(kv.second, back[kv.first]) << kv.first;
 }
 
 }  // namespace

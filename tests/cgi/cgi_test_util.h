@@ -20,50 +20,53 @@ namespace cgitest {
 const int kWaitMs = 60000;
 
 struct Answer {
-  int status = -1;
-  std::string out;
-  std::string err;
+    int status = -1;
+    std::string out;
+    std::string err;
 };
 
-inline std::string uniqueName() {
-  static std::atomic<int> n{0};
-  return "CgiProgram_" + std::to_string(getpid()) + "_" + std::to_string(++n);
+inline std::string uniqueName()
+{
+    static std::atomic<int> n{0};
+    return "CgiProgram_" + std::to_string(getpid()) + "_" + std::to_string(++n);
 }
 
 // The kit answers at once and traces into the home's trace file.
-inline std::vector<std::string> kitEnv(const zutest::ProgramHome& home, const std::vector<std::string>& extra = {}) {
-  std::vector<std::string> env = {"CSDK_SIM_PACE=0", "CSDK_SIM_TRACE=" + home.tracePath()};
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
+inline std::vector<std::string> kitEnv(const zutest::ProgramHome& home, const std::vector<std::string>& extra = {})
+{
+    std::vector<std::string> env = {"CSDK_SIM_PACE=0", "CSDK_SIM_TRACE=" + home.tracePath()};
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
 }
 
 // Runs the program with exactly env, body on standard input and the home's
 // html folder (or workDir) as working folder.
 inline Answer runCgi(const zutest::ProgramHome& home, const std::string& program, const std::vector<std::string>& env,
                      const std::string& body = std::string(), const std::vector<std::string>& args = {},
-                     const std::string& workDir = std::string(), const std::vector<std::string>& prefix = {}) {
-  static std::atomic<int> inputs{0};
-  const std::string input = home.root() + "/stdin." + std::to_string(++inputs);
-  Answer a;
-  if (!zutest::writeTextFile(input, body)) {
-    ADD_FAILURE() << "cannot write " << input;
+                     const std::string& workDir = std::string(), const std::vector<std::string>& prefix = {})
+{
+    static std::atomic<int> inputs{0};
+    const std::string input = home.root() + "/stdin." + std::to_string(++inputs);
+    Answer a;
+    if (!zutest::writeTextFile(input, body)) {
+        ADD_FAILURE() << "cannot write " << input;
+        return a;
+    }
+    zutest::SpawnOptions o;
+    o.env = env;
+    o.exactEnv = true;
+    o.stdinFile = input;
+    o.workDir = workDir.empty() ? home.html() : workDir;
+    o.prefix = prefix;
+    zutest::ChildProgram child;
+    if (!child.start(program, args, o)) {
+        ADD_FAILURE() << "cannot start " << program;
+        return a;
+    }
+    a.status = child.wait(kWaitMs);
+    a.out = child.output();
+    a.err = child.errors();
     return a;
-  }
-  zutest::SpawnOptions o;
-  o.env = env;
-  o.exactEnv = true;
-  o.stdinFile = input;
-  o.workDir = workDir.empty() ? home.html() : workDir;
-  o.prefix = prefix;
-  zutest::ChildProgram child;
-  if (!child.start(program, args, o)) {
-    ADD_FAILURE() << "cannot start " << program;
-    return a;
-  }
-  a.status = child.wait(kWaitMs);
-  a.out = child.output();
-  a.err = child.errors();
-  return a;
 }
 
 }  // namespace cgitest

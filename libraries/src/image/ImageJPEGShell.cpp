@@ -6,10 +6,11 @@
 
 namespace zuil {
 
-bool ImageJPEG::init(unsigned char* bytes, uint32_t, bool owned) {
-  if (owned && bytes != mData)
-    delete[] bytes;
-  return false;
+bool ImageJPEG::init(unsigned char* bytes, uint32_t, bool owned)
+{
+    if (owned && bytes != mData)
+        delete[] bytes;
+    return false;
 }
 
 bool ImageJPEG::toFlatImage(zu_image&, uint32_t) const { return false; }

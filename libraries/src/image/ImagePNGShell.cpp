@@ -21,21 +21,15 @@ std::string ImagePNG::getTypeName() const { return "zuil_ImagePNG"; }
 
 std::string ImagePNG::toXML() const { return toXML("zuil_ImagePNG"); }
 
-std::string ImagePNG::toXML(const char*) const {
-  throw zutl::Exception("zuil::ImagePNG::toXML() - not implemented.");
-}
+std::string ImagePNG::toXML(const char*) const { throw zutl::Exception("zuil::ImagePNG::toXML() - not implemented."); }
 
-bool ImagePNG::fromXML(const char*) {
-  throw zutl::Exception("zuil::ImagePNG::fromXML() - not implemented.");
-}
+bool ImagePNG::fromXML(const char*) { throw zutl::Exception("zuil::ImagePNG::fromXML() - not implemented."); }
 
 uint32_t ImagePNG::getBinLength() const { return 0; }
 
 uint32_t ImagePNG::toBin(unsigned char*) const { return 0; }
 
-uint32_t ImagePNG::fromBin(const unsigned char*, uint32_t) {
-  throw zutl::Exception(zusl::kFromBinFailed);
-}
+uint32_t ImagePNG::fromBin(const unsigned char*, uint32_t) { throw zutl::Exception(zusl::kFromBinFailed); }
 
 bool ImagePNG::toFile(const char*) const { return false; }
 

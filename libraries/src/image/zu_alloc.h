@@ -52,8 +52,8 @@ void zu_alloc_fail_next(uint32_t n);
 // state (start from a zero record), uses it from one thread at a time and
 // releases it with zu_free_list_release.
 struct zu_free_list {
-  void* head;
-  uint32_t count;  // records waiting
+    void* head;
+    uint32_t count;  // records waiting
 };
 
 // A zero-filled record of size bytes (at least a pointer's size): the

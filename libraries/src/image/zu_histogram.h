@@ -11,8 +11,8 @@
 enum { ZU_HISTOGRAM_CELLS = 64 };
 
 struct zu_histogram {
-  uint32_t counts[ZU_HISTOGRAM_CELLS];
-  uint32_t xsums[ZU_HISTOGRAM_CELLS];
-  uint32_t ysums[ZU_HISTOGRAM_CELLS];
-  uint32_t total;
+    uint32_t counts[ZU_HISTOGRAM_CELLS];
+    uint32_t xsums[ZU_HISTOGRAM_CELLS];
+    uint32_t ysums[ZU_HISTOGRAM_CELLS];
+    uint32_t total;
 };

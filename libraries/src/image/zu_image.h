@@ -22,17 +22,17 @@
 #include "zu_geometry.h"
 
 struct zu_image {
-  uint8_t* data;
-  uint32_t width;
-  uint32_t height;
-  uint32_t channels;
-  uint32_t size;  // width * height * channels
+    uint8_t* data;
+    uint32_t width;
+    uint32_t height;
+    uint32_t channels;
+    uint32_t size;  // width * height * channels
 };
 
 // One Sobel gradient sample.
 struct zu_magnitude {
-  int32_t x;
-  int32_t y;
+    int32_t x;
+    int32_t y;
 };
 
 // One detected blob in a singly linked list; every record is allocated on its
@@ -41,12 +41,12 @@ struct zu_magnitude {
 // leading four fields are the blob's box; use zu_vertex_bbox to take them as
 // a zu_bbox.
 struct zu_vertex {
-  int32_t x;
-  int32_t y;
-  int32_t width;
-  int32_t height;
-  float confidence;
-  zu_vertex* next;
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+    float confidence;
+    zu_vertex* next;
 };
 
 // ---- life cycle ----

@@ -6,9 +6,10 @@ PixelImage::PixelImage() {}
 
 PixelImage::PixelImage(const PixelImage& other) : BasicImage(other) {}
 
-PixelImage& PixelImage::operator=(const PixelImage& other) {
-  BasicImage::operator=(other);
-  return *this;
+PixelImage& PixelImage::operator=(const PixelImage& other)
+{
+    BasicImage::operator=(other);
+    return *this;
 }
 
 PixelImage::~PixelImage() = default;

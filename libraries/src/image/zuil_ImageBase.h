@@ -19,35 +19,35 @@ namespace zuil {
 
 class ImageBase : public zusl::Serializable {
 public:
-  ~ImageBase() override;
+    ~ImageBase() override;
 
-  virtual uint32_t getWidth() const = 0;
-  virtual uint32_t getHeight() const = 0;
-  virtual bool resize(uint32_t width, uint32_t height) = 0;
-  virtual bool empty() const = 0;
-  virtual void clear() = 0;
-  // True when both images have the same width and height.
-  virtual bool checkResolution(const ImageBase& other) const;
+    virtual uint32_t getWidth() const = 0;
+    virtual uint32_t getHeight() const = 0;
+    virtual bool resize(uint32_t width, uint32_t height) = 0;
+    virtual bool empty() const = 0;
+    virtual void clear() = 0;
+    // True when both images have the same width and height.
+    virtual bool checkResolution(const ImageBase& other) const;
 };
 
 class BasicImage : public ImageBase {
 public:
-  BasicImage();
-  BasicImage(uint32_t width, uint32_t height);
-  BasicImage(const BasicImage& other);
-  BasicImage& operator=(const BasicImage& other);
-  ~BasicImage() override;
+    BasicImage();
+    BasicImage(uint32_t width, uint32_t height);
+    BasicImage(const BasicImage& other);
+    BasicImage& operator=(const BasicImage& other);
+    ~BasicImage() override;
 
-  uint32_t getWidth() const override;
-  uint32_t getHeight() const override;
-  // True when the width or the height is 0.
-  bool empty() const override;
-  // Width and height 0.
-  void clear() override;
+    uint32_t getWidth() const override;
+    uint32_t getHeight() const override;
+    // True when the width or the height is 0.
+    bool empty() const override;
+    // Width and height 0.
+    void clear() override;
 
 protected:
-  uint32_t mWidth;
-  uint32_t mHeight;
+    uint32_t mWidth;
+    uint32_t mHeight;
 };
 
 }  // namespace zuil

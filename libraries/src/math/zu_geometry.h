@@ -11,42 +11,42 @@
 
 // Axis-aligned box: columns x .. x + width - 1, rows y .. y + height - 1.
 struct zu_bbox {
-  uint32_t x;
-  uint32_t y;
-  uint32_t width;
-  uint32_t height;
+    uint32_t x;
+    uint32_t y;
+    uint32_t width;
+    uint32_t height;
 };
 
 // Segment from (x1, y1) to (x2, y2).
 struct zu_segment {
-  int32_t x1;
-  int32_t y1;
-  int32_t x2;
-  int32_t y2;
+    int32_t x1;
+    int32_t y1;
+    int32_t x2;
+    int32_t y2;
 };
 
 // Axis-aligned ellipse kept by its foci; the foci lie on the horizontal line
 // through the centre when the width is at least the height, else on the
 // vertical one.
 struct zu_ellipse {
-  float f1x;
-  float f1y;
-  float f2x;
-  float f2y;
-  float cx;
-  float cy;
-  float major;
-  float minor;
+    float f1x;
+    float f1y;
+    float f2x;
+    float f2y;
+    float cx;
+    float cy;
+    float major;
+    float minor;
 };
 
 struct zu_point {
-  int32_t x;
-  int32_t y;
+    int32_t x;
+    int32_t y;
 };
 
 struct zu_fpoint {
-  float x;
-  float y;
+    float x;
+    float y;
 };
 
 // ---- boxes ----

@@ -23,56 +23,56 @@ namespace zuml {
 
 class ColorHistogram : public Histogram {
 public:
-  // 3 bits per channel: 512 bins.
-  ColorHistogram();
-  // p * q * r bins; each channel's bits are the position of the highest set
-  // bit of its count (0 for 0 and 1). Counts of 512 and more (9 bits)
-  // throw.
-  ColorHistogram(uint32_t p, uint32_t q, uint32_t r);
-  // The detection core's 64-cell histogram: 2 bits per channel, its counts
-  // and total.
-  explicit ColorHistogram(const zu_histogram& source);
-  ColorHistogram(const ColorHistogram& other);
-  ColorHistogram& operator=(const ColorHistogram& other);
-  ~ColorHistogram() override;
+    // 3 bits per channel: 512 bins.
+    ColorHistogram();
+    // p * q * r bins; each channel's bits are the position of the highest set
+    // bit of its count (0 for 0 and 1). Counts of 512 and more (9 bits)
+    // throw.
+    ColorHistogram(uint32_t p, uint32_t q, uint32_t r);
+    // The detection core's 64-cell histogram: 2 bits per channel, its counts
+    // and total.
+    explicit ColorHistogram(const zu_histogram& source);
+    ColorHistogram(const ColorHistogram& other);
+    ColorHistogram& operator=(const ColorHistogram& other);
+    ~ColorHistogram() override;
 
-  // Masks and shifts from the three bit counts.
-  void initialize();
-  using Histogram::setBins;
-  // Bits as the constructor sets them and p * q * r zero bins.
-  void setBins(uint32_t p, uint32_t q, uint32_t r);
-  // setBins when any resulting bit count differs from the stored one.
-  void ensureBins(uint32_t p, uint32_t q, uint32_t r);
+    // Masks and shifts from the three bit counts.
+    void initialize();
+    using Histogram::setBins;
+    // Bits as the constructor sets them and p * q * r zero bins.
+    void setBins(uint32_t p, uint32_t q, uint32_t r);
+    // setBins when any resulting bit count differs from the stored one.
+    void ensureBins(uint32_t p, uint32_t q, uint32_t r);
 
-  uint32_t getBits(int channel) const { return mBits[channel]; }
-  uint32_t getBin(uint8_t c0, uint8_t c1, uint8_t c2) const;
-  void addColor(uint8_t c0, uint8_t c1, uint8_t c2, uint32_t n = 1);
-  using Histogram::getValue;
-  float getValue(uint8_t c0, uint8_t c1, uint8_t c2) const;
-  // The cell centre packed as c0 | c1 << 8 | c2 << 16.
-  void binToColor(uint32_t index, uint32_t& packed) const;
-  // The cell centre (channel 0 red, 1 green, 2 blue) as hue in degrees,
-  // saturation and value 0..1.
-  void binToHSV(uint32_t index, float& hue, float& saturation, float& value) const;
+    uint32_t getBits(int channel) const { return mBits[channel]; }
+    uint32_t getBin(uint8_t c0, uint8_t c1, uint8_t c2) const;
+    void addColor(uint8_t c0, uint8_t c1, uint8_t c2, uint32_t n = 1);
+    using Histogram::getValue;
+    float getValue(uint8_t c0, uint8_t c1, uint8_t c2) const;
+    // The cell centre packed as c0 | c1 << 8 | c2 << 16.
+    void binToColor(uint32_t index, uint32_t& packed) const;
+    // The cell centre (channel 0 red, 1 green, 2 blue) as hue in degrees,
+    // saturation and value 0..1.
+    void binToHSV(uint32_t index, float& hue, float& saturation, float& value) const;
 
-  uint32_t getTypeId() const override;
-  std::string getTypeName() const override;
-  std::string toXML() const override;
-  std::string toXML(const char* tag) const override;
-  bool fromXML(const char* xml) override;
-  uint32_t getBinLength() const override;
-  uint32_t toBin(unsigned char* out) const override;
-  uint32_t fromBin(const unsigned char* data, uint32_t length) override;
+    uint32_t getTypeId() const override;
+    std::string getTypeName() const override;
+    std::string toXML() const override;
+    std::string toXML(const char* tag) const override;
+    bool fromXML(const char* xml) override;
+    uint32_t getBinLength() const override;
+    uint32_t toBin(unsigned char* out) const override;
+    uint32_t fromBin(const unsigned char* data, uint32_t length) override;
 
 private:
-  static uint32_t bitsOf(uint32_t count);
-  void setBits(uint32_t p, uint32_t q, uint32_t r);
-  uint32_t centre(uint32_t index, int channel) const;
+    static uint32_t bitsOf(uint32_t count);
+    void setBits(uint32_t p, uint32_t q, uint32_t r);
+    uint32_t centre(uint32_t index, int channel) const;
 
-  uint32_t mBits[3];
-  uint32_t mMask[3];
-  uint32_t mShift2;
-  uint32_t mLevelShift[3];
+    uint32_t mBits[3];
+    uint32_t mMask[3];
+    uint32_t mShift2;
+    uint32_t mLevelShift[3];
 };
 
 }  // namespace zuml

@@ -9,19 +9,19 @@ namespace zuml {
 template <class T>
 class RunningAvg {
 public:
-  RunningAvg(T newWeight, T oldWeight) : mValue(T(0)), mNewWeight(newWeight), mOldWeight(oldWeight) {}
-  virtual ~RunningAvg() {}
+    RunningAvg(T newWeight, T oldWeight) : mValue(T(0)), mNewWeight(newWeight), mOldWeight(oldWeight) {}
+    virtual ~RunningAvg() {}
 
-  void update(T sample) { mValue = sample * mNewWeight + mValue * mOldWeight; }
-  void setValue(T value) { mValue = value; }
-  T getValue() const { return mValue; }
-  T getNewWeight() const { return mNewWeight; }
-  T getOldWeight() const { return mOldWeight; }
+    void update(T sample) { mValue = sample * mNewWeight + mValue * mOldWeight; }
+    void setValue(T value) { mValue = value; }
+    T getValue() const { return mValue; }
+    T getNewWeight() const { return mNewWeight; }
+    T getOldWeight() const { return mOldWeight; }
 
 private:
-  T mValue;
-  T mNewWeight;
-  T mOldWeight;
+    T mValue;
+    T mNewWeight;
+    T mOldWeight;
 };
 
 }  // namespace zuml

@@ -8,45 +8,57 @@ namespace {
 
 // Characters of 32 and below (space and control characters) are blank; bytes
 // of 128 and above count as text whatever the signedness of char.
-bool isBlankRun(const char* begin, const char* end) {
+bool isBlankRun(const char* begin, const char* end)
+{
     for (const char* p = begin; p != end; ++p) {
-        if (static_cast<unsigned char>(*p) > 32) return false;
+        if (static_cast<unsigned char>(*p) > 32)
+            return false;
     }
     return true;
 }
 
-void copyName(char* dest, const char* src, size_t len) {
-    if (len > kTreeNodeNameSize - 1) len = kTreeNodeNameSize - 1;
+void copyName(char* dest, const char* src, size_t len)
+{
+    if (len > kTreeNodeNameSize - 1)
+        len = kTreeNodeNameSize - 1;
     memcpy(dest, src, len);
     dest[len] = '\0';
 }
 
-treeNode* newNode(int level, const char* name) {
+treeNode* newNode(int level, const char* name)
+{
     treeNode* node = static_cast<treeNode*>(calloc(1, sizeof(treeNode)));
-    if (!node) return nullptr;
+    if (!node)
+        return nullptr;
     node->level = level;
     copyName(node->name, name, strlen(name));
     return node;
 }
 
-bool attach(treeNode* parent, treeNode* child) {
-    if (parent->childNum < 0 || parent->childNum >= kTreeNodeMaxChildren) return false;
+bool attach(treeNode* parent, treeNode* child)
+{
+    if (parent->childNum < 0 || parent->childNum >= kTreeNodeMaxChildren)
+        return false;
     parent->children[parent->childNum++] = child;
     return true;
 }
 
-void freeQuietly(treeNode* node) {
+void freeQuietly(treeNode* node)
+{
     for (int32_t i = 0; i < node->childNum && i < kTreeNodeMaxChildren; ++i) {
-        if (node->children[i]) freeQuietly(node->children[i]);
+        if (node->children[i])
+            freeQuietly(node->children[i]);
     }
     free(node);
 }
 
 }  // namespace
 
-const char* parseXmlBuf(const char* pos, char* name, char* closeName, char* text, int* kind) {
+const char* parseXmlBuf(const char* pos, char* name, char* closeName, char* text, int* kind)
+{
     const char* lt = strchr(pos, '<');
-    if (!lt) return nullptr;
+    if (!lt)
+        return nullptr;
     const char* gt = strchr(lt + 1, '>');
     if (!gt) {
         *kind = kXmlTagRefused;
@@ -82,9 +94,11 @@ const char* parseXmlBuf(const char* pos, char* name, char* closeName, char* text
         const char* bodyEnd = tag + tagLen - 1;  // the '>' position
         if (memchr(body, ' ', static_cast<size_t>(bodyEnd - body))) {
             const char* w = body;
-            while (w != bodyEnd && *w == ' ') ++w;
+            while (w != bodyEnd && *w == ' ')
+                ++w;
             const char* e = w;
-            while (e != bodyEnd && *e != ' ') ++e;
+            while (e != bodyEnd && *e != ' ')
+                ++e;
             copyName(name, w, static_cast<size_t>(e - w));
         } else {
             const char* slash = static_cast<const char*>(memchr(body, '/', static_cast<size_t>(bodyEnd - body)));
@@ -106,31 +120,42 @@ const char* parseXmlBuf(const char* pos, char* name, char* closeName, char* text
     return gt + 1;
 }
 
-treeNode* findPoint2Add(treeNode* node, int level) {
-    if (!node) return nullptr;
-    if (node->level == level && node->closed != 1) return node;
+treeNode* findPoint2Add(treeNode* node, int level)
+{
+    if (!node)
+        return nullptr;
+    if (node->level == level && node->closed != 1)
+        return node;
     for (int32_t i = 0; i < node->childNum && i < kTreeNodeMaxChildren; ++i) {
         treeNode* found = findPoint2Add(node->children[i], level);
-        if (found) return found;
+        if (found)
+            return found;
     }
     return nullptr;
 }
 
-treeNode* findPoint2Close(treeNode* node, const char* name, int level) {
-    if (!node) return nullptr;
-    if (node->level == level && node->closed != 1 && strcmp(node->name, name) == 0) return node;
+treeNode* findPoint2Close(treeNode* node, const char* name, int level)
+{
+    if (!node)
+        return nullptr;
+    if (node->level == level && node->closed != 1 && strcmp(node->name, name) == 0)
+        return node;
     for (int32_t i = 0; i < node->childNum && i < kTreeNodeMaxChildren; ++i) {
         treeNode* found = findPoint2Close(node->children[i], name, level);
-        if (found) return found;
+        if (found)
+            return found;
     }
     return nullptr;
 }
 
-treeNode* addNode(treeNode* root, int level, const char* name) {
+treeNode* addNode(treeNode* root, int level, const char* name)
+{
     treeNode* parent = findPoint2Add(root, level - 1);
-    if (!parent) return nullptr;
+    if (!parent)
+        return nullptr;
     treeNode* node = newNode(level, name);
-    if (!node) return nullptr;
+    if (!node)
+        return nullptr;
     if (!attach(parent, node)) {
         free(node);
         return nullptr;
@@ -138,7 +163,8 @@ treeNode* addNode(treeNode* root, int level, const char* name) {
     return node;
 }
 
-treeNode* addEmptyNode(treeNode* root, int level, const char* name) {
+treeNode* addEmptyNode(treeNode* root, int level, const char* name)
+{
     treeNode* node = addNode(root, level, name);
     if (node) {
         node->level -= 1;
@@ -148,9 +174,11 @@ treeNode* addEmptyNode(treeNode* root, int level, const char* name) {
     return node;
 }
 
-treeNode* closeNode(treeNode* root, const char* name, int level, const char* text) {
+treeNode* closeNode(treeNode* root, const char* name, int level, const char* text)
+{
     treeNode* node = findPoint2Close(root, name, level + 1);
-    if (!node) return nullptr;
+    if (!node)
+        return nullptr;
     node->level -= 1;
     node->closed = 1;
     const size_t len = strnlen(text, kTreeNodeTextSize - 1);
@@ -159,10 +187,13 @@ treeNode* closeNode(treeNode* root, const char* name, int level, const char* tex
     return node;
 }
 
-int xml2Tree(const char* text, treeNode* root) {
-    if (!root) return -1;
+int xml2Tree(const char* text, treeNode* root)
+{
+    if (!root)
+        return -1;
     memset(root, 0, sizeof(treeNode));
-    if (!text) return -1;
+    if (!text)
+        return -1;
 
     // The open records are exactly the chain from the root to the innermost
     // open element, one per depth, so a stack of them finds the same parent and
@@ -184,13 +215,15 @@ int xml2Tree(const char* text, treeNode* root) {
         int kind = kXmlTagOpen;
         const char* next = parseXmlBuf(pos, name, closeName, txt, &kind);
         if (!next) {
-            if (kind == kXmlTagRefused) return -1;
+            if (kind == kXmlTagRefused)
+                return -1;
             return depth == 0 ? 0 : -1;  // an element still open at the end
         }
         pos = next;
 
         if (kind == kXmlTagOpen) {
-            if (depth >= kTreeMaxDepth) return -1;
+            if (depth >= kTreeMaxDepth)
+                return -1;
             ++depth;
             if (depth == 1) {
                 root->level = 1;
@@ -200,45 +233,56 @@ int xml2Tree(const char* text, treeNode* root) {
                 continue;
             }
             treeNode* node = newNode(depth, name);
-            if (!node) return -1;
+            if (!node)
+                return -1;
             if (!attach(open[depth - 1], node)) {
                 free(node);
                 return -1;
             }
             open[depth] = node;
         } else if (kind == kXmlTagClose) {
-            if (depth == 0) return -1;  // nothing is open
+            if (depth == 0)
+                return -1;  // nothing is open
             treeNode* node = open[depth];
-            if (strcmp(node->name, closeName) != 0) return -1;
+            if (strcmp(node->name, closeName) != 0)
+                return -1;
             node->level = depth - 1;
             node->closed = 1;
             memcpy(node->text, txt, sizeof txt);
             --depth;
-            if (depth == 0) return 0;
+            if (depth == 0)
+                return 0;
         } else {
-            if (depth >= kTreeMaxDepth) return -1;
+            if (depth >= kTreeMaxDepth)
+                return -1;
             treeNode* node = newNode(depth, name);  // closed at once: level = depth
-            if (!node) return -1;
+            if (!node)
+                return -1;
             node->closed = 1;
             if (!attach(open[depth], node)) {
                 free(node);
                 return -1;
             }
-            if (depth == 0) return 0;
+            if (depth == 0)
+                return 0;
         }
     }
 }
 
-void printAllTreeNode(const treeNode* node) {
-    if (!node) return;
+void printAllTreeNode(const treeNode* node)
+{
+    if (!node)
+        return;
     printf("%s : %s, child num : %d\n", node->name, node->text, node->childNum);
     for (int32_t i = 0; i < node->childNum && i < kTreeNodeMaxChildren; ++i) {
         printAllTreeNode(node->children[i]);
     }
 }
 
-void freeTreeNode(treeNode* node) {
-    if (!node) return;
+void freeTreeNode(treeNode* node)
+{
+    if (!node)
+        return;
     for (int32_t i = 0; i < node->childNum && i < kTreeNodeMaxChildren; ++i) {
         printf("count i  = %d \n", i);
         freeTreeNode(node->children[i]);
@@ -246,10 +290,13 @@ void freeTreeNode(treeNode* node) {
     free(node);
 }
 
-void releaseTree(treeNode* root) {
-    if (!root) return;
+void releaseTree(treeNode* root)
+{
+    if (!root)
+        return;
     for (int32_t i = 0; i < root->childNum && i < kTreeNodeMaxChildren; ++i) {
-        if (root->children[i]) freeQuietly(root->children[i]);
+        if (root->children[i])
+            freeQuietly(root->children[i]);
         root->children[i] = nullptr;
     }
     root->childNum = 0;

@@ -15,13 +15,15 @@ namespace zuml {
 // and converted to T by truncation toward zero. An empty vector throws
 // zutl::Exception.
 template <typename T>
-T median(std::vector<T>& values) {
+T median(std::vector<T>& values)
+{
     if (values.empty()) {
         ZU_THROW_HERE("zuml::median", "Cannot take the median of an empty vector.");
     }
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
-    if (n % 2 == 1) return values[n / 2];
+    if (n % 2 == 1)
+        return values[n / 2];
     const double mean = (static_cast<double>(values[n / 2 - 1]) + static_cast<double>(values[n / 2])) * 0.5;
     return static_cast<T>(mean);
 }

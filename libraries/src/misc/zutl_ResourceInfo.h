@@ -18,23 +18,23 @@ namespace zutl {
 
 class ResourceInfo : public zusl::MemberSerializable, public Attributes {
 public:
-  ResourceInfo(const String& friendlyName = String(), const String& url = String());
-  ResourceInfo(const ResourceInfo& other);
-  ResourceInfo& operator=(const ResourceInfo& other);
-  ~ResourceInfo() override;
+    ResourceInfo(const String& friendlyName = String(), const String& url = String());
+    ResourceInfo(const ResourceInfo& other);
+    ResourceInfo& operator=(const ResourceInfo& other);
+    ~ResourceInfo() override;
 
-  uint32_t getTypeId() const override;
-  std::string getTypeName() const override;
-  void fillSerializable(MemberList& list, MemberMap& map) override;
+    uint32_t getTypeId() const override;
+    std::string getTypeName() const override;
+    void fillSerializable(MemberList& list, MemberMap& map) override;
 
-  virtual void setFriendlyName(const String& name);
-  virtual void setURL(const String& url);
-  const String& getFriendlyName() const { return mFriendlyName; }
-  const String& getURL() const { return mURL; }
+    virtual void setFriendlyName(const String& name);
+    virtual void setURL(const String& url);
+    const String& getFriendlyName() const { return mFriendlyName; }
+    const String& getURL() const { return mURL; }
 
 private:
-  String mFriendlyName;
-  String mURL;
+    String mFriendlyName;
+    String mURL;
 };
 
 }  // namespace zutl

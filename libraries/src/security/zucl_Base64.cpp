@@ -4,8 +4,7 @@ namespace zucl {
 
 namespace {
 
-const char kEncodeTable[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+const char kEncodeTable[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
 
 const uint8_t kFill = 64;
 const uint8_t kInvalid = 255;
@@ -14,30 +13,38 @@ const uint8_t kInvalid = 255;
 // "=", 255 for anything else.
 struct DecodeTable {
     uint8_t index[128];
-    DecodeTable() {
-        for (uint8_t& v : index) v = kInvalid;
-        for (uint8_t i = 0; i <= kFill; ++i) index[static_cast<uint8_t>(kEncodeTable[i])] = i;
+    DecodeTable()
+    {
+        for (uint8_t& v : index)
+            v = kInvalid;
+        for (uint8_t i = 0; i <= kFill; ++i)
+            index[static_cast<uint8_t>(kEncodeTable[i])] = i;
     }
 };
 
-const DecodeTable& decodeTable() {
+const DecodeTable& decodeTable()
+{
     static const DecodeTable table;
     return table;
 }
 
 }  // namespace
 
-uint32_t base64::encodeLength(uint32_t n) {
+uint32_t base64::encodeLength(uint32_t n)
+{
     const uint64_t len = (static_cast<uint64_t>(n) + 2) / 3 * 4;
     return len > UINT32_MAX ? 0 : static_cast<uint32_t>(len);
 }
 
-uint32_t base64::decodeSize(uint32_t n) {
+uint32_t base64::decodeSize(uint32_t n)
+{
     return n % BASE64_ENCODED_BLOCK == 0 ? n / BASE64_ENCODED_BLOCK * BASE64_DECODED_BLOCK : 0;
 }
 
-uint32_t base64::encode(char* out, const unsigned char* bytes, uint32_t n) {
-    if (out == nullptr || bytes == nullptr || n == 0 || encodeLength(n) == 0) return 0;
+uint32_t base64::encode(char* out, const unsigned char* bytes, uint32_t n)
+{
+    if (out == nullptr || bytes == nullptr || n == 0 || encodeLength(n) == 0)
+        return 0;
     uint32_t w = 0;
     uint32_t i = 0;
     for (; n - i >= 3; i += 3) {
@@ -64,35 +71,45 @@ uint32_t base64::encode(char* out, const unsigned char* bytes, uint32_t n) {
     return w;
 }
 
-std::string base64::encode(const unsigned char* bytes, uint32_t n) {
+std::string base64::encode(const unsigned char* bytes, uint32_t n)
+{
     const uint32_t len = encodeLength(n);
-    if (bytes == nullptr || len == 0) return std::string();
+    if (bytes == nullptr || len == 0)
+        return std::string();
     std::string text(len + 1, '\0');
     text.resize(encode(&text[0], bytes, n));
     return text;
 }
 
-bool base64::isValid(const char* text, uint32_t length) {
-    if (text == nullptr || length == 0 || length % BASE64_ENCODED_BLOCK != 0) return false;
+bool base64::isValid(const char* text, uint32_t length)
+{
+    if (text == nullptr || length == 0 || length % BASE64_ENCODED_BLOCK != 0)
+        return false;
     const DecodeTable& table = decodeTable();
     for (uint32_t i = 0; i < length; ++i) {
         const uint8_t c = static_cast<uint8_t>(text[i]);
-        if (c >= 128) return false;
+        if (c >= 128)
+            return false;
         const uint8_t v = table.index[c];
-        if (v == kInvalid) return false;
+        if (v == kInvalid)
+            return false;
         if (v == kFill) {
             // Fill only in the last two places of the last group, and a fill in
             // the third place needs one in the fourth.
             const uint32_t fromEnd = length - i;
-            if (fromEnd > 2) return false;
-            if (fromEnd == 2 && static_cast<uint8_t>(text[i + 1]) != '=') return false;
+            if (fromEnd > 2)
+                return false;
+            if (fromEnd == 2 && static_cast<uint8_t>(text[i + 1]) != '=')
+                return false;
         }
     }
     return true;
 }
 
-uint32_t base64::decode(unsigned char* out, const char* text, uint32_t length) {
-    if (out == nullptr || !isValid(text, length)) return 0;
+uint32_t base64::decode(unsigned char* out, const char* text, uint32_t length)
+{
+    if (out == nullptr || !isValid(text, length))
+        return 0;
     const DecodeTable& table = decodeTable();
     uint32_t count = 0;
     uint32_t w = 0;
@@ -109,8 +126,10 @@ uint32_t base64::decode(unsigned char* out, const char* text, uint32_t length) {
     return count;
 }
 
-uint32_t base64::decode(unsigned char* out, const std::string& text) {
-    if (text.size() > UINT32_MAX) return 0;
+uint32_t base64::decode(unsigned char* out, const std::string& text)
+{
+    if (text.size() > UINT32_MAX)
+        return 0;
     return decode(out, text.data(), static_cast<uint32_t>(text.size()));
 }
 

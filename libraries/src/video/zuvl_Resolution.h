@@ -22,49 +22,49 @@ namespace zuvl {
 
 class Resolution : public zusl::MemberSerializable {
 public:
-  // Null-terminated tables, matched by index.
-  static const char* const NameStrings[];
-  static const char* const ResolutionStrings[];
+    // Null-terminated tables, matched by index.
+    static const char* const NameStrings[];
+    static const char* const ResolutionStrings[];
 
-  Resolution(int32_t width = 0, int32_t height = 0);
-  Resolution(const Resolution& other);
-  Resolution& operator=(const Resolution& other);
-  ~Resolution() override;
+    Resolution(int32_t width = 0, int32_t height = 0);
+    Resolution(const Resolution& other);
+    Resolution& operator=(const Resolution& other);
+    ~Resolution() override;
 
-  int32_t getWidth() const { return mWidth; }
-  int32_t getHeight() const { return mHeight; }
-  void setWidth(int32_t width) { mWidth = width; }
-  void setHeight(int32_t height) { mHeight = height; }
-  // The "%dx%d" text of the last conversion to text (empty before any).
-  const zutl::String& getText() const { return mText; }
+    int32_t getWidth() const { return mWidth; }
+    int32_t getHeight() const { return mHeight; }
+    void setWidth(int32_t width) { mWidth = width; }
+    void setHeight(int32_t height) { mHeight = height; }
+    // The "%dx%d" text of the last conversion to text (empty before any).
+    const zutl::String& getText() const { return mText; }
 
-  // "%dx%d", also stored as the cached text.
-  operator zutl::String() const;
-  // Parses a size or a name into width and height; false (resolution
-  // unchanged) for other texts and for numbers beyond 32 bits.
-  bool fromString(const zutl::String& text);
-  // The standard name of the size, else "%dx%d".
-  zutl::String toNameString() const;
-  // The larger width and the larger height; 0 by 0 counts as larger than
-  // every size.
-  Resolution getMax(const Resolution& other) const;
-  // This size fitted into target with the same aspect ratio (rounded,
-  // halves away from zero); a copy of this for a target below 1 by 1 or
-  // equal to this size.
-  Resolution scale(const Resolution& target) const;
+    // "%dx%d", also stored as the cached text.
+    operator zutl::String() const;
+    // Parses a size or a name into width and height; false (resolution
+    // unchanged) for other texts and for numbers beyond 32 bits.
+    bool fromString(const zutl::String& text);
+    // The standard name of the size, else "%dx%d".
+    zutl::String toNameString() const;
+    // The larger width and the larger height; 0 by 0 counts as larger than
+    // every size.
+    Resolution getMax(const Resolution& other) const;
+    // This size fitted into target with the same aspect ratio (rounded,
+    // halves away from zero); a copy of this for a target below 1 by 1 or
+    // equal to this size.
+    Resolution scale(const Resolution& target) const;
 
-  bool operator<(const Resolution& other) const;
-  bool operator==(const Resolution& other) const;
-  bool operator!=(const Resolution& other) const { return !(*this == other); }
+    bool operator<(const Resolution& other) const;
+    bool operator==(const Resolution& other) const;
+    bool operator!=(const Resolution& other) const { return !(*this == other); }
 
-  uint32_t getTypeId() const override;
-  std::string getTypeName() const override;
-  void fillSerializable(MemberList& list, MemberMap& map) override;
+    uint32_t getTypeId() const override;
+    std::string getTypeName() const override;
+    void fillSerializable(MemberList& list, MemberMap& map) override;
 
 private:
-  zutl::Integer mWidth;
-  zutl::Integer mHeight;
-  mutable zutl::String mText;
+    zutl::Integer mWidth;
+    zutl::Integer mHeight;
+    mutable zutl::String mText;
 };
 
 // The "%dx%d" form (as zutl::String::join writes resolutions).

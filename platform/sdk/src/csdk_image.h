@@ -17,15 +17,15 @@ size_t yuvFrameSize(int width, int height);
 // Scales 4:2:0 planar images of one size into mode 2 frames of another. The
 // index maps are rebuilt only when a size changes.
 class FrameScaler {
- public:
-  void prepare(int srcWidth, int srcHeight, int dstWidth, int dstHeight);
-  // dst holds yuvFrameSize(dstWidth, dstHeight) bytes; src has the prepared size.
-  void scale(const Planes& src, uint8_t* dst) const;
+public:
+    void prepare(int srcWidth, int srcHeight, int dstWidth, int dstHeight);
+    // dst holds yuvFrameSize(dstWidth, dstHeight) bytes; src has the prepared size.
+    void scale(const Planes& src, uint8_t* dst) const;
 
- private:
-  int mSrcW = -1, mSrcH = -1, mDstW = -1, mDstH = -1;
-  std::vector<uint32_t> mX, mY;    // source luma column / row of each output one
-  std::vector<uint32_t> mCx, mCy;  // source chroma column / row of each output pair
+private:
+    int mSrcW = -1, mSrcH = -1, mDstW = -1, mDstH = -1;
+    std::vector<uint32_t> mX, mY;    // source luma column / row of each output one
+    std::vector<uint32_t> mCx, mCy;  // source chroma column / row of each output pair
 };
 
 // Encodes a mode 2 frame as a baseline JPEG into out, which grows as needed

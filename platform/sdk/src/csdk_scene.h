@@ -12,30 +12,30 @@
 namespace csdksim {
 
 class SceneSource : public Source {
- public:
-  explicit SceneSource(const SceneSpec& spec);
+public:
+    explicit SceneSource(const SceneSpec& spec);
 
-  int width() const override { return mSpec.width; }
-  int height() const override { return mSpec.height; }
-  int fpsNum() const override { return mSpec.fpsNum; }
-  int fpsDen() const override { return mSpec.fpsDen; }
-  bool frame(uint64_t index, Planes& out) override;
-  int64_t frameCount() const override { return mCount; }
+    int width() const override { return mSpec.width; }
+    int height() const override { return mSpec.height; }
+    int fpsNum() const override { return mSpec.fpsNum; }
+    int fpsDen() const override { return mSpec.fpsDen; }
+    bool frame(uint64_t index, Planes& out) override;
+    int64_t frameCount() const override { return mCount; }
 
- private:
-  struct Texture {
-    std::vector<uint8_t> y;  // width * height of its object
-    uint8_t u = 128, v = 128;
-  };
+private:
+    struct Texture {
+        std::vector<uint8_t> y;  // width * height of its object
+        uint8_t u = 128, v = 128;
+    };
 
-  void drawObject(const ObjectSpec& o, const Texture& tex, double t, int bias, uint64_t index, Planes& out) const;
-  const int8_t* noiseRow(uint64_t index, int row) const;
+    void drawObject(const ObjectSpec& o, const Texture& tex, double t, int bias, uint64_t index, Planes& out) const;
+    const int8_t* noiseRow(uint64_t index, int row) const;
 
-  SceneSpec mSpec;
-  int64_t mCount = 0;
-  std::vector<uint8_t> mBgY, mBgU, mBgV;
-  std::vector<int8_t> mNoise;  // kNoiseLength values, then one row of wrap-around
-  std::vector<Texture> mTextures;
+    SceneSpec mSpec;
+    int64_t mCount = 0;
+    std::vector<uint8_t> mBgY, mBgU, mBgV;
+    std::vector<int8_t> mNoise;  // kNoiseLength values, then one row of wrap-around
+    std::vector<Texture> mTextures;
 };
 
 }  // namespace csdksim

@@ -10,23 +10,23 @@
 namespace csdksim {
 
 class Trace {
- public:
-  // Opens path for appending (an empty path closes the trace). Reopens only
-  // when the path changes. False when the file cannot be opened.
-  bool open(const std::string& path);
-  bool enabled() const { return mFile != nullptr; }
-  // Writes one line made from a format of the kit's own (never outside text;
-  // pass that as an argument through quoted()).
-  void line(const char* format, ...) __attribute__((format(printf, 2, 3)));
+public:
+    // Opens path for appending (an empty path closes the trace). Reopens only
+    // when the path changes. False when the file cannot be opened.
+    bool open(const std::string& path);
+    bool enabled() const { return mFile != nullptr; }
+    // Writes one line made from a format of the kit's own (never outside text;
+    // pass that as an argument through quoted()).
+    void line(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  // Outside text in double quotes with anything unprintable escaped, or
-  // (null) for a null pointer.
-  static std::string quoted(const char* text);
+    // Outside text in double quotes with anything unprintable escaped, or
+    // (null) for a null pointer.
+    static std::string quoted(const char* text);
 
- private:
-  std::mutex mMutex;
-  std::FILE* mFile = nullptr;
-  std::string mPath;
+private:
+    std::mutex mMutex;
+    std::FILE* mFile = nullptr;
+    std::string mPath;
 };
 
 }  // namespace csdksim

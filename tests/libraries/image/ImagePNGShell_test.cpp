@@ -9,27 +9,28 @@ using zuiltest::thrownText;
 
 namespace {
 
-TEST(ImagePNGTest, ShellHasNoPayloadAndRefusesEveryForm) {
-  const unsigned char bytes[] = {0x89, 'P', 'N', 'G'};
-  ImagePNG png(bytes, 4);
-  EXPECT_TRUE(png.empty());
-  EXPECT_EQ(0u, png.getBinLength());
-  unsigned char out[4] = {7, 7, 7, 7};
-  EXPECT_EQ(0u, png.toBin(out));
-  EXPECT_EQ(7, out[0]);
-  EXPECT_EQ(zusl::kFromBinFailed, thrownText([&] { png.fromBin(bytes, 4); }));
-  EXPECT_FALSE(png.toFile("/tmp/never-written.png"));
-  EXPECT_FALSE(png.fromFile("/tmp/never-written.png"));
-  EXPECT_FALSE(png.init(bytes, 4));
-  zu_image img{};
-  EXPECT_FALSE(png.toFlatImage(img, 4));
-  EXPECT_FALSE(png.fromFlatImage(img, zusl::StringMap<zutl::String>()));
-  EXPECT_EQ(707u, png.getTypeId());
-  EXPECT_EQ("zuil::ImagePNG::toXML() - not implemented.", thrownText([&] { png.toXML(); }));
-  EXPECT_EQ("zuil::ImagePNG::fromXML() - not implemented.", thrownText([&] { png.fromXML(""); }));
-  ImagePNG other;
-  other = png;
-  EXPECT_TRUE(other.empty());
+TEST(ImagePNGTest, ShellHasNoPayloadAndRefusesEveryForm)
+{
+    const unsigned char bytes[] = {0x89, 'P', 'N', 'G'};
+    ImagePNG png(bytes, 4);
+    EXPECT_TRUE(png.empty());
+    EXPECT_EQ(0u, png.getBinLength());
+    unsigned char out[4] = {7, 7, 7, 7};
+    EXPECT_EQ(0u, png.toBin(out));
+    EXPECT_EQ(7, out[0]);
+    EXPECT_EQ(zusl::kFromBinFailed, thrownText([&] { png.fromBin(bytes, 4); }));
+    EXPECT_FALSE(png.toFile("/tmp/never-written.png"));
+    EXPECT_FALSE(png.fromFile("/tmp/never-written.png"));
+    EXPECT_FALSE(png.init(bytes, 4));
+    zu_image img{};
+    EXPECT_FALSE(png.toFlatImage(img, 4));
+    EXPECT_FALSE(png.fromFlatImage(img, zusl::StringMap<zutl::String>()));
+    EXPECT_EQ(707u, png.getTypeId());
+    EXPECT_EQ("zuil::ImagePNG::toXML() - not implemented.", thrownText([&] { png.toXML(); }));
+    EXPECT_EQ("zuil::ImagePNG::fromXML() - not implemented.", thrownText([&] { png.fromXML(""); }));
+    ImagePNG other;
+    other = png;
+    EXPECT_TRUE(other.empty());
 }
 
 }  // namespace

@@ -14,20 +14,24 @@ struct Tree {
     treeNode root;
     Tree() { memset(&root, 0, sizeof root); }
     ~Tree() { releaseTree(&root); }
-    int parse(const std::string& text) {
+    int parse(const std::string& text)
+    {
         releaseTree(&root);
         return xml2Tree(text.c_str(), &root);
     }
     const treeNode* child(int i) const { return root.children[i]; }
 };
 
-std::string repeat(const std::string& s, size_t n) {
+std::string repeat(const std::string& s, size_t n)
+{
     std::string out;
-    for (size_t i = 0; i < n; ++i) out += s;
+    for (size_t i = 0; i < n; ++i)
+        out += s;
     return out;
 }
 
-std::string nested(int depth) {
+std::string nested(int depth)
+{
     std::string open, close;
     for (int i = 0; i < depth; ++i) {
         open += "<e>";
@@ -36,37 +40,41 @@ std::string nested(int depth) {
     return open + close;
 }
 
-bool allClosed(const treeNode* n, int depth) {
-    if (n->closed != 1 || n->level != depth - 1) return false;
+bool allClosed(const treeNode* n, int depth)
+{
+    if (n->closed != 1 || n->level != depth - 1)
+        return false;
     for (int i = 0; i < n->childNum; ++i) {
-        if (!allClosed(n->children[i], depth + 1)) return false;
+        if (!allClosed(n->children[i], depth + 1))
+            return false;
     }
     return true;
 }
 
-TEST(Xml2TreeTest, ReadsRealisticSettingsDocument) {
+TEST(Xml2TreeTest, ReadsRealisticSettingsDocument)
+{
     const std::string doc =
-            "<Settings>\n"
-            "  <sensitivity>60</sensitivity>\n"
-            "  <alarm_interval>5</alarm_interval>\n"
-            "  <alarm_interval_unit>seconds</alarm_interval_unit>\n"
-            "  <zone_type>inclusion</zone_type>\n"
-            "  <empty_key></empty_key>\n"
-            "  <zones>\n"
-            "    <polygon>\n"
-            "      <point><x>0.1</x><y>0.2</y></point>\n"
-            "      <point><x>0.9</x><y>0.2</y></point>\n"
-            "      <point><x>0.5</x><y>0.8</y></point>\n"
-            "    </polygon>\n"
-            "    <polygon>\n"
-            "      <point><x>0</x><y>0</y></point>\n"
-            "    </polygon>\n"
-            "  </zones>\n"
-            "  <line>\n"
-            "    <first><x>0.0</x><y>0.5</y></first>\n"
-            "    <second><x>1.0</x><y>0.5</y></second>\n"
-            "  </line>\n"
-            "</Settings>\n";
+        "<Settings>\n"
+        "  <sensitivity>60</sensitivity>\n"
+        "  <alarm_interval>5</alarm_interval>\n"
+        "  <alarm_interval_unit>seconds</alarm_interval_unit>\n"
+        "  <zone_type>inclusion</zone_type>\n"
+        "  <empty_key></empty_key>\n"
+        "  <zones>\n"
+        "    <polygon>\n"
+        "      <point><x>0.1</x><y>0.2</y></point>\n"
+        "      <point><x>0.9</x><y>0.2</y></point>\n"
+        "      <point><x>0.5</x><y>0.8</y></point>\n"
+        "    </polygon>\n"
+        "    <polygon>\n"
+        "      <point><x>0</x><y>0</y></point>\n"
+        "    </polygon>\n"
+        "  </zones>\n"
+        "  <line>\n"
+        "    <first><x>0.0</x><y>0.5</y></first>\n"
+        "    <second><x>1.0</x><y>0.5</y></second>\n"
+        "  </line>\n"
+        "</Settings>\n";
     Tree t;
     ASSERT_EQ(0, t.parse(doc));
     EXPECT_STREQ("Settings", t.root.name);
@@ -99,7 +107,8 @@ TEST(Xml2TreeTest, ReadsRealisticSettingsDocument) {
     EXPECT_TRUE(allClosed(&t.root, 1));
 }
 
-TEST(Xml2TreeTest, TextWithoutElementsLeavesRootCleared) {
+TEST(Xml2TreeTest, TextWithoutElementsLeavesRootCleared)
+{
     Tree t;
     EXPECT_EQ(0, t.parse("just words, no markup"));
     EXPECT_STREQ("", t.root.name);
@@ -107,7 +116,8 @@ TEST(Xml2TreeTest, TextWithoutElementsLeavesRootCleared) {
     EXPECT_EQ(0, t.parse(""));
 }
 
-TEST(Xml2TreeTest, KeepsBlanksAroundTextAndEmptiesBlankText) {
+TEST(Xml2TreeTest, KeepsBlanksAroundTextAndEmptiesBlankText)
+{
     Tree t;
     ASSERT_EQ(0, t.parse("<r><a>  12 </a><b> \n\t </b></r>"));
     ASSERT_EQ(2, t.root.childNum);
@@ -115,13 +125,15 @@ TEST(Xml2TreeTest, KeepsBlanksAroundTextAndEmptiesBlankText) {
     EXPECT_STREQ("", t.child(1)->text);
 }
 
-TEST(Xml2TreeTest, KeepsOnlyTextAfterLastChild) {
+TEST(Xml2TreeTest, KeepsOnlyTextAfterLastChild)
+{
     Tree t;
     ASSERT_EQ(0, t.parse("<r>before<a>1</a>between<b>2</b>after</r>"));
     EXPECT_STREQ("after", t.root.text);
 }
 
-TEST(Xml2TreeTest, SelfClosingElementsGetBareName) {
+TEST(Xml2TreeTest, SelfClosingElementsGetBareName)
+{
     Tree t;
     ASSERT_EQ(0, t.parse("<r><flag kind=\"x\" on=\"1\"/><bare/></r>"));
     ASSERT_EQ(2, t.root.childNum);
@@ -132,7 +144,8 @@ TEST(Xml2TreeTest, SelfClosingElementsGetBareName) {
     EXPECT_STREQ("bare", t.child(1)->name);
 }
 
-TEST(Xml2TreeTest, SelfClosingFirstTagEndsAtOnce) {
+TEST(Xml2TreeTest, SelfClosingFirstTagEndsAtOnce)
+{
     Tree t;
     ASSERT_EQ(0, t.parse("<only/><ignored>x</ignored>"));
     EXPECT_STREQ("", t.root.name);
@@ -140,13 +153,15 @@ TEST(Xml2TreeTest, SelfClosingFirstTagEndsAtOnce) {
     EXPECT_STREQ("only", t.child(0)->name);
 }
 
-TEST(Xml2TreeTest, IgnoresEverythingAfterRootClosed) {
+TEST(Xml2TreeTest, IgnoresEverythingAfterRootClosed)
+{
     Tree t;
     EXPECT_EQ(0, t.parse("<r><a>1</a></r><second>2</second></unbalanced><"));
     EXPECT_EQ(1, t.root.childNum);
 }
 
-TEST(Xml2TreeTest, SkipsLongTextBeforeOpeningTags) {
+TEST(Xml2TreeTest, SkipsLongTextBeforeOpeningTags)
+{
     // Only text before a closing tag is kept, so a long run elsewhere is fine.
     Tree t;
     const std::string words = repeat("word ", 400);
@@ -155,14 +170,16 @@ TEST(Xml2TreeTest, SkipsLongTextBeforeOpeningTags) {
     EXPECT_STREQ("", t.root.text);
 }
 
-TEST(Xml2TreeTest, AcceptsSixtyFourChildren) {
+TEST(Xml2TreeTest, AcceptsSixtyFourChildren)
+{
     Tree t;
     ASSERT_EQ(0, t.parse("<r>" + repeat("<c>1</c>", 64) + "</r>"));
     EXPECT_EQ(64, t.root.childNum);
     EXPECT_TRUE(allClosed(&t.root, 1));
 }
 
-TEST(Xml2TreeTest, AcceptsDeepestAllowedNesting) {
+TEST(Xml2TreeTest, AcceptsDeepestAllowedNesting)
+{
     Tree t;
     ASSERT_EQ(0, t.parse(nested(kTreeMaxDepth)));
     EXPECT_TRUE(allClosed(&t.root, 1));
@@ -180,7 +197,8 @@ void PrintTo(const DocCase& c, std::ostream* os) { *os << c.label; }
 
 class Xml2TreeDocTest : public ::testing::TestWithParam<DocCase> {};
 
-TEST_P(Xml2TreeDocTest, AnswersAsExpected) {
+TEST_P(Xml2TreeDocTest, AnswersAsExpected)
+{
     Tree t;
     EXPECT_EQ(GetParam().expected, t.parse(GetParam().text)) << GetParam().label;
 }
@@ -189,45 +207,39 @@ const std::string kTag61(61, 'n');  // "<" + 61 + ">" = 63 characters
 const std::string kTag62(62, 'n');
 
 INSTANTIATE_TEST_SUITE_P(
-        Documents, Xml2TreeDocTest,
-        ::testing::Values(
-                DocCase{"BlankRunOf1000", "<r><a>" + std::string(1000, ' ') + "</a></r>", 0},
-                DocCase{"BlankRunOfControls", "<r><a>" + std::string(1000, '\n') + "</a></r>", 0},
-                DocCase{"Text255", "<r><a>" + std::string(255, 'x') + "</a></r>", 0},
-                DocCase{"Text256", "<r><a>" + std::string(256, 'x') + "</a></r>", -1},
-                DocCase{"TextWithHighBytes", "<r><a>" + std::string(300, '\xC3') + "</a></r>", -1},
-                DocCase{"LongTextOneNonBlank", "<r><a>" + std::string(600, ' ') + "x</a></r>", -1},
-                DocCase{"Name60Closes", "<" + std::string(60, 'n') + "></" + std::string(60, 'n') + ">", 0},
-                DocCase{"Name61CannotClose", "<" + kTag61 + "></" + std::string(60, 'n') + "></" + kTag61 + ">", -1},
-                DocCase{"Name61ClosedBy64", "<" + kTag61 + "></" + kTag61 + ">", -1},
-                DocCase{"ChildName61", "<r><" + kTag61 + ">1</" + kTag61 + "></r>", -1},
-                DocCase{"SelfClosing63", "<r><" + std::string(60, 'n') + "/></r>", 0},
-                DocCase{"OpenTag64", "<" + kTag62 + "></" + kTag62 + ">", -1},
-                DocCase{"SelfClosing64", "<r><" + std::string(61, 'n') + "/></r>", -1},
-                DocCase{"CloseTag64", "<r></" + std::string(61, 'n') + "></r>", -1},
-                DocCase{"LtWithoutGt", "<r><a>1</a><b", -1},
-                DocCase{"LtWithoutGtFirst", "text <", -1},
-                DocCase{"SixtyFiveChildren", "<r>" + repeat("<c/>", 65) + "</r>", -1},
-                DocCase{"SixtyFiveOpenChildren", "<r>" + repeat("<c>1</c>", 65) + "</r>", -1},
-                DocCase{"TooDeep", nested(kTreeMaxDepth + 1), -1},
-                DocCase{"TooDeepSelfClosing",
-                                repeat("<e>", kTreeMaxDepth) + "<x/>" + repeat("</e>", kTreeMaxDepth), -1},
-                DocCase{"VeryDeep", repeat("<e>", 5000), -1},
-                DocCase{"EmptyClosingFirst", "</><r></r>", -1},
-                DocCase{"ClosingFirst", "</r><r></r>", -1},
-                DocCase{"ElementLeftOpen", "<r><a>1</a>", -1},
-                DocCase{"XmlDeclaration", "<?xml version=\"1.0\"?><r></r>", -1},
-                DocCase{"Comment", "<r><!-- note --></r>", -1},
-                DocCase{"CaseMismatch", "<r><a>1</A></r>", -1},
-                DocCase{"AttributesOnOpeningTag", "<r><a x=\"1\">1</a></r>", -1},
-                DocCase{"BlankInsideTag", "<r><a >1</a></r>", -1},
-                DocCase{"WrongInnermost", "<r><a><b></a></b></r>", -1},
-                DocCase{"EmptyNames", "<></>", -1},
-                DocCase{"EmptyChildName", "<r><>1</></r>", -1},
-                DocCase{"LoneGt", "<r>></r>", 0}),
-        [](const ::testing::TestParamInfo<DocCase>& info) { return std::string(info.param.label); });
+    Documents, Xml2TreeDocTest,
+    ::testing::Values(
+        DocCase{"BlankRunOf1000", "<r><a>" + std::string(1000, ' ') + "</a></r>", 0},
+        DocCase{"BlankRunOfControls", "<r><a>" + std::string(1000, '\n') + "</a></r>", 0},
+        DocCase{"Text255", "<r><a>" + std::string(255, 'x') + "</a></r>", 0},
+        DocCase{"Text256", "<r><a>" + std::string(256, 'x') + "</a></r>", -1},
+        DocCase{"TextWithHighBytes", "<r><a>" + std::string(300, '\xC3') + "</a></r>", -1},
+        DocCase{"LongTextOneNonBlank", "<r><a>" + std::string(600, ' ') + "x</a></r>", -1},
+        DocCase{"Name60Closes", "<" + std::string(60, 'n') + "></" + std::string(60, 'n') + ">", 0},
+        DocCase{"Name61CannotClose", "<" + kTag61 + "></" + std::string(60, 'n') + "></" + kTag61 + ">", -1},
+        DocCase{"Name61ClosedBy64", "<" + kTag61 + "></" + kTag61 + ">", -1},
+        DocCase{"ChildName61", "<r><" + kTag61 + ">1</" + kTag61 + "></r>", -1},
+        DocCase{"SelfClosing63", "<r><" + std::string(60, 'n') + "/></r>", 0},
+        DocCase{"OpenTag64", "<" + kTag62 + "></" + kTag62 + ">", -1},
+        DocCase{"SelfClosing64", "<r><" + std::string(61, 'n') + "/></r>", -1},
+        DocCase{"CloseTag64", "<r></" + std::string(61, 'n') + "></r>", -1},
+        DocCase{"LtWithoutGt", "<r><a>1</a><b", -1}, DocCase{"LtWithoutGtFirst", "text <", -1},
+        DocCase{"SixtyFiveChildren", "<r>" + repeat("<c/>", 65) + "</r>", -1},
+        DocCase{"SixtyFiveOpenChildren", "<r>" + repeat("<c>1</c>", 65) + "</r>", -1},
+        DocCase{"TooDeep", nested(kTreeMaxDepth + 1), -1},
+        DocCase{"TooDeepSelfClosing", repeat("<e>", kTreeMaxDepth) + "<x/>" + repeat("</e>", kTreeMaxDepth), -1},
+        DocCase{"VeryDeep", repeat("<e>", 5000), -1}, DocCase{"EmptyClosingFirst", "</><r></r>", -1},
+        DocCase{"ClosingFirst", "</r><r></r>", -1}, DocCase{"ElementLeftOpen", "<r><a>1</a>", -1},
+        DocCase{"XmlDeclaration", "<?xml version=\"1.0\"?><r></r>", -1}, DocCase{"Comment", "<r><!-- note --></r>", -1},
+        DocCase{"CaseMismatch", "<r><a>1</A></r>", -1},
+        DocCase{"AttributesOnOpeningTag", "<r><a x=\"1\">1</a></r>", -1},
+        DocCase{"BlankInsideTag", "<r><a >1</a></r>", -1}, DocCase{"WrongInnermost", "<r><a><b></a></b></r>", -1},
+        DocCase{"EmptyNames", "<></>", -1}, DocCase{"EmptyChildName", "<r><>1</></r>", -1},
+        DocCase{"LoneGt", "<r>></r>", 0}),
+    [](const ::testing::TestParamInfo<DocCase>& info) { return std::string(info.param.label); });
 
-TEST(Xml2TreeTest, RefusedDocumentLeavesReleasableTree) {
+TEST(Xml2TreeTest, RefusedDocumentLeavesReleasableTree)
+{
     Tree t;
     ASSERT_EQ(-1, t.parse("<r><a><b>1</b><c>" + std::string(300, 'x') + "</c></a></r>"));
     // The records built so far are attached and released by the fixture.
@@ -235,7 +247,8 @@ TEST(Xml2TreeTest, RefusedDocumentLeavesReleasableTree) {
     EXPECT_EQ(2, t.child(0)->childNum);
 }
 
-TEST(Xml2TreeTest, ParsingAgainClearsTheRoot) {
+TEST(Xml2TreeTest, ParsingAgainClearsTheRoot)
+{
     Tree t;
     ASSERT_EQ(0, t.parse("<r><a>1</a></r>"));
     ASSERT_EQ(0, t.parse("<s></s>"));
@@ -243,7 +256,8 @@ TEST(Xml2TreeTest, ParsingAgainClearsTheRoot) {
     EXPECT_EQ(0, t.root.childNum);
 }
 
-TEST(Xml2TreeTest, ParseTagReportsKinds) {
+TEST(Xml2TreeTest, ParseTagReportsKinds)
+{
     struct Case {
         const char* text;
         int kind;
@@ -252,13 +266,10 @@ TEST(Xml2TreeTest, ParseTagReportsKinds) {
         const char* tagText;
     };
     const Case cases[] = {
-            {"<abc>", kXmlTagOpen, "abc", "", ""},
-            {"<a b=\"1\">", kXmlTagOpen, "a b=\"1\"", "", ""},
-            {" 7 </abc>", kXmlTagClose, "", "abc", " 7 "},
-            {"  </abc>", kXmlTagClose, "", "abc", ""},
-            {"<abc/>", kXmlTagEmpty, "abc", "", ""},
-            {"<abc k=\"v\" />", kXmlTagEmpty, "abc", "", ""},
-            {"<  abc/>", kXmlTagEmpty, "abc/", "", ""},
+        {"<abc>", kXmlTagOpen, "abc", "", ""},         {"<a b=\"1\">", kXmlTagOpen, "a b=\"1\"", "", ""},
+        {" 7 </abc>", kXmlTagClose, "", "abc", " 7 "}, {"  </abc>", kXmlTagClose, "", "abc", ""},
+        {"<abc/>", kXmlTagEmpty, "abc", "", ""},       {"<abc k=\"v\" />", kXmlTagEmpty, "abc", "", ""},
+        {"<  abc/>", kXmlTagEmpty, "abc/", "", ""},
     };
     for (const Case& c : cases) {
         char name[kTreeNodeNameSize] = {};
@@ -290,7 +301,8 @@ TEST(Xml2TreeTest, ParseTagReportsKinds) {
     }
 }
 
-TEST(Xml2TreeTest, NodeFunctionsBuildAndCloseByLevel) {
+TEST(Xml2TreeTest, NodeFunctionsBuildAndCloseByLevel)
+{
     treeNode root;
     memset(&root, 0, sizeof root);
     root.level = 1;
@@ -309,7 +321,8 @@ TEST(Xml2TreeTest, NodeFunctionsBuildAndCloseByLevel) {
     EXPECT_EQ(1, a->level);
     EXPECT_EQ(nullptr, closeNode(&root, "a", 1, ""));
     EXPECT_EQ(nullptr, addNode(&root, 3, "orphan"));  // no open parent at level 2
-    for (int i = 1; i < kTreeNodeMaxChildren; ++i) ASSERT_NE(nullptr, addEmptyNode(&root, 2, "c"));
+    for (int i = 1; i < kTreeNodeMaxChildren; ++i)
+        ASSERT_NE(nullptr, addEmptyNode(&root, 2, "c"));
     EXPECT_EQ(nullptr, addEmptyNode(&root, 2, "c"));  // a 65th child is not attached
     releaseTree(&root);
     EXPECT_EQ(0, root.childNum);

@@ -10,14 +10,14 @@ namespace {
 
 const unsigned char* bytesOf(const char* s) { return reinterpret_cast<const unsigned char*>(s); }
 
-TEST(Base64Test, EncodesWholeAndPartialGroups) {
+TEST(Base64Test, EncodesWholeAndPartialGroups)
+{
     struct Case {
         const char* plain;
         const char* encoded;
     };
     const Case cases[] = {
-            {"ABC", "QUJD"}, {"AB", "QUI="}, {"A", "QQ=="}, {"ABCD", "QUJDRA=="},
-            {"foobar", "Zm9vYmFy"},
+        {"ABC", "QUJD"}, {"AB", "QUI="}, {"A", "QQ=="}, {"ABCD", "QUJDRA=="}, {"foobar", "Zm9vYmFy"},
     };
     for (const Case& c : cases) {
         const uint32_t n = static_cast<uint32_t>(std::strlen(c.plain));
@@ -28,7 +28,8 @@ TEST(Base64Test, EncodesWholeAndPartialGroups) {
     }
 }
 
-TEST(Base64Test, EncodeLengthAndDecodeSize) {
+TEST(Base64Test, EncodeLengthAndDecodeSize)
+{
     EXPECT_EQ(4u, zucl::base64::encodeLength(1));
     EXPECT_EQ(4u, zucl::base64::encodeLength(2));
     EXPECT_EQ(4u, zucl::base64::encodeLength(3));
@@ -42,7 +43,8 @@ TEST(Base64Test, EncodeLengthAndDecodeSize) {
     EXPECT_EQ(UINT32_MAX / 4 * 3, zucl::base64::decodeSize(UINT32_MAX - 3));
 }
 
-TEST(Base64Test, EncodeOfNothingWritesNothing) {
+TEST(Base64Test, EncodeOfNothingWritesNothing)
+{
     char out[8] = "unused";
     EXPECT_EQ(0u, zucl::base64::encode(out, bytesOf("A"), 0));
     EXPECT_EQ(0u, zucl::base64::encode(nullptr, bytesOf("A"), 1));
@@ -51,15 +53,15 @@ TEST(Base64Test, EncodeOfNothingWritesNothing) {
     EXPECT_EQ("", zucl::base64::encode(bytesOf("A"), 0));
 }
 
-TEST(Base64Test, DecodesAndCountsFill) {
+TEST(Base64Test, DecodesAndCountsFill)
+{
     struct Case {
         const char* text;
         uint32_t count;
         const char* plain;
     };
     const Case cases[] = {
-            {"QQ==", 1, "A"}, {"QUI=", 2, "AB"}, {"QUJD", 3, "ABC"}, {"Zm9vYmFy", 6, "foobar"},
-            {"QUJDRA==", 4, "ABCD"},
+        {"QQ==", 1, "A"}, {"QUI=", 2, "AB"}, {"QUJD", 3, "ABC"}, {"Zm9vYmFy", 6, "foobar"}, {"QUJDRA==", 4, "ABCD"},
     };
     for (const Case& c : cases) {
         unsigned char out[16];
@@ -73,44 +75,49 @@ TEST(Base64Test, DecodesAndCountsFill) {
     }
 }
 
-TEST(Base64Test, RejectsInvalidTextWithoutWriting) {
+TEST(Base64Test, RejectsInvalidTextWithoutWriting)
+{
     struct Case {
         std::string text;
         const char* why;
     };
     const Case cases[] = {
-            {"QUJ", "length not a multiple of 4"},
-            {"QUJDQ", "length not a multiple of 4"},
-            {"QU!D", "character outside the alphabet"},
-            {"QU D", "blank"},
-            {"QUJD\n", "line break"},
-            {std::string("QU\0D", 4), "NUL"},
-            {"QU\xC3\x84", "byte of 128 and above"},
-            {"=QUJ", "fill in the first place"},
-            {"Q=JD", "fill in the second place"},
-            {"QU=D", "fill in the third place without one in the fourth"},
-            {"QQ==QUJD", "fill before the last group"},
-            {"====", "fill only"},
-            {"Q===", "three fill characters"},
+        {"QUJ", "length not a multiple of 4"},
+        {"QUJDQ", "length not a multiple of 4"},
+        {"QU!D", "character outside the alphabet"},
+        {"QU D", "blank"},
+        {"QUJD\n", "line break"},
+        {std::string("QU\0D", 4), "NUL"},
+        {"QU\xC3\x84", "byte of 128 and above"},
+        {"=QUJ", "fill in the first place"},
+        {"Q=JD", "fill in the second place"},
+        {"QU=D", "fill in the third place without one in the fourth"},
+        {"QQ==QUJD", "fill before the last group"},
+        {"====", "fill only"},
+        {"Q===", "three fill characters"},
     };
     for (const Case& c : cases) {
         unsigned char out[16];
         std::memset(out, 0xEE, sizeof out);
         EXPECT_EQ(0u, zucl::base64::decode(out, c.text)) << c.why;
-        for (unsigned char b : out) EXPECT_EQ(0xEE, b) << c.why;
+        for (unsigned char b : out)
+            EXPECT_EQ(0xEE, b) << c.why;
     }
 }
 
-TEST(Base64Test, DecodeOfNothingAnswersZero) {
+TEST(Base64Test, DecodeOfNothingAnswersZero)
+{
     unsigned char out[4];
     EXPECT_EQ(0u, zucl::base64::decode(out, "", 0));
     EXPECT_EQ(0u, zucl::base64::decode(nullptr, "QUJD", 4));
     EXPECT_EQ(0u, zucl::base64::decode(out, nullptr, 4));
 }
 
-TEST(Base64Test, RoundTripsEveryByteValue) {
+TEST(Base64Test, RoundTripsEveryByteValue)
+{
     std::vector<unsigned char> all(256);
-    for (int i = 0; i < 256; ++i) all[i] = static_cast<unsigned char>(i);
+    for (int i = 0; i < 256; ++i)
+        all[i] = static_cast<unsigned char>(i);
     for (uint32_t n = 0; n <= all.size(); n += 37) {
         const std::string text = zucl::base64::encode(all.data(), n);
         ASSERT_EQ(zucl::base64::encodeLength(n), text.size());

@@ -30,17 +30,17 @@
 #include "zu_running_avg.h"
 
 struct zu_background {
-  zu_running_avg* edge_avgs;  // edge direction 1..360 per pixel, 0 = none
-  zu_distribution* dist_a;
-  zu_distribution* dist_b;
-  zu_distribution* dist_c;
-  uint32_t* edge_times;  // tick of each pixel's last strong edge
-  uint32_t width;
-  uint32_t height;
-  float weight;  // learning rate last set
-  int32_t edge_learning;
-  int16_t initialised;
-  int32_t colour_mode;
+    zu_running_avg* edge_avgs;  // edge direction 1..360 per pixel, 0 = none
+    zu_distribution* dist_a;
+    zu_distribution* dist_b;
+    zu_distribution* dist_c;
+    uint32_t* edge_times;  // tick of each pixel's last strong edge
+    uint32_t width;
+    uint32_t height;
+    float weight;  // learning rate last set
+    int32_t edge_learning;
+    int16_t initialised;
+    int32_t colour_mode;
 };
 
 enum { ZU_AVG_TABLE_SIZE = 766 };
@@ -89,8 +89,7 @@ int zu_background_check_region(const zu_background* bg, uint32_t angle, int32_t 
 // result (0..1, 1 = the box shows the background) from the box's colour
 // statistics or its edges against the learned edges.
 int zu_background_is_background(const zu_background* bg, const zu_image* colour, const zu_image* grey,
-                                const zu_image* mask, const zu_bbox* box, int32_t radius, int32_t mode,
-                                float* result);
+                                const zu_image* mask, const zu_bbox* box, int32_t radius, int32_t mode, float* result);
 // Colour statistics test of a box of a 4-channel frame (see the .cpp).
 int zu_background_check_varmean(const zu_image* colour, const zu_bbox* box, int32_t mode);
 // Shadow likelihood map of a colour frame (mode 1 models only): 255 where no

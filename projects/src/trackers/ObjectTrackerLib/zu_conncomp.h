@@ -19,9 +19,9 @@
 #include "zu_label_graph.h"
 
 struct zu_conncomp {
-  zu_label_graph* graph;
-  int16_t* labels;  // label image of the last call, -1 = no label
-  uint32_t label_cells;
+    zu_label_graph* graph;
+    int16_t* labels;  // label image of the last call, -1 = no label
+    uint32_t label_cells;
 };
 
 enum { ZU_MAX_LABELS = 32767 };

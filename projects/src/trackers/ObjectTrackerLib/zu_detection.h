@@ -22,16 +22,16 @@
 #include "zu_kernel.h"
 
 struct zu_detection {
-  zu_image_queue main_queue;  // difference masks of the last queue-length frames
-  zu_image result;  // foreground of the last frame: 0 or 255, eroded once
-  zu_conncomp conncomp;
-  zu_image* previous;  // frame the next input is compared with; null at a history start
-  zu_image_queue skip_queue;  // frames between the compared ones
-  zu_image* dropped;  // difference that fell out of the main queue last
-  zu_image sum;  // byte-wise sum of the masks in the main queue
-  zu_kernel kernel;
-  float sensitivity;  // 0..1, higher detects smaller changes
-  int16_t initialised;
+    zu_image_queue main_queue;  // difference masks of the last queue-length frames
+    zu_image result;            // foreground of the last frame: 0 or 255, eroded once
+    zu_conncomp conncomp;
+    zu_image* previous;         // frame the next input is compared with; null at a history start
+    zu_image_queue skip_queue;  // frames between the compared ones
+    zu_image* dropped;          // difference that fell out of the main queue last
+    zu_image sum;               // byte-wise sum of the masks in the main queue
+    zu_kernel kernel;
+    float sensitivity;  // 0..1, higher detects smaller changes
+    int16_t initialised;
 };
 
 // 0 for level 0, 255 for every other level.
@@ -72,8 +72,7 @@ int zu_process(const zu_image* input, zu_image* work, zu_image* output, zu_detec
 // threshold (for 4 channels: the squared distance of bytes 0..2 exceeds its
 // square), else 0, into the 1-channel difference; then copies current into
 // previous. All three of one size, previous and current of one layout.
-int zu_threshold(zu_image* previous, const zu_image* current, zu_image* difference, uint32_t threshold,
-                 uint8_t value);
+int zu_threshold(zu_image* previous, const zu_image* current, zu_image* difference, uint32_t threshold, uint8_t value);
 // sum += newest (oldest null) or sum = sum - oldest + newest, modulo 256.
 int zu_combine(const zu_image* newest, const zu_image* oldest, zu_image* sum);
 uint8_t zu_combine_val(uint8_t sum, uint8_t oldest, uint8_t newest);

@@ -17,14 +17,14 @@
 #include "zu_geometry.h"
 
 struct zu_distribution {
-  int32_t mean;
-  int32_t mean_square;
-  int32_t deviation;
-  int32_t weight;  // learning rate * 128, 0..128
-  int32_t min_variance;
-  int32_t min_deviation;
-  int32_t inv_deviation;  // 0 until the variance once exceeds the minimum
-  int32_t unlearned;  // 255 until the first sample, then 0
+    int32_t mean;
+    int32_t mean_square;
+    int32_t deviation;
+    int32_t weight;  // learning rate * 128, 0..128
+    int32_t min_variance;
+    int32_t min_deviation;
+    int32_t inv_deviation;  // 0 until the variance once exceeds the minimum
+    int32_t unlearned;      // 255 until the first sample, then 0
 };
 
 enum { ZU_COMP_TABLE_SIZE = 100, ZU_DIV_TABLE_SIZE = 1280, ZU_SQRT_TABLE_SIZE = 65026 };
@@ -55,36 +55,38 @@ int zu_distribution_set_weight(zu_distribution* d, float weight);
 // comparing as background. That is intended: calm pixels never flicker, and
 // a pixel starts to show foreground once motion of enough contrast has been
 // learned over it.
-inline void zu_distribution_learn(zu_distribution* d, int32_t value) {
-  if (d->unlearned != 0) {
-    d->mean = value;
-    d->mean_square = value * value;
-    d->deviation = d->min_deviation;
-    d->unlearned = 0;
-    return;
-  }
-  const int32_t w = d->weight;
-  const int32_t keep = 128 - w;
-  const int32_t mean = (d->mean * keep + value * w) >> 7;
-  const int32_t meanSquare = (d->mean_square * keep + value * value * w) >> 7;
-  d->mean = mean;
-  d->mean_square = meanSquare;
-  const int32_t variance = meanSquare - mean * mean;
-  if (variance <= d->min_variance) {
-    d->deviation = d->min_deviation;
-  } else {
-    int32_t deviation = variance < ZU_SQRT_TABLE_SIZE ? g_SqrtTable[variance] : zu_fast_sqrt(variance);
-    deviation = deviation < ZU_DIV_TABLE_SIZE ? deviation : ZU_DIV_TABLE_SIZE - 1;
-    d->deviation = deviation;
-    d->inv_deviation = g_DivTable[deviation];
-  }
+inline void zu_distribution_learn(zu_distribution* d, int32_t value)
+{
+    if (d->unlearned != 0) {
+        d->mean = value;
+        d->mean_square = value * value;
+        d->deviation = d->min_deviation;
+        d->unlearned = 0;
+        return;
+    }
+    const int32_t w = d->weight;
+    const int32_t keep = 128 - w;
+    const int32_t mean = (d->mean * keep + value * w) >> 7;
+    const int32_t meanSquare = (d->mean_square * keep + value * value * w) >> 7;
+    d->mean = mean;
+    d->mean_square = meanSquare;
+    const int32_t variance = meanSquare - mean * mean;
+    if (variance <= d->min_variance) {
+        d->deviation = d->min_deviation;
+    } else {
+        int32_t deviation = variance < ZU_SQRT_TABLE_SIZE ? g_SqrtTable[variance] : zu_fast_sqrt(variance);
+        deviation = deviation < ZU_DIV_TABLE_SIZE ? deviation : ZU_DIV_TABLE_SIZE - 1;
+        d->deviation = deviation;
+        d->inv_deviation = g_DivTable[deviation];
+    }
 }
 
 // Match score 0..255 of a channel value (255 = background).
-inline uint32_t zu_distribution_score(const zu_distribution* d, int32_t value) {
-  int32_t diff = value - d->mean;
-  diff = diff < 0 ? -diff : diff;
-  const uint32_t z = static_cast<uint32_t>(d->inv_deviation) * static_cast<uint32_t>(diff);
-  const uint32_t score = z < 12800u ? g_CompTable[z >> 7] : 0u;
-  return score | (static_cast<uint32_t>(d->unlearned) & 0xFFu);
+inline uint32_t zu_distribution_score(const zu_distribution* d, int32_t value)
+{
+    int32_t diff = value - d->mean;
+    diff = diff < 0 ? -diff : diff;
+    const uint32_t z = static_cast<uint32_t>(d->inv_deviation) * static_cast<uint32_t>(diff);
+    const uint32_t score = z < 12800u ? g_CompTable[z >> 7] : 0u;
+    return score | (static_cast<uint32_t>(d->unlearned) & 0xFFu);
 }

@@ -10,11 +10,11 @@
 #include "zu_image.h"
 
 struct zu_image_queue {
-  uint32_t length;  // records held at most
-  zu_image** begin;  // length + 1 slots
-  zu_image** end;  // one past the last slot
-  zu_image** write;
-  zu_image** read;  // empty when write == read
+    uint32_t length;   // records held at most
+    zu_image** begin;  // length + 1 slots
+    zu_image** end;    // one past the last slot
+    zu_image** write;
+    zu_image** read;  // empty when write == read
 };
 
 // Stores length and allocates length + 1 empty slots; 0 for a null queue,

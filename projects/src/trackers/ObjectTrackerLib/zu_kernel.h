@@ -7,12 +7,12 @@
 #include <cstdint>
 
 struct zu_kernel {
-  uint32_t type;  // 1 ellipse, otherwise square
-  uint32_t width;  // odd
-  uint32_t height;  // odd
-  uint32_t half_width;  // width / 2
-  uint32_t half_height;  // height / 2
-  int16_t* cells;  // width * height, row by row
+    uint32_t type;         // 1 ellipse, otherwise square
+    uint32_t width;        // odd
+    uint32_t height;       // odd
+    uint32_t half_width;   // width / 2
+    uint32_t half_height;  // height / 2
+    int16_t* cells;        // width * height, row by row
 };
 
 // Even sizes grow by one. 0 for a null kernel, a zero or oversized

@@ -15,18 +15,18 @@
 #include "zu_image.h"
 
 struct zu_label_graph {
-  zu_vertex* vertices;  // box of each label (inclusive extents), capacity records
-  uint32_t capacity;  // labels the arrays hold; the graph keeps count below it
-  uint32_t count;  // labels in use
-  // Adjacency: first[label] is 1 + the index of its first pool entry (0 = none).
-  uint32_t* first;
-  uint32_t* degree;  // distinct neighbours of each label
-  uint32_t* flags;  // merge work array: label done
-  uint32_t* stack;  // search work array
-  uint32_t* edge_to;  // pool: neighbour label of each entry
-  uint32_t* edge_next;  // pool: 1 + next entry of the same label (0 = end)
-  uint32_t edge_capacity;
-  uint32_t edge_count;
+    zu_vertex* vertices;  // box of each label (inclusive extents), capacity records
+    uint32_t capacity;    // labels the arrays hold; the graph keeps count below it
+    uint32_t count;       // labels in use
+    // Adjacency: first[label] is 1 + the index of its first pool entry (0 = none).
+    uint32_t* first;
+    uint32_t* degree;     // distinct neighbours of each label
+    uint32_t* flags;      // merge work array: label done
+    uint32_t* stack;      // search work array
+    uint32_t* edge_to;    // pool: neighbour label of each entry
+    uint32_t* edge_next;  // pool: 1 + next entry of the same label (0 = end)
+    uint32_t edge_capacity;
+    uint32_t edge_count;
 };
 
 // Allocates zeroed arrays for capacity labels, count 0; 0 for a null graph
@@ -59,17 +59,18 @@ void zu_free_graph(zu_label_graph* graph);
 int zu_resolve_graph(zu_label_graph* graph, zu_vertex** list, uint32_t* count);
 
 // Grows a box in inclusive extents (x .. x + width) to include (x, y).
-inline void zu_grow_box(zu_vertex* box, int32_t x, int32_t y) {
-  if (x < box->x) {
-    box->width += box->x - x;
-    box->x = x;
-  } else if (x >= box->x + box->width) {
-    box->width = x - box->x;
-  }
-  if (y < box->y) {
-    box->height += box->y - y;
-    box->y = y;
-  } else if (y >= box->y + box->height) {
-    box->height = y - box->y;
-  }
+inline void zu_grow_box(zu_vertex* box, int32_t x, int32_t y)
+{
+    if (x < box->x) {
+        box->width += box->x - x;
+        box->x = x;
+    } else if (x >= box->x + box->width) {
+        box->width = x - box->x;
+    }
+    if (y < box->y) {
+        box->height += box->y - y;
+        box->y = y;
+    } else if (y >= box->y + box->height) {
+        box->height = y - box->y;
+    }
 }

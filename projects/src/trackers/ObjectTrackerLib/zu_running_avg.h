@@ -10,10 +10,10 @@
 #include <cstdint>
 
 struct zu_running_avg {
-  float value;
-  float weight;
-  float complement;  // 1 - weight
-  uint8_t initialised;  // set once a sample has been taken as the value
+    float value;
+    float weight;
+    float complement;     // 1 - weight
+    uint8_t initialised;  // set once a sample has been taken as the value
 };
 
 // Stores weight and 1 - weight, keeps the value; 0 for a weight outside 0..1.
