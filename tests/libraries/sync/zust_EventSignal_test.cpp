@@ -55,6 +55,12 @@ private:
 
 TEST(EventSignal, PollingLoopNeverHangsAndSeesTheEventUnderSignalStorm)
 {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer runs a signal's handler only at its own safe points, so
+    // a thread that spins on lock-free atomics can go on without running it
+    // for seconds on a loaded machine; the native and ARM legs run this storm.
+    GTEST_SKIP() << "signal handlers are deferred under ThreadSanitizer";
+#endif
     for (bool manualReset : {false, true}) {
         SCOPED_TRACE(manualReset ? "manual reset" : "automatic reset");
         zust::Event event(manualReset, false);
@@ -95,10 +101,20 @@ TEST(EventSignal, PollingLoopNeverHangsAndSeesTheEventUnderSignalStorm)
         EXPECT_TRUE(eventually([&] { return rounds.load() > before + 1000; }, 10000));
         EXPECT_TRUE(eventually([&] { return seen.load() > 0; }, 10000));
 
-        // One last signal after the storm is seen.
+        // A signal after the storm is seen. With manual reset, a signal whose
+        // handler runs between the loop's count and its reset() is absorbed
+        // by that reset, so the signal is repeated every 50 ms until one is
+        // seen; a loop that no longer sees events still fails.
         long long seenBefore = seen.load();
-        pthread_kill(looper.native_handle(), SIGUSR1);
-        EXPECT_TRUE(eventually([&] { return seen.load() > seenBefore; }, 10000));
+        int polls = 0;
+        EXPECT_TRUE(eventually(
+            [&] {
+                if (polls++ % 50 == 0) {
+                    pthread_kill(looper.native_handle(), SIGUSR1);
+                }
+                return seen.load() > seenBefore;
+            },
+            10000));
         stopLoop = true;
         looper.join();
     }
