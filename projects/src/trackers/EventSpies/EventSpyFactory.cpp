@@ -5,6 +5,7 @@
 #include "Activity.h"
 #include "AssetRemovedSpy.h"
 #include "Direction.h"
+#include "EnterExit.h"
 #include "Perimeter.h"
 #include "TripbeamSpy.h"
 #include "zusl_TypeIds.h"
@@ -196,6 +197,8 @@ EventSpy* EventSpyFactory::newEventSpy(unsigned short typeId)
         return new Activity();
     case zusl::TypeIds::AssetRemovedSpy:
         return new AssetRemovedSpy();
+    case zusl::TypeIds::EnterExitSpy:
+        return new EnterExit();
     default:
         return nullptr;
     }
@@ -223,6 +226,11 @@ EventSpy* EventSpyFactory::defaultEventSpy(unsigned short typeId)
         removed->mDetector.reset();
         return removed;
     }
+    case zusl::TypeIds::EnterExitSpy: {
+        EnterExit* passing = new EnterExit("", "", EnterExit::Both, EnterExit::Exit);
+        passing->mZones.push_back(centralSquare());
+        return passing;
+    }
     default:
         return nullptr;
     }
@@ -236,5 +244,6 @@ zusl::StringMap<zutl::String> EventSpyFactory::getAllEventSpies()
     all["PerimeterSpy"] = zutl::String(Perimeter().toXML("PerimeterSpy"));
     all["DirectionSpy"] = zutl::String(Direction().toXML("DirectionSpy"));
     all["TripbeamSpy"] = zutl::String(TripbeamSpy().toXML("TripbeamSpy"));
+    all["EnterExitSpy"] = zutl::String(EnterExit().toXML("EnterExitSpy"));
     return all;
 }
