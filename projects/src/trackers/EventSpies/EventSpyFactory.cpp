@@ -6,6 +6,7 @@
 #include "AssetRemovedSpy.h"
 #include "Direction.h"
 #include "EnterExit.h"
+#include "Idle.h"
 #include "Perimeter.h"
 #include "TripbeamSpy.h"
 #include "zusl_TypeIds.h"
@@ -199,6 +200,8 @@ EventSpy* EventSpyFactory::newEventSpy(unsigned short typeId)
         return new AssetRemovedSpy();
     case zusl::TypeIds::EnterExitSpy:
         return new EnterExit();
+    case zusl::TypeIds::IdleSpy:
+        return new Idle();
     default:
         return nullptr;
     }
@@ -231,6 +234,8 @@ EventSpy* EventSpyFactory::defaultEventSpy(unsigned short typeId)
         passing->mZones.push_back(centralSquare());
         return passing;
     }
+    case zusl::TypeIds::IdleSpy:
+        return new Idle("", "", zutl::ElapsedTime::fromMinutes(1), 25);
     default:
         return nullptr;
     }
@@ -245,5 +250,6 @@ zusl::StringMap<zutl::String> EventSpyFactory::getAllEventSpies()
     all["DirectionSpy"] = zutl::String(Direction().toXML("DirectionSpy"));
     all["TripbeamSpy"] = zutl::String(TripbeamSpy().toXML("TripbeamSpy"));
     all["EnterExitSpy"] = zutl::String(EnterExit().toXML("EnterExitSpy"));
+    all["IdleSpy"] = zutl::String(Idle().toXML("IdleSpy"));
     return all;
 }

@@ -22,6 +22,7 @@
 // assigned rule is sized again on its next frame. One thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 
@@ -41,6 +42,10 @@ class FrameEventSpy : public EventSpy {
 public:
     typedef zusl::List<zuml::Polygon2D<float>> ZoneList;
     typedef zusl::List<zuml::Polygon2D<int>> PixelZoneList;
+
+    // Most box centres a rule keeps per object: about 100 s at 10 frames a
+    // second.
+    static constexpr size_t kMaxCentres = 1024;
 
     FrameEventSpy(const char* name, const char* description);
     FrameEventSpy(const FrameEventSpy& other);

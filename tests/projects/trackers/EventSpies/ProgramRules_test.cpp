@@ -14,6 +14,7 @@
 #include "AssetRemovedSpy.h"
 #include "Direction.h"
 #include "EnterExit.h"
+#include "Idle.h"
 #include "EventDetectorParams.h"
 #include "EventSpyFactory.h"
 #include "Perimeter.h"
@@ -38,6 +39,7 @@ TEST(ProgramRules, RegistryRowsAndPresets)
         {1008, "TripbeamSpy", "Tripbeam"},
         {1012, "AssetRemovedSpy", "Asset Removed"},
         {1017, "EnterExitSpy", "Enter Exit"},
+        {1006, "IdleSpy", "Idle Object"},
     };
     const zusl::StringMap<zutl::String> catalogue = EventSpyFactory::getAllEventSpies();
     for (const auto& row : rows) {
@@ -192,6 +194,22 @@ TEST(ProgramRules, EverySettingSurvivesTheHolderAndTheStageParameters)
              const EnterExit& e = as<EnterExit>(s);
              return e.mType == EnterExit::Unknown && e.mZoneType == EnterExit::Unknown && e.mZones.empty();
          }},
+        {"Idle: wait time, movement, zones, sizes",
+         [] {
+             Idle* i = new Idle("", "", zutl::ElapsedTime(90000), 12);
+             i->mZones.push_back(zutest::polygon({{10.f, 10.f}, {90.f, 10.f}, {90.f, 90.f}}));
+             i->mMaxWidth = 0.25f;
+             i->mMaxHeight = 0.5f;
+             return i;
+         },
+         [](const EventSpy& s) {
+             const Idle& i = as<Idle>(s);
+             return i.mWaitTime.mMilliseconds == 90000 && i.mMovement == 12 && i.mZones.size() == 1 &&
+                    i.mZones.front()[2].y == 90.f && i.mMaxWidth == 0.25f && i.mMaxHeight == 0.5f;
+         }},
+        {"Idle: the default rule (off) and a negative wait time",
+         [] { return new Idle("", "", zutl::ElapsedTime(-1), -1); },
+         [](const EventSpy& s) { return as<Idle>(s).mWaitTime.mMilliseconds == -1 && as<Idle>(s).mMovement == -1; }},
     };
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(c.what);
