@@ -7,7 +7,9 @@
 #include "Direction.h"
 #include "EnterExit.h"
 #include "Idle.h"
+#include "ObjectSpy.h"
 #include "Perimeter.h"
+#include "ProfileSpy.h"
 #include "TripbeamSpy.h"
 #include "zusl_TypeIds.h"
 #include "zutl_Exception.h"
@@ -202,6 +204,10 @@ EventSpy* EventSpyFactory::newEventSpy(unsigned short typeId)
         return new EnterExit();
     case zusl::TypeIds::IdleSpy:
         return new Idle();
+    case zusl::TypeIds::ObjectSpy:
+        return new ObjectSpy();
+    case zusl::TypeIds::ProfileSpy:
+        return new ProfileSpy();
     default:
         return nullptr;
     }
@@ -236,6 +242,8 @@ EventSpy* EventSpyFactory::defaultEventSpy(unsigned short typeId)
     }
     case zusl::TypeIds::IdleSpy:
         return new Idle("", "", zutl::ElapsedTime::fromMinutes(1), 25);
+    case zusl::TypeIds::ProfileSpy:
+        return new ProfileSpy("", 0.5f, zutl::ElapsedTime(1000));
     default:
         return nullptr;
     }
@@ -251,5 +259,7 @@ zusl::StringMap<zutl::String> EventSpyFactory::getAllEventSpies()
     all["TripbeamSpy"] = zutl::String(TripbeamSpy().toXML("TripbeamSpy"));
     all["EnterExitSpy"] = zutl::String(EnterExit().toXML("EnterExitSpy"));
     all["IdleSpy"] = zutl::String(Idle().toXML("IdleSpy"));
+    all["ObjectSpy"] = zutl::String(ObjectSpy().toXML("ObjectSpy"));
+    all["ProfileSpy"] = zutl::String(ProfileSpy().toXML("ProfileSpy"));
     return all;
 }
