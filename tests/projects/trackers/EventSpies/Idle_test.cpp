@@ -10,6 +10,7 @@
 
 #include "EventSpyFactory.h"
 #include "zu_memory_logger.h"
+#include "zu_holder_test_util.h"
 #include "zu_record_test_util.h"
 #include "zu_rule_test_util.h"
 #include "zu_scripted_scene.h"
@@ -310,11 +311,7 @@ TEST(Idle, PresetAndItsHolderBytes)
     EXPECT_EQ(25, preset->mMovement);
     EXPECT_NE(std::string::npos, preset->toXML().find("<name/><desc/>"));
 
-    const std::vector<uint8_t> bytes = zutest::binaryOf(holder);
-    ZU_EXPECT_GOLDEN("EventSpyFactory_idle.bin", bytes);
-    EventSpyFactory back;
-    EXPECT_EQ(bytes.size(), zutest::readFrom(back, bytes));
-    EXPECT_EQ(bytes, zutest::binaryOf(back));
+    zutest::expectHolderBytes("EventSpyFactory_idle.bin", holder);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EventSpyFactory.h"
+#include "zu_holder_test_util.h"
 #include "zu_record_test_util.h"
 #include "zu_rule_test_util.h"
 #include "zu_test_support.h"
@@ -306,11 +307,7 @@ TEST(ObjectSpy, TheDefaultRuleInItsHolderBytes)
 {
     const ObjectSpy rule;
     const EventSpyFactory holder(&rule);
-    const std::vector<uint8_t> bytes = zutest::binaryOf(holder);
-    ZU_EXPECT_GOLDEN("EventSpyFactory_object.bin", bytes);
-    EventSpyFactory back;
-    EXPECT_EQ(bytes.size(), zutest::readFrom(back, bytes));
-    EXPECT_EQ(bytes, zutest::binaryOf(back));
+    zutest::expectHolderBytes("EventSpyFactory_object.bin", holder);
     // No preset exists for this rule.
     EXPECT_EQ(nullptr, EventSpyFactory(static_cast<unsigned short>(1011)).getSpy());
 }

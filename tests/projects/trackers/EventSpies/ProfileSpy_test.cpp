@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EventSpyFactory.h"
+#include "zu_holder_test_util.h"
 #include "zu_record_test_util.h"
 #include "zu_rule_test_util.h"
 #include "zu_test_support.h"
@@ -164,11 +165,7 @@ TEST(ProfileSpy, PresetAndItsHolderBytes)
     EXPECT_TRUE(preset->mNonContiguous);
     EXPECT_NE(std::string::npos, preset->toXML().find("<name/><desc/>"));
 
-    const std::vector<uint8_t> bytes = zutest::binaryOf(holder);
-    ZU_EXPECT_GOLDEN("EventSpyFactory_profile.bin", bytes);
-    EventSpyFactory back;
-    EXPECT_EQ(bytes.size(), zutest::readFrom(back, bytes));
-    EXPECT_EQ(bytes, zutest::binaryOf(back));
+    zutest::expectHolderBytes("EventSpyFactory_profile.bin", holder);
 }
 
 }  // namespace
