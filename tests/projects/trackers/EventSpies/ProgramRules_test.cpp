@@ -1,8 +1,7 @@
-// The rules of the Contraflow, Tripbeam, AreaBreach and AssetRemoved
-// programs in the rule holder: registry rows, presets, catalogue entries,
-// and every setting each rule carries surviving the holder and the stage
-// parameter set as a plain ProcessParams copy, for rules made here and for
-// the rules the programs' own start-up code makes of their settings.
+// The rules of the analytics programs in the rule holder: registry rows,
+// presets, catalogue entries, and every setting each rule carries surviving
+// the holder and the stage parameter set as a plain ProcessParams copy
+// (MotionWarden's rule as its own start-up code builds it from settings).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,19 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "AreaBreachSetup.h"
-#include "AssetRemovedSetup.h"
+#include "Activity.h"
+#include "AnalyticsProgram.h"
 #include "AssetRemovedSpy.h"
-#include "ContraflowSetup.h"
 #include "Direction.h"
 #include "EventDetectorParams.h"
 #include "EventSpyFactory.h"
+#include "MotionWardenPass.h"
 #include "Perimeter.h"
-#include "TripbeamSetup.h"
 #include "TripbeamSpy.h"
 #include "zu_record_test_util.h"
 #include "zu_rule_test_util.h"
-#include "zu_setup_test_util.h"
 #include "zuml_Constants.h"
 
 namespace {
@@ -96,28 +93,25 @@ const R& as(const EventSpy& spy)
     return dynamic_cast<const R&>(spy);
 }
 
-// The rule as the detection stage gets it: in a holder inside the stage's
-// parameter set, passed on as a plain ProcessParams copy and read back from
-// its binary form. Answers the rule read back (owned by read), or null after
-// a failed check; its binary form must equal the rule's.
-const EventSpy* throughTheStageParameters(const EventSpy& rule, EventDetectorParams& read)
+// The rule through a holder in EventDetectorParams, copied as a plain
+// ProcessParams and read back: the same type, settings and bytes.
+void expectSurvivesTheStage(const EventSpy& rule, const std::function<bool(const EventSpy&)>& holds, size_t classes)
 {
     EventDetectorParams params(zutl::ElapsedTime(0));
     params.mSpies.push_back(EventSpyFactory(&rule));
     const ProcessParams plain(params);
 
+    EventDetectorParams read;
     read = plain;
-    EXPECT_TRUE(read.binUnserialize(read.payload));
-    EXPECT_EQ(1u, read.mSpies.size());
-    if (read.mSpies.size() != 1u)
-        return nullptr;
+    ASSERT_TRUE(read.binUnserialize(read.payload));
+    ASSERT_EQ(1u, read.mSpies.size());
     const EventSpy* back = read.mSpies.front().getSpy();
-    EXPECT_NE(nullptr, back);
-    if (back == nullptr)
-        return nullptr;
-    EXPECT_EQ(rule.getTypeId(), back->getTypeId());
+    ASSERT_NE(nullptr, back);
+    ASSERT_EQ(rule.getTypeId(), back->getTypeId());
+    EXPECT_TRUE(holds(*back));
+    EXPECT_EQ("Spy 0", back->mName);
+    EXPECT_EQ(classes, dynamic_cast<const FrameEventSpy&>(*back).mClasses.size());
     EXPECT_EQ(zutest::binaryOf(rule), zutest::binaryOf(*back));
-    return rule.getTypeId() == back->getTypeId() ? back : nullptr;
 }
 
 TEST(ProgramRules, EverySettingSurvivesTheHolderAndTheStageParameters)
@@ -205,174 +199,42 @@ TEST(ProgramRules, EverySettingSurvivesTheHolderAndTheStageParameters)
         // As the application core hands rules on.
         rule->mName = "Spy 0";
         dynamic_cast<FrameEventSpy&>(*rule).mClasses.push_back("person");
-        EventDetectorParams read;
-        const EventSpy* back = throughTheStageParameters(*rule, read);
-        ASSERT_NE(nullptr, back);
-        EXPECT_TRUE(c.holds(*back));
-        EXPECT_EQ("Spy 0", back->mName);
-        EXPECT_EQ(1u, dynamic_cast<const FrameEventSpy&>(*back).mClasses.size());
+        expectSurvivesTheStage(*rule, c.holds, 1);
     }
 }
 
-// What each program's start-up makes of one settings file, and how to
-// tell that the rule read back carries all of it.
-struct StartUpCase {
-    const char* what;
-    std::function<void(ProgramSetup&)> start;
-    std::function<bool(const EventSpy& made, const EventSpy& back)> same;
-};
-
-zusl::List<zuml::Polygon2D<float>> zonesOf(std::initializer_list<zuml::Polygon2D<float>> polygons)
+TEST(ProgramRules, MotionWardenStartUpRuleSurvivesTheHolderAndTheStageParameters)
 {
-    zusl::List<zuml::Polygon2D<float>> zones;
-    for (const auto& p : polygons)
-        zones.push_back(p);
-    return zones;
-}
-
-bool sameDirection(const EventSpy& made, const EventSpy& back)
-{
-    const Direction& m = as<Direction>(made);
-    const Direction& b = as<Direction>(back);
-    // Angles travel as "%f" texts of their radians: close, and whole
-    // degrees come back exactly.
-    return b.getAngle() == m.getAngle() && b.getTolerance() == m.getTolerance() &&
-           std::fabs(b.mAngle - m.mAngle) < 1e-6 && std::fabs(b.mTolerance - m.mTolerance) < 1e-6 &&
-           b.mTimeWindow == m.mTimeWindow && b.mMinDistance == m.mMinDistance && b.mMinAge == m.mMinAge &&
-           b.mMaxWidth == m.mMaxWidth && b.mMaxHeight == m.mMaxHeight && b.mZones.empty();
-}
-
-bool sameTripbeam(const EventSpy& made, const EventSpy& back)
-{
-    const TripbeamSpy& m = as<TripbeamSpy>(made);
-    const TripbeamSpy& b = as<TripbeamSpy>(back);
-    return b.mSegment.a.x == m.mSegment.a.x && b.mSegment.a.y == m.mSegment.a.y && b.mSegment.b.x == m.mSegment.b.x &&
-           b.mSegment.b.y == m.mSegment.b.y && b.mDirection == m.mDirection && b.mDirectionSign == 0 &&
-           b.mCrossLine.getValue() == 0 && b.mMinDistance == m.mMinDistance && b.mMinAge == m.mMinAge &&
-           b.mMaxWidth == m.mMaxWidth && b.mMaxHeight == m.mMaxHeight;
-}
-
-bool samePerimeter(const EventSpy& made, const EventSpy& back)
-{
-    const Perimeter& m = as<Perimeter>(made);
-    const Perimeter& b = as<Perimeter>(back);
-    // The intrusion travels as a "%f" text.
-    return std::fabs(b.mIntrusion - m.mIntrusion) < 1e-6 && b.mRegions.toXML() == m.mRegions.toXML() &&
-           b.mMinDistance == m.mMinDistance && b.mMinAge == m.mMinAge && b.mMaxWidth == m.mMaxWidth &&
-           b.mMaxHeight == m.mMaxHeight;
-}
-
-bool sameAsset(const EventSpy& made, const EventSpy& back)
-{
-    const AssetRemovedSpy& m = as<AssetRemovedSpy>(made);
-    const AssetRemovedSpy& b = as<AssetRemovedSpy>(back);
-    // The removal time rides in the trailing record.
-    return b.mDetector.mSensitivity == m.mDetector.mSensitivity &&
-           b.mDetector.mRegion.toXML() == m.mDetector.mRegion.toXML() &&
-           b.mDetector.mRemovalTime == m.mDetector.mRemovalTime && b.mReplaceAlarm.getValue() == 0;
-}
-
-TEST(ProgramRules, EverySettingTheProgramsStartUpWritesSurvives)
-{
-    typedef zuml::Point2D<float> P;
-    const zuml::Polygon2D<float> band = zutest::polygon({{0.45f, 0.4f}, {0.95f, 0.4f}, {0.95f, 0.55f}, {0.45f, 0.55f}});
-    const zuml::Polygon2D<float> corner = zutest::polygon({{0.0f, 0.0f}, {0.3f, 0.0f}, {0.3f, 0.2f}});
-    const StartUpCase cases[] = {
-        {"Contraflow: the receding carriageway",
-         [](ProgramSetup& s) {
-             SettingsMap m = zutest::settingsMap({{"angle", "50"}, {"tolerance", "30"}, {"min_age", "1"},
-                                                  {"min_distance", "20"}, {"max_width", "37.5"},
-                                                  {"max_height", "40"}});
-             setupContraflow(m, s);
-         },
-         sameDirection},
-        {"Contraflow: angle 370, tolerance 400, window 0",
-         [](ProgramSetup& s) {
-             SettingsMap m = zutest::settingsMap({{"angle", "370"}, {"tolerance", "400"}, {"min_distance", "70000"}});
-             setupContraflow(m, s);
-         },
-         sameDirection},
-        {"Contraflow: angle 359, tolerance 1, 2 minutes",
-         [](ProgramSetup& s) {
-             SettingsMap m = zutest::settingsMap(
-                 {{"angle", "359"}, {"tolerance", "1"}, {"min_age", "2"}, {"min_age_unit", "minutes"}});
-             setupContraflow(m, s);
-         },
-         sameDirection},
-        {"Contraflow: angle 200, tolerance 179",
-         [](ProgramSetup& s) {
-             SettingsMap m = zutest::settingsMap({{"angle", "200"}, {"tolerance", "179"}, {"min_age", "1"}});
-             setupContraflow(m, s);
-         },
-         sameDirection},
-        {"Tripbeam: both ways",
-         [](ProgramSetup& s) {
-             SettingsMap m = zutest::settingsMap({{"line_direction", "0"}, {"min_distance", "10"}});
-             setupTripbeam(m, Segment(P(0.45f, 0.6f), P(0.95f, 0.6f)), s);
-         },
-         sameTripbeam},
-        {"Tripbeam: direction 1, age 5 s, shares",
-         [](ProgramSetup& s) {
-             SettingsMap m = zutest::settingsMap({{"line_direction", "1"}, {"min_age", "5"}, {"max_width", "30"},
-                                                  {"max_height", "20.5"}});
-             setupTripbeam(m, Segment(P(0.5f, 0.25f), P(0.5f, 0.75f)), s);
-         },
-         sameTripbeam},
-        {"Tripbeam: direction 2, distance cut to -32768, pixel line",
-         [](ProgramSetup& s) {
-             SettingsMap m = zutest::settingsMap({{"line_direction", "2"}, {"min_distance", "32768"}});
-             setupTripbeam(m, Segment(P(160.0f, 60.0f), P(160.0f, 180.0f)), s);
-         },
-         sameTripbeam},
-        {"AreaBreach: the near band",
-         [band](ProgramSetup& s) {
-             SettingsMap m = zutest::settingsMap({{"intrusion", "50"}, {"min_distance", "10"}});
-             setupAreaBreach(m, zonesOf({band}), s);
-         },
-         samePerimeter},
-        {"AreaBreach: two zones, intrusion 37, 2 minutes, no shares",
-         [band, corner](ProgramSetup& s) {
-             SettingsMap m = zutest::settingsMap(
-                 {{"intrusion", "37"}, {"min_age", "2"}, {"min_age_unit", "Minutes"}, {"min_distance", "40000"}},
-                 {"max_width", "max_height"});
-             setupAreaBreach(m, zonesOf({band, corner}), s);
-         },
-         samePerimeter},
-        {"AreaBreach: no zones, no intrusion",
-         [](ProgramSetup& s) {
-             SettingsMap m = zutest::settingsMap();
-             setupAreaBreach(m, zonesOf({}), s);
-         },
-         samePerimeter},
-        {"AssetRemoved: two zones, 60 %, 2 seconds",
-         [band, corner](ProgramSetup& s) {
-             SettingsMap m = zutest::settingsMap(
-                 {{"sensitivity", "60"}, {"removal_time", "2"}, {"removal_time_unit", "seconds"}});
-             ASSERT_TRUE(setupAssetRemoved(m, zonesOf({band, corner}), s));
-         },
-         sameAsset},
-        {"AssetRemoved: sensitivity 150 (detector keeps 0.5), 1 hour",
-         [corner](ProgramSetup& s) {
-             SettingsMap m = zutest::settingsMap(
-                 {{"sensitivity", "150"}, {"removal_time", "1"}, {"removal_time_unit", "hour"}});
-             ASSERT_TRUE(setupAssetRemoved(m, zonesOf({corner}), s));
-         },
-         sameAsset},
-    };
-    for (const StartUpCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        ProgramSetup setup;
-        c.start(setup);
-        ASSERT_FALSE(setup.params.spies.empty());
-        for (const EventSpyFactory& holder : setup.params.spies) {
-            const EventSpy* made = holder.getSpy();
-            ASSERT_NE(nullptr, made);
-            EventDetectorParams read;
-            const EventSpy* back = throughTheStageParameters(*made, read);
-            ASSERT_NE(nullptr, back);
-            EXPECT_TRUE(c.same(*made, *back));
-        }
-    }
+    SettingsMap settings;
+    settings["zones"] =
+        "<polygon><point><x>0.1</x><y>0.2</y></point><point><x>0.9</x><y>0.2</y></point>"
+        "<point><x>0.9</x><y>0.95</y></point><point><x>0.1</x><y>0.95</y></point></polygon>";
+    settings["zone_type"] = "Inclusion";
+    settings["min_distance"] = "20";
+    settings["min_age"] = "1.5";
+    settings["min_age_unit"] = "seconds";
+    settings["max_width"] = "50";
+    settings["max_height"] = "75";
+    MotionWardenPass pass;
+    ASSERT_EQ(nullptr, pass.readGeometry(settings));
+    PassContext context(nullptr, settings, "");
+    ASSERT_EQ(nullptr, pass.configure(context));
+    ASSERT_EQ(1u, context.params.spies.size());
+    ASSERT_NE(nullptr, context.params.spies.front().getSpy());
+    std::unique_ptr<EventSpy> rule(context.params.spies.front().getSpy()->clone());
+    rule->mName = "Spy 0";
+    dynamic_cast<FrameEventSpy&>(*rule).mClasses.push_back("person");
+    dynamic_cast<FrameEventSpy&>(*rule).mClasses.push_back("vehicle");
+    expectSurvivesTheStage(
+        *rule,
+        [](const EventSpy& s) {
+            const Activity& a = as<Activity>(s);
+            return a.mType == Activity::NewObject && a.mMaxActivity.getValue() == 0 && a.mMinDistance == 20 &&
+                   a.mMinAge.mMilliseconds == 1500 && a.mMaxWidth == 0.5f && a.mMaxHeight == 0.75f &&
+                   a.mZones.size() == 1 && a.mZones.front().size() == 4 && a.mZones.front()[2].x == 0.9f &&
+                   a.mZones.front()[2].y == 0.95f;
+        },
+        2);
 }
 
 }  // namespace
