@@ -1,66 +1,59 @@
-// AreaBreach's own start-up part: the Perimeter rule over all zones, the
-// parameters and the echo lines it makes of the settings.
+// AreaBreach's own part of a start-up pass, in process: the zones, the
+// Perimeter rule over all of them, the parameters and the echo lines.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
-#include "AreaBreachSetup.h"
-#include "Perimeter.h"
-#include "zu_setup_test_util.h"
+#include "AreaBreachPass.h"
+#include "zu_pass_test_util.h"
 
 namespace {
 
-typedef zusl::List<zuml::Polygon2D<float>> Zones;
+typedef zutest::ConfiguredPass<AreaBreachPass> Configured;
 
-zuml::Polygon2D<float> rectangle(float x0, float y0, float x1, float y1)
+std::string rectangle(const char* x0, const char* y0, const char* x1, const char* y1)
 {
-    zuml::Polygon2D<float> p;
-    p.addVertex(x0, y0);
-    p.addVertex(x1, y0);
-    p.addVertex(x1, y1);
-    p.addVertex(x0, y1);
-    return p;
+    auto point = [](const char* x, const char* y) {
+        return std::string("<point><x>") + x + "</x><y>" + y + "</y></point>";
+    };
+    return "<polygon>" + point(x0, y0) + point(x1, y0) + point(x1, y1) + point(x0, y1) + "</polygon>";
 }
 
-const Perimeter& ruleOf(const ProgramSetup& setup)
+TEST(AreaBreachPass, BuildsOnePerimeterRuleAndEchoesItsSettings)
 {
-    return dynamic_cast<const Perimeter&>(*setup.params.spies.front().getSpy());
-}
+    Configured c(zutest::settingsMap({{"zones", rectangle("0.45", "0.4", "0.95", "0.55") +
+                                                    rectangle("0", "0", "0.25", "0.5")},
+                                      {"intrusion", "25"},
+                                      {"min_distance", "10"},
+                                      {"min_age", "2"},
+                                      {"min_age_unit", "Minutes"},
+                                      {"max_width", "50"},
+                                      {"max_height", "75"},
+                                      {"alarm_interval", "5"},
+                                      {"min_width", "4"},
+                                      {"min_height", "8"},
+                                      {"sensitivity", "35"},
+                                      {"light_sensitivity", "20"}}));
+    ASSERT_EQ(nullptr, c.geometryError);
+    ASSERT_EQ(nullptr, c.configureError);
 
-TEST(AreaBreachSetup, BuildsOnePerimeterRuleAndEchoesItsSettings)
-{
-    Zones zones;
-    zones.push_back(rectangle(0.45f, 0.4f, 0.95f, 0.55f));
-    zones.push_back(rectangle(0.0f, 0.0f, 0.25f, 0.5f));
-    SettingsMap settings = zutest::settingsMap({{"intrusion", "25"},
-                                                {"min_distance", "10"},
-                                                {"min_age", "2"},
-                                                {"min_age_unit", "Minutes"},
-                                                {"max_width", "50"},
-                                                {"max_height", "75"},
-                                                {"alarm_interval", "5"},
-                                                {"min_width", "4"},
-                                                {"min_height", "8"},
-                                                {"sensitivity", "35"},
-                                                {"light_sensitivity", "20"}});
-    ProgramSetup setup;
-    setupAreaBreach(settings, zones, setup);
-
-    ASSERT_EQ(1u, setup.params.spies.size());
-    const Perimeter& rule = ruleOf(setup);
+    ASSERT_EQ(1u, c.params.spies.size());
+    const Perimeter& rule = c.rule<Perimeter>();
     EXPECT_EQ(0.25, rule.mIntrusion);
     EXPECT_EQ(10u, rule.mMinDistance);
     EXPECT_EQ(120000, rule.mMinAge.mMilliseconds);
     EXPECT_EQ(0.5f, rule.mMaxWidth);
     EXPECT_EQ(0.75f, rule.mMaxHeight);
     ASSERT_EQ(2u, rule.mRegions.size());
-    EXPECT_EQ(zones.toXML(), rule.mRegions.toXML());
+    EXPECT_EQ(0.55f, rule.mRegions.front()[2].y);
+    EXPECT_EQ(0.25f, rule.mRegions.back()[1].x);
     // The zones belong to the rule alone: nothing is masked out of detection.
     EXPECT_TRUE(rule.mZones.empty());
-    EXPECT_EQ(5000, setup.gracePeriod.mMilliseconds);
+    EXPECT_EQ(5000, c.grace.mMilliseconds);
 
-    const SimpleTracker::Params& p = setup.params;
+    const SimpleTracker::Params& p = c.params;
     EXPECT_EQ(4, p.minWidth);
     EXPECT_EQ(8, p.minHeight);
     EXPECT_EQ(0.35f, p.sensitivity);
@@ -87,20 +80,32 @@ TEST(AreaBreachSetup, BuildsOnePerimeterRuleAndEchoesItsSettings)
         "Sensitivity              : 0.350000",
         "Scene Sensitivity        : 0.200000",
     };
-    EXPECT_EQ(expected, zutest::linesOf(setup, zutl::LOG_INFO));
+    EXPECT_EQ(expected, c.lines());
 }
 
-TEST(AreaBreachSetup, NoZonesGiveARuleWithoutRegions)
+TEST(AreaBreachPass, ZonesMayBeMissingButNotMalformed)
 {
-    SettingsMap settings = zutest::settingsMap();
-    ProgramSetup setup;
-    setupAreaBreach(settings, Zones(), setup);
-    ASSERT_EQ(1u, setup.params.spies.size());
-    EXPECT_TRUE(ruleOf(setup).mRegions.empty());
-    EXPECT_EQ("<zuml_PolygonList></zuml_PolygonList>", zutest::echoValue(setup, "Perimeter Zones"));
+    for (const char* zones : {static_cast<const char*>(nullptr), ""}) {
+        SCOPED_TRACE(zones == nullptr ? "no zones key" : "empty zones");
+        SettingsMap settings = zutest::settingsMap();
+        if (zones != nullptr)
+            settings["zones"] = zones;
+        Configured c(settings);
+        ASSERT_EQ(nullptr, c.geometryError);
+        ASSERT_EQ(nullptr, c.configureError);
+        EXPECT_TRUE(c.rule<Perimeter>().mRegions.empty());
+        EXPECT_EQ("<zuml_PolygonList></zuml_PolygonList>", c.echo("Perimeter Zones"));
+    }
+    for (const char* zones : {"<point><x>0.5</x><y>0.5</y></point>",
+                              "<polygon><point><x>0.5</x></point></polygon>",
+                              "<polygon><point><x>inf</x><y>0.5</y></point></polygon>"}) {
+        SCOPED_TRACE(zones);
+        Configured c(zutest::settingsMap({{"zones", zones}}));
+        EXPECT_STREQ("Unable to error parsing zone xml, stopping.", c.geometryError);
+    }
 }
 
-TEST(AreaBreachSetup, IntrusionDistanceAgeAndShares)
+TEST(AreaBreachPass, IntrusionDistanceAgeAndShares)
 {
     const struct {
         const char* what;
@@ -135,17 +140,15 @@ TEST(AreaBreachSetup, IntrusionDistanceAgeAndShares)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SettingsMap settings = zutest::settingsMap(c.changes, c.drop);
-        ProgramSetup setup;
-        setupAreaBreach(settings, Zones(), setup);
-        const Perimeter& rule = ruleOf(setup);
+        Configured r(zutest::settingsMap(c.changes, c.drop));
+        const Perimeter& rule = r.rule<Perimeter>();
         EXPECT_EQ(c.intrusion, rule.mIntrusion);
-        EXPECT_EQ(c.intrusionEcho, zutest::echoValue(setup, "Intrusion Pct"));
+        EXPECT_EQ(c.intrusionEcho, r.echo("Intrusion Pct"));
         EXPECT_EQ(c.minDistance, static_cast<int32_t>(rule.mMinDistance));
-        EXPECT_EQ(std::to_string(c.minDistance), zutest::echoValue(setup, "Min Distance"));
-        EXPECT_EQ(c.ageEcho, zutest::echoValue(setup, "Min Object Age"));
+        EXPECT_EQ(std::to_string(c.minDistance), r.echo("Min Distance"));
+        EXPECT_EQ(c.ageEcho, r.echo("Min Object Age"));
         EXPECT_EQ(c.maxWidth, rule.mMaxWidth);
-        EXPECT_EQ(c.sensitivity, setup.params.sensitivity);
+        EXPECT_EQ(c.sensitivity, r.params.sensitivity);
     }
 }
 

@@ -1,0 +1,102 @@
+#include "zu_program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace zutest {
+
+bool startProgram(ChildProgram& child, const std::string& path, const ProgramHome& home,
+                  const std::vector<std::string>& kitEnv, const std::vector<std::string>& args)
+{
+    SpawnOptions options;
+    options.env = home.environment(kitEnv);
+    return child.start(path, args, options);
+}
+
+std::vector<std::string> messages(const std::string& output, const std::string& level)
+{
+    // The logger pads the level to four characters ("ERR  ").
+    std::string tag = level;
+    if (tag.size() < 4)
+        tag.resize(4, ' ');
+    tag = " " + tag + " ";
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        const std::string line = output.substr(start, end - start);
+        const size_t at = line.find(tag);
+        if (at != std::string::npos)
+            out.push_back(line.substr(at + tag.size()));
+        start = end + 1;
+    }
+    return out;
+}
+
+size_t count(const std::string& all, const std::string& text)
+{
+    size_t n = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
+        ++n;
+    return n;
+}
+
+std::vector<int> alarmNumbers(const std::string& output)
+{
+    std::vector<int> numbers;
+    for (const std::string& m : messages(output))
+        if (m.compare(0, 14, "Sending Event ") == 0)
+            numbers.push_back(std::atoi(m.c_str() + 14));
+    return numbers;
+}
+
+void expectCleanStop(ChildProgram& child)
+{
+    EXPECT_EQ(0, child.wait(kProgramWaitMs)) << child.output() << child.errors();
+    const std::vector<std::string> m = messages(child.output());
+    const std::vector<std::string> tail = {"Freeing vframe ...", "Unloading SDK ...", "SDK Unloaded", "Exiting ..."};
+    auto at = m.begin();
+    for (const std::string& t : tail) {
+        at = std::find(at, m.end(), t);
+        EXPECT_NE(m.end(), at) << "missing or out of order: " << t;
+    }
+}
+
+void expectNumberedAlarms(const std::string& output, const ProgramHome& home)
+{
+    const std::vector<int> alarms = alarmNumbers(output);
+    for (size_t i = 0; i < alarms.size(); ++i)
+        EXPECT_EQ(static_cast<int>(i + 1), alarms[i]);
+    EXPECT_EQ(alarms.size(), home.eventFiles().size());
+    std::string json;
+    if (alarms.empty()) {
+        EXPECT_FALSE(home.readEventTime(json));
+        return;
+    }
+    ASSERT_TRUE(home.readEventTime(json));
+    EXPECT_NE(std::string::npos, json.find("\"event_id\":" + std::to_string(alarms.size()) + "}\n")) << json;
+}
+
+double loggedFps(const std::string& output)
+{
+    const size_t at = output.find("Fps = ");
+    return at == std::string::npos ? -1.0 : std::atof(output.c_str() + at + 6);
+}
+
+int firstAlarmFrame(const ProgramHome& home)
+{
+    int index = -1;
+    for (const std::string& line : home.traceLines()) {
+        if (line.compare(0, 20, "csdk_refresh_vframe ") == 0 && line.find("index=") != std::string::npos)
+            index = std::atoi(line.c_str() + line.find("index=") + 6);
+        if (line.compare(0, 15, "csdk_event_send") == 0)
+            return index;
+    }
+    return -1;
+}
+
+}  // namespace zutest

@@ -1,0 +1,48 @@
+// Running an analytics program end to end against the stand-in kit: start it
+// in a ProgramHome, read its log lines from its standard output (never
+// /var/log, which parallel runs share), and check what it left behind (alarm
+// numbers, the kit's payload files, event_time.json, the frames the kit
+// handed out).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "zu_process.h"
+#include "zu_program_home.h"
+
+namespace zutest {
+
+// Generous: the emulator and a loaded machine are slow.
+const int kProgramWaitMs = 60000;
+
+// Starts the program with the home's environment plus kitEnv.
+bool startProgram(ChildProgram& child, const std::string& path, const ProgramHome& home,
+                  const std::vector<std::string>& kitEnv, const std::vector<std::string>& args = {});
+
+// The messages of the output's log lines of one level, time and level cut off.
+std::vector<std::string> messages(const std::string& output, const std::string& level = "INFO");
+
+// How often text occurs in all.
+size_t count(const std::string& all, const std::string& text);
+
+// The alarm numbers of the "Sending Event" lines, in order.
+std::vector<int> alarmNumbers(const std::string& output);
+
+// Waits for the end with status 0 and checks that the kit was freed and
+// unloaded before "Exiting ...".
+void expectCleanStop(ChildProgram& child);
+
+// Alarms numbered 1, 2, ... with one kit payload file each, and
+// event_time.json naming the last (absent without alarms).
+void expectNumberedAlarms(const std::string& output, const ProgramHome& home);
+
+// The frames per second of the pipeline's "Fps = " line (logged after 10 s
+// of frames), -1 without one.
+double loggedFps(const std::string& output);
+
+// The index of the frame the kit handed out last before its first event
+// send, -1 when nothing was sent.
+int firstAlarmFrame(const ProgramHome& home);
+
+}  // namespace zutest
