@@ -50,37 +50,48 @@ zutl::String sizeText(int32_t width, int32_t height)
     return zutl::String::fromFormat("%dx%d", width, height);
 }
 
+// One pair's terms (10-bit fixed-point weights of the analogue conversion;
+// the shifts are arithmetic, that is floor, on both compilers we build with).
+struct ChromaTerms {
+    int32_t tB, tG, tR;
+};
+
+inline ChromaTerms chromaTerms(const uint8_t* pair)
+{
+    const int32_t u = static_cast<int32_t>(pair[CSDK_CHROMA_U_FIRST ? 0 : 1]) - 128;
+    const int32_t v = static_cast<int32_t>(pair[CSDK_CHROMA_U_FIRST ? 1 : 0]) - 128;
+    return ChromaTerms{(2081 * u) >> 10, (404 * u + 594 * v) >> 10, (1167 * v) >> 10};
+}
+
 }  // namespace
 
 bool convertYUV420_NV21toARGB8888(const uint8_t* frame, zu_image& image)
 {
     const uint32_t w = image.width;
     const uint32_t h = image.height;
-    const uint8_t* luma = frame;
     const uint64_t chromaRow = 2ull * ((w + 1) / 2);
     const uint8_t* chroma = frame + static_cast<uint64_t>(w) * h;
     for (uint32_t by = 0; by < h; by += 2) {
         const uint8_t* __restrict pairs = chroma + (by / 2) * chromaRow;
-        const uint8_t* __restrict y0 = luma + static_cast<uint64_t>(by) * w;
+        const uint8_t* __restrict y0 = frame + static_cast<uint64_t>(by) * w;
         uint8_t* __restrict out0 = image.data + static_cast<uint64_t>(by) * w * 4;
-        // The last row of an odd height uses its block's pair alone.
+        // The last row of an odd height has its block's pair to itself.
         const bool twoRows = by + 1 < h;
         const uint8_t* __restrict y1 = twoRows ? y0 + w : y0;
         uint8_t* __restrict out1 = twoRows ? out0 + static_cast<uint64_t>(w) * 4 : out0;
-        for (uint32_t bx = 0; bx < w; bx += 2) {
-            const int32_t u = static_cast<int32_t>(pairs[bx + (CSDK_CHROMA_U_FIRST ? 0 : 1)]) - 128;
-            const int32_t v = static_cast<int32_t>(pairs[bx + (CSDK_CHROMA_U_FIRST ? 1 : 0)]) - 128;
-            // 10-bit fixed-point weights of the analogue conversion; the
-            // shifts are arithmetic (floor) on both compilers we build with.
-            const int32_t tB = (2081 * u) >> 10;
-            const int32_t tR = (1167 * v) >> 10;
-            const int32_t tG = (404 * u + 594 * v) >> 10;
-            putPixel(out0 + bx * 4, y0[bx], tB, tG, tR);
-            putPixel(out1 + bx * 4, y1[bx], tB, tG, tR);
-            if (bx + 1 < w) {
-                putPixel(out0 + (bx + 1) * 4, y0[bx + 1], tB, tG, tR);
-                putPixel(out1 + (bx + 1) * 4, y1[bx + 1], tB, tG, tR);
-            }
+        uint32_t bx = 0;
+        for (; bx + 1 < w; bx += 2) {
+            const ChromaTerms t = chromaTerms(pairs + bx);
+            putPixel(out0 + bx * 4, y0[bx], t.tB, t.tG, t.tR);
+            putPixel(out0 + bx * 4 + 4, y0[bx + 1], t.tB, t.tG, t.tR);
+            putPixel(out1 + bx * 4, y1[bx], t.tB, t.tG, t.tR);
+            putPixel(out1 + bx * 4 + 4, y1[bx + 1], t.tB, t.tG, t.tR);
+        }
+        if (bx < w) {
+            // The last column of an odd width.
+            const ChromaTerms t = chromaTerms(pairs + bx);
+            putPixel(out0 + bx * 4, y0[bx], t.tB, t.tG, t.tR);
+            putPixel(out1 + bx * 4, y1[bx], t.tB, t.tG, t.tR);
         }
     }
     return true;
