@@ -1,7 +1,7 @@
 #include "AreaBreachPass.h"
 
-#include "Coordinator.h"
 #include "EventSpyFactory.h"
+#include "PassSteps.h"
 #include "SettingsValues.h"
 
 std::unique_ptr<ProgramPass> AreaBreachPass::create()
@@ -11,9 +11,7 @@ std::unique_ptr<ProgramPass> AreaBreachPass::create()
 
 const char* AreaBreachPass::readGeometry(SettingsMap& settings)
 {
-    if (!Coordinator::parseZones(settings["zones"], mZones))
-        return "Unable to error parsing zone xml, stopping.";
-    return nullptr;
+    return readZonesKey(settings, mZones);
 }
 
 const char* AreaBreachPass::configure(PassContext& pass)
@@ -29,13 +27,8 @@ const char* AreaBreachPass::configure(PassContext& pass)
 
     pass.gracePeriod = settingDuration(s, "alarm_interval");
 
-    SimpleTracker::Params& p = pass.params;
-    p.minWidth = settingInteger(s, "min_width");
-    p.minHeight = settingInteger(s, "min_height");
-    p.sensitivity = settingPercentOfInteger(s, "sensitivity");
-    p.mode = 4;
-    p.sceneSensitivity = settingPercentOfInteger(s, "light_sensitivity");
-    p.spies.push_back(EventSpyFactory(&mRule));
+    readDetectionParams(s, pass.params);
+    pass.params.spies.push_back(EventSpyFactory(&mRule));
 
     pass.info("Intrusion Pct            : %f", mRule.mIntrusion);
     pass.info("Perimeter Zones          : %s", mZones.toXML().c_str());
@@ -44,9 +37,6 @@ const char* AreaBreachPass::configure(PassContext& pass)
     pass.info("Min Distance             : %d", static_cast<int32_t>(mRule.mMinDistance));
     pass.info("Min Object Age           : %s", mRule.mMinAge.toHumanString(false).c_str());
     pass.info("Alarm Grace Period       : %s", pass.gracePeriod.toHumanString(false).c_str());
-    pass.info("Min Width                : %d", static_cast<int>(p.minWidth));
-    pass.info("Min Height               : %d", static_cast<int>(p.minHeight));
-    pass.info("Sensitivity              : %f", static_cast<double>(p.sensitivity));
-    pass.info("Scene Sensitivity        : %f", static_cast<double>(p.sceneSensitivity));
+    echoDetectionParams(pass);
     return nullptr;
 }

@@ -1,8 +1,8 @@
 #include "AssetRemovedPass.h"
 
 #include "AssetRemovedSpy.h"
-#include "Coordinator.h"
 #include "EventSpyFactory.h"
+#include "PassSteps.h"
 #include "SettingsValues.h"
 
 std::unique_ptr<ProgramPass> AssetRemovedPass::create()
@@ -12,9 +12,7 @@ std::unique_ptr<ProgramPass> AssetRemovedPass::create()
 
 const char* AssetRemovedPass::readGeometry(SettingsMap& settings)
 {
-    if (!Coordinator::parseZones(settings["zones"], mZones))
-        return "Unable to error parsing zone xml, stopping.";
-    return nullptr;
+    return readZonesKey(settings, mZones);
 }
 
 const char* AssetRemovedPass::configure(PassContext& pass)

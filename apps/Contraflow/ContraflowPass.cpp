@@ -1,6 +1,7 @@
 #include "ContraflowPass.h"
 
 #include "EventSpyFactory.h"
+#include "PassSteps.h"
 #include "SettingsValues.h"
 
 std::unique_ptr<ProgramPass> ContraflowPass::create()
@@ -21,13 +22,8 @@ const char* ContraflowPass::configure(PassContext& pass)
 
     pass.gracePeriod = settingDuration(s, "alarm_interval");
 
-    SimpleTracker::Params& p = pass.params;
-    p.minWidth = settingInteger(s, "min_width");
-    p.minHeight = settingInteger(s, "min_height");
-    p.sensitivity = settingPercentOfInteger(s, "sensitivity");
-    p.mode = 4;
-    p.sceneSensitivity = settingPercentOfInteger(s, "light_sensitivity");
-    p.spies.push_back(EventSpyFactory(&mRule));
+    readDetectionParams(s, pass.params);
+    pass.params.spies.push_back(EventSpyFactory(&mRule));
 
     // A missing min_age_unit gives this window, with which no movement can
     // ever match: say so once rather than run silently without alarms.
@@ -43,9 +39,6 @@ const char* ContraflowPass::configure(PassContext& pass)
     pass.info("Min Distance             : %d", static_cast<int>(mRule.mMinDistance));
     pass.info("Min Object Age           : %s", mRule.mMinAge.toHumanString(false).c_str());
     pass.info("Alarm Grace Period       : %s", grace.c_str());
-    pass.info("Min Width                : %d", static_cast<int>(p.minWidth));
-    pass.info("Min Height               : %d", static_cast<int>(p.minHeight));
-    pass.info("Sensitivity              : %f", static_cast<double>(p.sensitivity));
-    pass.info("Scene Sensitivity        : %f", static_cast<double>(p.sceneSensitivity));
+    echoDetectionParams(pass);
     return nullptr;
 }

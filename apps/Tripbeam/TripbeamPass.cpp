@@ -2,6 +2,7 @@
 
 #include "Coordinator.h"
 #include "EventSpyFactory.h"
+#include "PassSteps.h"
 #include "SettingsValues.h"
 
 std::unique_ptr<ProgramPass> TripbeamPass::create()
@@ -38,13 +39,8 @@ const char* TripbeamPass::configure(PassContext& pass)
 
     pass.gracePeriod = settingDuration(s, "alarm_interval");
 
-    SimpleTracker::Params& p = pass.params;
-    p.minWidth = settingInteger(s, "min_width");
-    p.minHeight = settingInteger(s, "min_height");
-    p.sensitivity = settingPercentOfInteger(s, "sensitivity");
-    p.mode = 4;
-    p.sceneSensitivity = settingPercentOfInteger(s, "light_sensitivity");
-    p.spies.push_back(EventSpyFactory(&mRule));
+    readDetectionParams(s, pass.params);
+    pass.params.spies.push_back(EventSpyFactory(&mRule));
 
     pass.info("Line                     : %s %s", mLine.a.toXML().c_str(), mLine.b.toXML().c_str());
     pass.info("Line Direction           : %s", lineDirectionName(mRule.mDirection));
@@ -53,9 +49,6 @@ const char* TripbeamPass::configure(PassContext& pass)
     pass.info("Max Width                : %f", static_cast<double>(mRule.mMaxWidth));
     pass.info("Max Height               : %f", static_cast<double>(mRule.mMaxHeight));
     pass.info("Alarm Grace Period       : %s", pass.gracePeriod.toHumanString(false).c_str());
-    pass.info("Min Width                : %d", static_cast<int>(p.minWidth));
-    pass.info("Min Height               : %d", static_cast<int>(p.minHeight));
-    pass.info("Sensitivity              : %f", static_cast<double>(p.sensitivity));
-    pass.info("Scene Sensitivity        : %f", static_cast<double>(p.sceneSensitivity));
+    echoDetectionParams(pass);
     return nullptr;
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <signal.h>
+
 #include <cstdlib>
+#include <iostream>
 
 namespace zutest {
 
@@ -97,6 +100,46 @@ int firstAlarmFrame(const ProgramHome& home)
             return index;
     }
     return -1;
+}
+
+std::string runToTheSceneEnd(const std::string& path, const ProgramHome& home, const std::vector<std::string>& kitEnv)
+{
+    ChildProgram child;
+    std::vector<std::string> env = kitEnv;
+    env.push_back("CSDK_SIM_EVERY_FRAME=1");
+    EXPECT_TRUE(startProgram(child, path, home, env));
+    expectCleanStop(child);
+    EXPECT_EQ(1u, home.traceLinesStarting("end of stream: SIGTERM raised").size());
+    expectNumberedAlarms(child.output(), home);
+    return child.output();
+}
+
+ClipRun runOnTheClip(const std::string& path, const ProgramHome& home, const std::string& clip,
+                     const std::string& label)
+{
+    ClipRun run;
+    ChildProgram child;
+    EXPECT_TRUE(startProgram(child, path, home, {"CSDK_SIM_SOURCE=" + clip, "CSDK_SIM_EVERY_FRAME=1"}));
+    const bool rated = child.waitForOutput("Fps = ", 120000);
+    child.signal(SIGTERM);
+    expectCleanStop(child);
+    run.output = child.output();
+    EXPECT_TRUE(rated) << run.output;
+    run.fps = loggedFps(run.output);
+    run.alarms = alarmNumbers(run.output).size();
+    run.firstFrame = firstAlarmFrame(home);
+    run.judged = run.fps >= 5.0;
+    std::cout << "[ figures  ] " << label << ": " << run.fps << " frames per second, " << run.alarms
+              << " alarms, first on frame " << run.firstFrame << std::endl;
+    expectNumberedAlarms(run.output, home);
+    return run;
+}
+
+void expectAlarmInTheFirstFiveSeconds(const ClipRun& run)
+{
+    EXPECT_GE(run.alarms, 1u);
+    EXPECT_GE(run.firstFrame, 0);
+    EXPECT_LT(run.firstFrame, 50);
 }
 
 }  // namespace zutest

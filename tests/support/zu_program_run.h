@@ -45,4 +45,28 @@ double loggedFps(const std::string& output);
 // send, -1 when nothing was sent.
 int firstAlarmFrame(const ProgramHome& home);
 
+// Runs the program on a synthetic scene (kitEnv holds CSDK_SIM_SCENE) until
+// the scene's end stops it, and checks the clean stop after the whole scene.
+// Answers the program's output.
+std::string runToTheSceneEnd(const std::string& path, const ProgramHome& home, const std::vector<std::string>& kitEnv);
+
+// What a run on the highway clip gave.
+struct ClipRun {
+    std::string output;
+    double fps = -1;       // as the pipeline logged it
+    size_t alarms = 0;
+    int firstFrame = -1;   // of the first alarm
+    bool judged = false;   // the program kept at least half the clip's rate
+};
+
+// Runs the program on the clip with every frame in order until the pipeline
+// logs its rate (after 10 s), stops it with SIGTERM and checks the clean
+// stop, the alarm numbering and the payload files; prints the figures under
+// the label. A run below half the clip's rate is not judged.
+ClipRun runOnTheClip(const std::string& path, const ProgramHome& home, const std::string& clip,
+                     const std::string& label);
+
+// At least one alarm, the first within the clip's first 5 s.
+void expectAlarmInTheFirstFiveSeconds(const ClipRun& run);
+
 }  // namespace zutest

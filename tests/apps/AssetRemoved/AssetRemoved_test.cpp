@@ -47,6 +47,11 @@ struct SceneCase {
     size_t alarms;
 };
 
+void PrintTo(const SceneCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class AssetRemovedScene : public testing::TestWithParam<SceneCase> {};
 
 // Frame differencing only, so no 5 s limit; the scene's end stops the
@@ -57,12 +62,8 @@ TEST_P(AssetRemovedScene, AlarmsOnceTheAssetStaysAwayForTheRemovalTime)
     ProgramHome home("AssetRemoved");
     ASSERT_TRUE(home.writeSettings(
         {{"zones", kMiddleZone}, {"removal_time", c.removal}, {"removal_time_unit", "seconds"}}));
-    ChildProgram child;
-    ASSERT_TRUE(zutest::startProgram(child, ZU_PROGRAM, home, {c.scene, "CSDK_SIM_EVERY_FRAME=1"}));
-    zutest::expectCleanStop(child);
-    EXPECT_EQ(1u, home.traceLinesStarting("end of stream: SIGTERM raised").size());
-    EXPECT_EQ(c.alarms, zutest::alarmNumbers(child.output()).size()) << child.output();
-    zutest::expectNumberedAlarms(child.output(), home);
+    const std::string out = zutest::runToTheSceneEnd(ZU_PROGRAM, home, {c.scene});
+    EXPECT_EQ(c.alarms, zutest::alarmNumbers(out).size()) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,18 +139,8 @@ TEST(AssetRemovedRun, HighwayClipRunsToACleanStop)
     ASSERT_TRUE(home.writeSettings({{"zones", rectangle(0.45, 0.45, 0.95, 0.95) + rectangle(0.1, 0.5, 0.4, 0.9)},
                                     {"removal_time", "2"},
                                     {"removal_time_unit", "seconds"}}));
-    ChildProgram child;
-    ASSERT_TRUE(zutest::startProgram(child, ZU_PROGRAM, home, {"CSDK_SIM_SOURCE=" + clip, "CSDK_SIM_EVERY_FRAME=1"}));
-    // The pipeline logs its frame rate after 10 s.
-    const bool rated = child.waitForOutput("Fps = ", 120000);
-    child.signal(SIGTERM);
-    zutest::expectCleanStop(child);
-    ASSERT_TRUE(rated) << child.output();
-    const std::string out = child.output();
     // The clip has no removed object: the count is a figure, not a mark.
-    std::cout << "[ figures  ] AssetRemoved on the clip: " << zutest::loggedFps(out) << " frames per second, "
-              << zutest::alarmNumbers(out).size() << " alarms" << std::endl;
-    zutest::expectNumberedAlarms(out, home);
+    zutest::runOnTheClip(ZU_PROGRAM, home, clip, "AssetRemoved on the clip");
 }
 
 }  // namespace

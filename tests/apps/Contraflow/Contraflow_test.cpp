@@ -62,14 +62,9 @@ TEST(ContraflowRun, MovementTheOtherWayDoesNotAlarm)
 {
     ProgramHome home("Contraflow");
     ASSERT_TRUE(home.writeSettings(kRightwards));
-    ChildProgram child;
     // The scene's end stops the program (the kit raises SIGTERM).
-    ASSERT_TRUE(zutest::startProgram(child, ZU_PROGRAM, home, {crossing(300, 20), "CSDK_SIM_EVERY_FRAME=1"}));
-    zutest::expectCleanStop(child);
-    EXPECT_TRUE(zutest::alarmNumbers(child.output()).empty()) << child.output();
-    EXPECT_TRUE(home.eventFiles().empty());
-    // The whole crossing was played.
-    EXPECT_EQ(1u, home.traceLinesStarting("end of stream: SIGTERM raised").size());
+    const std::string out = zutest::runToTheSceneEnd(ZU_PROGRAM, home, {crossing(300, 20)});
+    EXPECT_TRUE(zutest::alarmNumbers(out).empty()) << out;
 }
 
 // The highway clip, about 10 s of it with no frame skipped.
@@ -78,6 +73,11 @@ struct ClipCase {
     const char* angle;
     bool mustAlarm;  // else the count is only a figure
 };
+
+void PrintTo(const ClipCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ContraflowClip : public testing::TestWithParam<ClipCase> {};
 
@@ -93,28 +93,12 @@ TEST_P(ContraflowClip, TrafficOfTheNearCarriageway)
                                     {"min_age", "1"},
                                     {"min_age_unit", "second"},
                                     {"min_distance", "20"}}));
-    ChildProgram child;
-    ASSERT_TRUE(zutest::startProgram(child, ZU_PROGRAM, home, {"CSDK_SIM_SOURCE=" + clip, "CSDK_SIM_EVERY_FRAME=1"}));
-    // The pipeline logs its frame rate after 10 s.
-    const bool rated = child.waitForOutput("Fps = ", 120000);
-    child.signal(SIGTERM);
-    zutest::expectCleanStop(child);
-    ASSERT_TRUE(rated) << child.output();
-
-    const std::string out = child.output();
-    const double fps = zutest::loggedFps(out);
-    const size_t alarms = zutest::alarmNumbers(out).size();
-    const int first = zutest::firstAlarmFrame(home);
-    std::cout << "[ figures  ] Contraflow angle " << c.angle << ": " << fps << " frames per second, " << alarms
-              << " alarms, first on frame " << first << std::endl;
-    if (fps < 5.0)
-        GTEST_SKIP() << "the program kept " << fps << " of the clip's 10 frames per second: too loaded to judge";
-    zutest::expectNumberedAlarms(out, home);
-    if (c.mustAlarm) {
-        EXPECT_GE(alarms, 1u);
-        EXPECT_GE(first, 0);
-        EXPECT_LT(first, 50);
-    }
+    const zutest::ClipRun run =
+        zutest::runOnTheClip(ZU_PROGRAM, home, clip, std::string("Contraflow angle ") + c.angle);
+    if (!run.judged)
+        GTEST_SKIP() << "the program kept " << run.fps << " of the clip's 10 frames per second: too loaded to judge";
+    if (c.mustAlarm)
+        zutest::expectAlarmInTheFirstFiveSeconds(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Highway, ContraflowClip,

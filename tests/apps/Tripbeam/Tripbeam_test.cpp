@@ -28,6 +28,11 @@ struct SceneCase {
     bool alarms;
 };
 
+void PrintTo(const SceneCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class TripbeamScene : public testing::TestWithParam<SceneCase> {};
 
 // A textured 40x24 object moving at 100 px/s from 0.5 s; one that crosses the
@@ -39,20 +44,11 @@ TEST_P(TripbeamScene, AlarmsOnlyForACrossingInTheConfiguredDirection)
     const SceneCase& c = GetParam();
     ProgramHome home("Tripbeam");
     ASSERT_TRUE(home.writeSettings({{"line", kVerticalLine}, {"line_direction", c.direction}}));
-    ChildProgram child;
-    ASSERT_TRUE(zutest::startProgram(
-        child, ZU_PROGRAM, home,
+    const std::string out = zutest::runToTheSceneEnd(
+        ZU_PROGRAM, home,
         {"CSDK_SIM_SCENE=size=320x240;fps=10;length=5;noise=3;seed=1;object=40x24," + std::to_string(c.x0) +
-             ",120," + std::to_string(c.x1) + ",120,100,0.5,0",
-         "CSDK_SIM_EVERY_FRAME=1"}));
-    zutest::expectCleanStop(child);
-    EXPECT_EQ(1u, home.traceLinesStarting("end of stream: SIGTERM raised").size());
-    const std::vector<int> alarms = zutest::alarmNumbers(child.output());
-    if (c.alarms)
-        EXPECT_FALSE(alarms.empty()) << child.output();
-    else
-        EXPECT_TRUE(alarms.empty()) << child.output();
-    zutest::expectNumberedAlarms(child.output(), home);
+         ",120," + std::to_string(c.x1) + ",120,100,0.5,0"});
+    EXPECT_EQ(c.alarms, !zutest::alarmNumbers(out).empty()) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,6 +129,11 @@ struct ClipCase {
     bool mustAlarm;  // else the count is only a figure
 };
 
+void PrintTo(const ClipCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class TripbeamClip : public testing::TestWithParam<ClipCase> {};
 
 TEST_P(TripbeamClip, VehiclesCrossingTheNearCarriageway)
@@ -147,28 +148,12 @@ TEST_P(TripbeamClip, VehiclesCrossingTheNearCarriageway)
          {"line_direction", c.direction},
          {"min_distance", "10"},
          {"min_age", "0"}}));
-    ChildProgram child;
-    ASSERT_TRUE(zutest::startProgram(child, ZU_PROGRAM, home, {"CSDK_SIM_SOURCE=" + clip, "CSDK_SIM_EVERY_FRAME=1"}));
-    // The pipeline logs its frame rate after 10 s.
-    const bool rated = child.waitForOutput("Fps = ", 120000);
-    child.signal(SIGTERM);
-    zutest::expectCleanStop(child);
-    ASSERT_TRUE(rated) << child.output();
-
-    const std::string out = child.output();
-    const double fps = zutest::loggedFps(out);
-    const size_t alarms = zutest::alarmNumbers(out).size();
-    const int first = zutest::firstAlarmFrame(home);
-    std::cout << "[ figures  ] Tripbeam line_direction " << c.direction << ": " << fps << " frames per second, "
-              << alarms << " alarms, first on frame " << first << std::endl;
-    if (fps < 5.0)
-        GTEST_SKIP() << "the program kept " << fps << " of the clip's 10 frames per second: too loaded to judge";
-    zutest::expectNumberedAlarms(out, home);
-    if (c.mustAlarm) {
-        EXPECT_GE(alarms, 1u);
-        EXPECT_GE(first, 0);
-        EXPECT_LT(first, 50);
-    }
+    const zutest::ClipRun run =
+        zutest::runOnTheClip(ZU_PROGRAM, home, clip, std::string("Tripbeam line_direction ") + c.direction);
+    if (!run.judged)
+        GTEST_SKIP() << "the program kept " << run.fps << " of the clip's 10 frames per second: too loaded to judge";
+    if (c.mustAlarm)
+        zutest::expectAlarmInTheFirstFiveSeconds(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Highway, TripbeamClip,
