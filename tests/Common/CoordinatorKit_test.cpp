@@ -110,27 +110,25 @@ TEST(CoordinatorKit, StartFailuresAnswerFalseAndLeaveTheKitStopped)
 
 TEST(CoordinatorKit, RequestsThatCameBeforeTheStopCheckAreKept)
 {
-    {
+    struct Case {
+        bool reload;       // SIGUSR1 rather than SIGTERM
+        const char* line;  // logged instead of starting
+    };
+    const Case cases[] = {{false, "ERR  Stopping..."}, {true, "STAT Configuration change detected ..."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
         ProgramHome home;
         KitEnvironment env(home);
         MemoryLogger logger;
         Coordinator coordinator(0, &logger, "payload");
-        Coordinator::requestStop();
+        if (c.reload)
+            Coordinator::requestReload();
+        else
+            Coordinator::requestStop();
         EXPECT_FALSE(coordinator.initialize(zuvl::Resolution(0, 0)));
-        EXPECT_FALSE(coordinator.reloadRequested());
-        EXPECT_EQ(1u, linesWith(logger, "ERR  Stopping...").size());
-        EXPECT_EQ(1u, home.traceLinesStarting("csdk_deinit").size());
-    }
-    {
-        ProgramHome home;
-        KitEnvironment env(home);
-        MemoryLogger logger;
-        Coordinator coordinator(0, &logger, "payload");
-        Coordinator::requestReload();
-        EXPECT_FALSE(coordinator.initialize(zuvl::Resolution(0, 0)));
-        EXPECT_TRUE(coordinator.reloadRequested());
-        EXPECT_EQ(0u, linesWith(logger, "Stopping...").size());
-        EXPECT_EQ(1u, linesWith(logger, "Configuration change detected ...").size());
+        EXPECT_EQ(c.reload, coordinator.reloadRequested());
+        EXPECT_EQ(1u, linesWith(logger, c.line).size());
+        EXPECT_EQ(c.reload ? 0u : 1u, linesWith(logger, "Stopping...").size());
         EXPECT_EQ(1u, home.traceLinesStarting("csdk_deinit").size());
     }
 }
