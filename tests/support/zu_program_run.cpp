@@ -102,6 +102,20 @@ int firstAlarmFrame(const ProgramHome& home)
     return -1;
 }
 
+std::string zoneRectangle(double x0, double y0, double x1, double y1)
+{
+    auto point = [](double x, double y) {
+        return "<point><x>" + std::to_string(x) + "</x><y>" + std::to_string(y) + "</y></point>";
+    };
+    return "<polygon>" + point(x0, y0) + point(x1, y0) + point(x1, y1) + point(x0, y1) + "</polygon>";
+}
+
+std::string crossingScene(int x0, int x1)
+{
+    return "CSDK_SIM_SCENE=size=320x240;fps=10;length=5;noise=3;seed=1;object=40x24," + std::to_string(x0) + ",120," +
+           std::to_string(x1) + ",120,100,0.5,0";
+}
+
 std::string runToTheSceneEnd(const std::string& path, const ProgramHome& home, const std::vector<std::string>& kitEnv)
 {
     ChildProgram child;

@@ -45,6 +45,15 @@ double loggedFps(const std::string& output);
 // send, -1 when nothing was sent.
 int firstAlarmFrame(const ProgramHome& home);
 
+// A zones fragment of one rectangle in normalised coordinates, corners in
+// the order top-left, top-right, bottom-right, bottom-left.
+std::string zoneRectangle(double x0, double y0, double x1, double y1);
+
+// The kit's synthetic scene (CSDK_SIM_SCENE) of 5 s at 320x240 in which a
+// textured 40x24 object moves along row 120 from column x0 to column x1 at
+// 100 px/s from 0.5 s on, all before the background model takes over at 5 s.
+std::string crossingScene(int x0, int x1);
+
 // Runs the program on a synthetic scene (kitEnv holds CSDK_SIM_SCENE) until
 // the scene's end stops it, and checks the clean stop after the whole scene.
 // Answers the program's output.

@@ -23,10 +23,7 @@ using zutest::ProgramHome;
 
 std::string rectangle(double x0, double y0, double x1, double y1)
 {
-    auto point = [](double x, double y) {
-        return "<point><x>" + std::to_string(x) + "</x><y>" + std::to_string(y) + "</y></point>";
-    };
-    return "<polygon>" + point(x0, y0) + point(x1, y0) + point(x1, y1) + point(x0, y1) + "</polygon>";
+    return zutest::zoneRectangle(x0, y0, x1, y1);
 }
 
 // Columns 176 to 304, rows 72 to 168.
@@ -58,10 +55,7 @@ TEST_P(AreaBreachScene, AlarmsForAnObjectThatEntersFromOutside)
     if (c.intrusion != nullptr)
         settings["intrusion"] = c.intrusion;
     ASSERT_TRUE(home.writeSettings(settings));
-    const std::string out = zutest::runToTheSceneEnd(
-        ZU_PROGRAM, home,
-        {"CSDK_SIM_SCENE=size=320x240;fps=10;length=5;noise=3;seed=1;object=40x24,20,120," + std::to_string(c.x1) +
-         ",120,100,0.5,0"});
+    const std::string out = zutest::runToTheSceneEnd(ZU_PROGRAM, home, {zutest::crossingScene(20, c.x1)});
     EXPECT_EQ(c.alarms, !zutest::alarmNumbers(out).empty()) << out;
 }
 

@@ -20,14 +20,6 @@ namespace {
 using zutest::ChildProgram;
 using zutest::ProgramHome;
 
-// A textured 40x24 object crossing at 100 px/s from 0.5 s: tracked for about
-// 2.8 s, all of it before the background model takes over at 5 s.
-std::string crossing(int x0, int x1)
-{
-    return "CSDK_SIM_SCENE=size=320x240;fps=10;length=5;noise=3;seed=1;object=40x24," + std::to_string(x0) +
-           ",120," + std::to_string(x1) + ",120,100,0.5,0";
-}
-
 const std::map<std::string, std::string> kRightwards = {
     {"angle", "0"}, {"tolerance", "45"}, {"min_age", "1"}, {"min_age_unit", "second"}};
 
@@ -36,7 +28,8 @@ TEST(ContraflowRun, MovementInTheConfiguredDirectionAlarms)
     ProgramHome home("Contraflow");
     ASSERT_TRUE(home.writeSettings(kRightwards));
     ChildProgram child;
-    ASSERT_TRUE(zutest::startProgram(child, ZU_PROGRAM, home, {crossing(20, 300), "CSDK_SIM_EVERY_FRAME=1"}));
+    ASSERT_TRUE(
+        zutest::startProgram(child, ZU_PROGRAM, home, {zutest::crossingScene(20, 300), "CSDK_SIM_EVERY_FRAME=1"}));
     ASSERT_TRUE(child.waitForOutput("Sending Event 1 ", zutest::kProgramWaitMs)) << child.output();
     ASSERT_TRUE(child.signal(SIGTERM));
     zutest::expectCleanStop(child);
@@ -63,7 +56,7 @@ TEST(ContraflowRun, MovementTheOtherWayDoesNotAlarm)
     ProgramHome home("Contraflow");
     ASSERT_TRUE(home.writeSettings(kRightwards));
     // The scene's end stops the program (the kit raises SIGTERM).
-    const std::string out = zutest::runToTheSceneEnd(ZU_PROGRAM, home, {crossing(300, 20)});
+    const std::string out = zutest::runToTheSceneEnd(ZU_PROGRAM, home, {zutest::crossingScene(300, 20)});
     EXPECT_TRUE(zutest::alarmNumbers(out).empty()) << out;
 }
 

@@ -39,10 +39,7 @@ const char* const kInclusionEverywhere =
 
 std::string rectangle(double x0, double y0, double x1, double y1)
 {
-    auto point = [](double x, double y) {
-        return "<point><x>" + std::to_string(x) + "</x><y>" + std::to_string(y) + "</y></point>";
-    };
-    return "<polygon>" + point(x0, y0) + point(x1, y0) + point(x1, y1) + point(x0, y1) + "</polygon>";
+    return zutest::zoneRectangle(x0, y0, x1, y1);
 }
 
 bool startProgram(ChildProgram& child, const ProgramHome& home, const std::vector<std::string>& kitEnv,

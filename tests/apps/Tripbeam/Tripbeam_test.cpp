@@ -44,10 +44,7 @@ TEST_P(TripbeamScene, AlarmsOnlyForACrossingInTheConfiguredDirection)
     const SceneCase& c = GetParam();
     ProgramHome home("Tripbeam");
     ASSERT_TRUE(home.writeSettings({{"line", kVerticalLine}, {"line_direction", c.direction}}));
-    const std::string out = zutest::runToTheSceneEnd(
-        ZU_PROGRAM, home,
-        {"CSDK_SIM_SCENE=size=320x240;fps=10;length=5;noise=3;seed=1;object=40x24," + std::to_string(c.x0) +
-         ",120," + std::to_string(c.x1) + ",120,100,0.5,0"});
+    const std::string out = zutest::runToTheSceneEnd(ZU_PROGRAM, home, {zutest::crossingScene(c.x0, c.x1)});
     EXPECT_EQ(c.alarms, !zutest::alarmNumbers(out).empty()) << out;
 }
 
