@@ -90,12 +90,12 @@ public:
     typedef std::map<int32_t, ObjectInfo> ObjectInfoMap;
 
     // Collected frames kept per object, and samples kept in all.
-    static const size_t kMaxTrackFrames = 300;
-    static const size_t kMaxSamples = 1000;
+    static constexpr size_t kMaxTrackFrames = 300;
+    static constexpr size_t kMaxSamples = 1000;
     // Empty vote records made by startBkgCollection, and the frames a
     // background collection lasts.
-    static const size_t kBackgroundSlots = 24;
-    static const uint32_t kBackgroundFrames = 12;
+    static constexpr size_t kBackgroundSlots = 24;
+    static constexpr uint32_t kBackgroundFrames = 12;
 
     SvmClassifier();
     // A sub-classifier for every name but "zu-noise".
