@@ -173,22 +173,9 @@ ClassificationModel constantRecord(const char* name, double p)
                                zutest::constantModel(zutl::String(name) + "Local", 1, p), true);
 }
 
-// Feature records of a class: ids 10..21 around base (spread 0..9).
-zusl::List<ObjectFeatures> classRecords(int32_t base, int count, int seed)
-{
-    zusl::List<ObjectFeatures> list;
-    for (int i = 0; i < count; ++i) {
-        ObjectFeatures f;
-        for (int k = 0; k < 12; ++k)
-            f.mHistogram[k] = base + (seed + 7 * i + 3 * k) % 10;
-        list.push_back(f);
-    }
-    return list;
-}
-
 void addSample(zusl::List<TrainingData>& samples, const char* className, const zusl::List<ObjectFeatures>& list)
 {
-    samples.push_back(TrainingData(&list, 0, className, zutl::TimeStamp(1700000000, 0, true)));
+    samples.push_back(zutest::trainingSample(className, list));
 }
 
 // Two classes far apart in every feature, some background and an unnamed
@@ -196,12 +183,12 @@ void addSample(zusl::List<TrainingData>& samples, const char* className, const z
 zusl::List<TrainingData> separableSamples()
 {
     zusl::List<TrainingData> samples;
-    addSample(samples, "car", classRecords(80, 10, 0));
-    addSample(samples, "person", classRecords(10, 10, 1));
-    addSample(samples, "car", classRecords(80, 10, 2));
-    addSample(samples, "zu-noise", classRecords(45, 10, 3));
-    addSample(samples, "", classRecords(45, 10, 4));
-    addSample(samples, "person", classRecords(10, 10, 5));
+    addSample(samples, "car", zutest::spreadRecords(80, 10, 0));
+    addSample(samples, "person", zutest::spreadRecords(10, 10, 1));
+    addSample(samples, "car", zutest::spreadRecords(80, 10, 2));
+    addSample(samples, "zu-noise", zutest::spreadRecords(45, 10, 3));
+    addSample(samples, "", zutest::spreadRecords(45, 10, 4));
+    addSample(samples, "person", zutest::spreadRecords(10, 10, 5));
     return samples;
 }
 
@@ -293,7 +280,7 @@ TEST(SvmClassification, TooFewSamplesAreRefusedAfterOneReport)
         zusl::List<TrainingData> samples;
         int seed = 0;
         for (const auto& s : c.samples)
-            addSample(samples, s.first, classRecords(10, s.second, seed++));
+            addSample(samples, s.first, zutest::spreadRecords(10, s.second, seed++));
         zusl::List<ClassificationModel> models;
         models.push_back(ClassificationModel(zutl::String("SVM")));
         EXPECT_FALSE(stage.train(samples, models)) << c.what;

@@ -10,24 +10,6 @@
 
 namespace {
 
-// Feature records whose ids 10..21 lie around base (spread 0..9).
-zusl::List<ObjectFeatures> records(int32_t base, int count, int seed = 0)
-{
-    zusl::List<ObjectFeatures> list;
-    for (int i = 0; i < count; ++i) {
-        ObjectFeatures f;
-        for (int k = 0; k < 12; ++k)
-            f.mHistogram[k] = base + (seed + 7 * i + 3 * k) % 10;
-        list.push_back(f);
-    }
-    return list;
-}
-
-TrainingData sample(const char* className, const zusl::List<ObjectFeatures>& list)
-{
-    return TrainingData(&list, 0, className, zutl::TimeStamp(1700000000, 0, true));
-}
-
 const std::vector<int32_t> kIds = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
 
 TEST(SvmClassifierTraining, ProblemsNeedThirtyRowsOfTwoNames)
@@ -52,7 +34,7 @@ TEST(SvmClassifierTraining, ProblemsNeedThirtyRowsOfTwoNames)
         zusl::List<TrainingData> samples;
         int named = 0;
         for (const auto& s : c.samples) {
-            samples.push_back(sample(s.first, records(s.second > 0 ? 10 : 0, s.second)));
+            samples.push_back(zutest::trainingSample(s.first, zutest::spreadRecords(10, s.second)));
             named += *s.first != '\0' ? s.second : 0;
         }
         EXPECT_EQ(c.built, classifier.setSVMStruct(samples, kIds)) << c.what;
@@ -85,8 +67,8 @@ TEST(SvmClassifierTraining, RowsAreScaledOverTheSamplesRanges)
     }
     high.front().mHistogram[0] = 30;
     zusl::List<TrainingData> samples;
-    samples.push_back(sample("a", low));
-    samples.push_back(sample("b", high));
+    samples.push_back(zutest::trainingSample("a", low));
+    samples.push_back(zutest::trainingSample("b", high));
 
     SvmClassifier classifier;
     testing::internal::CaptureStdout();
@@ -133,7 +115,7 @@ TEST(SvmClassifierTraining, RowsAreScaledOverTheSamplesRanges)
 TEST(SvmClassifierTraining, FeatureListsOfAnotherTypeRaise)
 {
     zusl::List<TrainingData> samples;
-    samples.push_back(sample("car", records(10, 20)));
+    samples.push_back(zutest::trainingSample("car", zutest::spreadRecords(10, 20)));
     const zutl::Integer notAList(3);
     samples.push_back(TrainingData(&notAList, 0, "bus"));
     SvmClassifier classifier;
@@ -226,8 +208,8 @@ TEST(SvmClassifierTraining, FMeasureOfThePositiveClass)
 TEST(SvmClassifierTraining, RefusedParametersTrainNothing)
 {
     zusl::List<TrainingData> samples;
-    samples.push_back(sample("car", records(10, 15)));
-    samples.push_back(sample("bus", records(60, 15)));
+    samples.push_back(zutest::trainingSample("car", zutest::spreadRecords(10, 15)));
+    samples.push_back(zutest::trainingSample("bus", zutest::spreadRecords(60, 15)));
     SvmClassifier classifier;
     ASSERT_TRUE(classifier.setSVMStruct(samples, kIds));
     SubClassifier sub = classifier.getSubClassifiers().at("car");
