@@ -118,10 +118,7 @@ bool SvmClassifier::insertData(int32_t id, DataUnit& data, bool background)
     mSamples.push_back(TrainingData(&data.features, 0, nullptr, zutl::TimeStamp::systemTime()));
     TrainingData& sample = mSamples.back();
     // No JPEG encoder is linked: the sample keeps an empty picture then.
-    try {
-        zuil::convert(data.montage, sample.image);
-    } catch (const zutl::Exception&) {
-    }
+    zuil::convert(data.montage, sample.image);
     if (background)
         sample.text = kNoise;
     return true;
@@ -193,7 +190,7 @@ bool SvmClassifier::createMontage(zuil::FlatImage<4>& montage, const zusl::List<
         if (target > i)
             i = target < n - 1 ? target : n - 1;
         // A tile that does not fit the strip (the eleventh) is left out.
-        if (zu_scale_image(&byIndex[i]->mImage, &tile.mImage) && x <= UINT32_MAX)
+        if (zu_scale_image(&byIndex[i]->mImage, &tile.mImage))
             zu_paste_image(&tile.mImage, static_cast<uint32_t>(x), 0, &montage.mImage);
         if (++i >= n)
             break;
