@@ -178,6 +178,8 @@ TEST(SvmClassifierCollection, MontageTilesSpreadOverTheTrack)
     one.push_back(patch(10, 10, 1));
     EXPECT_FALSE(classifier.createMontage(montage, one, 0, 0));
     EXPECT_FALSE(classifier.createMontage(montage, zusl::List<zuil::FlatImage<4>>(), 0, 0));
+    // Patches without pixels have no width at height 60: no strip.
+    EXPECT_FALSE(classifier.createMontage(montage, zusl::List<zuil::FlatImage<4>>(2), 0, 0));
 }
 
 TEST(SvmClassifierCollection, SampleListIsBounded)
