@@ -81,6 +81,8 @@ TEST(CameraInterfaceHostile, MisbehavingPeersCostTheOthersNothing)
     zutest::Trickle trickle(trickling, zutest::recordHeader(zusl::TypeIds::Command, 200), 300);
     const std::vector<uint8_t> header = zutest::recordHeader(zusl::TypeIds::Command, 1u << 30);
     ASSERT_TRUE(zutest::sendAll(huge, header.data(), header.size()));
+    // The peer past the cap goes at once; the other four stay open.
+    ASSERT_TRUE(eventually([&] { return iface.getListenerCount() == 4 && iface.mServer->getOpenClients() == 4; }));
 
     // The good client's reader: counts frames and heartbeats.
     std::atomic<bool> done(false);
@@ -131,7 +133,7 @@ TEST(CameraInterfaceHostile, MisbehavingPeersCostTheOthersNothing)
     EXPECT_TRUE(eventually([&] { return frames.load() == pushed; }, 20000)) << frames.load() << " of " << pushed;
     EXPECT_TRUE(eventually([&] { return heartbeats.load() >= pings; }, 20000));
     // Its slot is free again: the server counts one open client fewer.
-    EXPECT_TRUE(eventually([&] { return iface.mServer->getOpenClients() + 2 <= openBefore; }))
+    EXPECT_TRUE(eventually([&] { return iface.mServer->getOpenClients() + 1 == openBefore; }))
         << "open " << iface.mServer->getOpenClients() << " of " << openBefore;
     // One line each for the stuck peer (found by the frame push or by the
     // next read cycle, whichever meets its failed stream first) and for the
