@@ -9,36 +9,18 @@
 #include <vector>
 
 #include "CameraCmd.h"
+#include "CommandTestUtil.h"
 #include "ScoparaAddress.h"
 #include "zutl_Exception.h"
 #include "zutl_Integer.h"
 
 namespace {
 
-std::string thrownBy(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const zutl::Exception& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
-
-bool endsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
+using cmdtest::endsWith;
+using cmdtest::thrownBy;
 
 // The command as the receiving program sees it.
-CameraCmd received(const zusl::Command& sent)
-{
-    std::vector<uint8_t> b(sent.getBinLength());
-    sent.toBin(b.data());
-    zusl::Command c;
-    c.fromBin(b.data(), static_cast<uint32_t>(b.size()));
-    return CameraCmd(c);
-}
+CameraCmd received(const zusl::Command& sent) { return CameraCmd(cmdtest::received(sent)); }
 
 const zutl::url kCamera("scopara://m1.localsite/Gate");
 const zutl::url kDevice("dvc://device1");
