@@ -26,8 +26,6 @@ void* allocate(std::size_t size)
 uint64_t zutest::heapAllocations() { return gAllocations.load(std::memory_order_relaxed); }
 uint64_t zutest::threadHeapAllocations() { return tAllocations; }
 
-uint64_t zutest::threadHeapAllocations() { return tAllocations; }
-
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
