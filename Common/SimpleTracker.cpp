@@ -26,6 +26,15 @@ const float kLightingWeight = 0.01f;
 const int32_t kSmallKernelMax = 11;
 const char* const kNative = "Native Image";
 const char* const kMoving = "Moving";
+// Names used on every frame that are too long for a short text: made once,
+// so that using them costs no heap block.
+const zutl::String kForegroundPixels("foreground-pixels");
+const zutl::String kBackgroundImage("Background Image");
+const zutl::String kPeripheralImage("Peripheral Image");
+const zutl::String kProcessedImage("Processed Image");
+const zutl::String kActivityImage("Activity Image");
+const zutl::String kExclusionMask("Exclusion Mask");
+const zutl::String kForegroundImage("Foreground Image");
 
 // The means of a model channel, clamped to a byte.
 uint8_t meanByte(const zu_distribution& d)
@@ -367,7 +376,7 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
 
     // 8. Foreground share.
     const float share = static_cast<float>(count) / static_cast<float>(static_cast<uint64_t>(width) * height);
-    frame.setAttribute("foreground-pixels", zutl::String::fromFormat("%.6f", static_cast<double>(share)));
+    frame.setAttribute(kForegroundPixels, zutl::String::fromFormat("%.6f", static_cast<double>(share)));
 
     // 9. Lighting change.
     if (share > mSceneThreshold) {
@@ -385,7 +394,7 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
         startStep(kClose);
         const bool closed = morphology();
         if (closed && mMode >= 3)
-            frame.setImage("Processed Image", mForeground.mImage, zuil::MultiImage::FlatGray);
+            frame.setImage(kProcessedImage, mForeground.mImage, zuil::MultiImage::FlatGray);
         stopStep(kClose);
         if (!closed)
             return fail("Peripheral Detection Failed", __LINE__);
@@ -576,7 +585,7 @@ void SimpleTracker::backgroundImage(ProcessFrame& frame)
             for (uint64_t i = 0; i < n; ++i)
                 mMasked.mImage.data[i] = meanByte(mBackground.dist_a[i]);
         }
-        frame.setImage("Background Image", mMasked.mImage, zuil::MultiImage::FlatGray);
+        frame.setImage(kBackgroundImage, mMasked.mImage, zuil::MultiImage::FlatGray);
         return;
     }
     zu_image picture{};
@@ -590,7 +599,7 @@ void SimpleTracker::backgroundImage(ProcessFrame& frame)
         out[2] = meanByte(mBackground.dist_c[i]);
         out[3] = 255;
     }
-    frame.setImage("Background Image", picture, zuil::MultiImage::FlatRGB);
+    frame.setImage(kBackgroundImage, picture, zuil::MultiImage::FlatRGB);
     zu_free_image(&picture);
 }
 
@@ -603,20 +612,20 @@ void SimpleTracker::updateProxy(Frame& base)
         return;
     // No client service is linked: only what the frame itself still names is
     // made besides the native image.
-    auto wanted = [&](const char* name) { return frame->mImageNames.count(zutl::String(name)) != 0; };
+    auto wanted = [&](const zutl::String& name) { return frame->mImageNames.count(name) != 0; };
     const uint32_t grey = zuil::MultiImage::FlatGray;
-    if (wanted("Background Image"))
+    if (wanted(kBackgroundImage))
         backgroundImage(*frame);
-    if (wanted("Peripheral Image"))
-        frame->setImage("Peripheral Image", mDifference.mImage, grey);
-    if (wanted("Processed Image") && !frame->isImageSet("Processed Image", grey))
-        frame->setImage("Processed Image", mForeground.mImage, grey);
-    if (wanted("Activity Image"))
-        frame->setImage("Activity Image", mUpdateMask.mImage, grey);
-    if (wanted("Exclusion Mask"))
-        frame->setImage("Exclusion Mask", mExclusionMask.mImage, grey);
-    if (wanted("Foreground Image"))
-        frame->setImage("Foreground Image", mComparison.mImage, grey);
+    if (wanted(kPeripheralImage))
+        frame->setImage(kPeripheralImage, mDifference.mImage, grey);
+    if (wanted(kProcessedImage) && !frame->isImageSet(kProcessedImage, grey))
+        frame->setImage(kProcessedImage, mForeground.mImage, grey);
+    if (wanted(kActivityImage))
+        frame->setImage(kActivityImage, mUpdateMask.mImage, grey);
+    if (wanted(kExclusionMask))
+        frame->setImage(kExclusionMask, mExclusionMask.mImage, grey);
+    if (wanted(kForegroundImage))
+        frame->setImage(kForegroundImage, mComparison.mImage, grey);
 }
 
 void SimpleTracker::proxyImage(ProcessFrame&) {}
