@@ -60,7 +60,7 @@ void CameraInterface::Listener::setRate(uint16_t framesPerSecond)
 }
 
 CameraInterface::CameraInterface(zutl::Logger* logger, uint32_t pollIntervalMs)
-    : mHeartbeatCountdown(0u), mVideoLoss(true, false), mPollInterval(pollIntervalMs), mCycles(0)
+    : mHeartbeatCountdown(0u), mVideoLoss(true, false), mPollInterval(pollIntervalMs), mCycles(0), mFrameLockMisses(0)
 {
     mLogger = logger;
 }
@@ -343,7 +343,11 @@ void CameraInterface::sendHeartbeats()
 void CameraInterface::updateFrameListeners(Frame& frame)
 {
     zust::VaultSafePointer<ListenerList> list = mListeners.getWritePtr(FRAME_LOCK_MS);
-    if (!list || list->empty())
+    if (!list) {
+        mFrameLockMisses.fetch_add(1);
+        return;
+    }
+    if (list->empty())
         return;
     const int64_t now = static_cast<int64_t>(zutl::LogicClock::milliseconds());
     const uint32_t ownFlags = frame.mFlags;
@@ -394,7 +398,11 @@ void CameraInterface::updateFrameListeners(Frame& frame)
 bool CameraInterface::getRequestedImages(zusl::Set<zutl::String>& images, zuvl::Resolution& resolution)
 {
     zust::VaultSafePointer<ListenerList> list = mListeners.getWritePtr(FRAME_LOCK_MS);
-    if (!list || list->empty())
+    if (!list) {
+        mFrameLockMisses.fetch_add(1);
+        return false;
+    }
+    if (list->empty())
         return false;
     resolution = zuvl::Resolution(-1, -1);
     for (const Listener& listener : *list) {

@@ -134,6 +134,8 @@ public:
     // each client), and the clients listed (0 on a lock time-out).
     uint32_t getCycles() const { return mCycles.load(); }
     size_t getListenerCount();
+    // Frame-side calls that gave up on the client-list lock.
+    uint32_t getFrameLockMisses() const { return mFrameLockMisses.load(); }
 
 protected:
     // The steps of a service cycle.
@@ -166,4 +168,5 @@ private:
     std::mutex mRetiredLock;
     std::vector<zutl::SmartPtr<zusl::IOStream>> mRetired;
     std::atomic<uint32_t> mCycles;
+    std::atomic<uint32_t> mFrameLockMisses;
 };

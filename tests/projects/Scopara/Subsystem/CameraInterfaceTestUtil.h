@@ -38,7 +38,9 @@ inline zusl::NetStreamLimits serverLimits(uint32_t sendDeadlineMs = 5000)
 {
     zusl::NetStreamLimits l;
     l.maxPayload = 64u << 10;
-    l.maxQueuedBytes = 1u << 20;
+    // Room for 200 frames of the tests, so a good client that a loaded
+    // machine delays for a while loses none.
+    l.maxQueuedBytes = 8u << 20;
     l.readDeadlineMs = 5000;
     l.sendDeadlineMs = sendDeadlineMs;
     l.closeBoundMs = 500;
@@ -65,6 +67,7 @@ public:
     {
         zusl::NetStreamServer::Options options;
         options.maxClients = maxClients;
+        options.queueCapacity = 200;
         options.limits = serverLimits(sendDeadlineMs);
         mServer = new zusl::NetStreamServer(0, 0xFFFFFFFFu, 50, 10, options);
         addStreamServer(mServer, true);

@@ -232,6 +232,25 @@ TEST(CameraInterfaceClients, AStreamOfferedTwiceIsGreetedTwiceAndListedOnce)
     EXPECT_EQ(2, greetings);
 }
 
+TEST(CameraInterfaceServers, IndexesAndRefusals)
+{
+    TestInterface iface;
+    EXPECT_EQ(-1, iface.addStreamServer(nullptr, false));
+    EXPECT_EQ(0, iface.addStreamServer(new zusl::NetStreamServer(0, 0xFFFFFFFFu, 50, 10), false));
+    EXPECT_EQ(1, iface.addStreamServer(new zusl::NetStreamServer(0, 0xFFFFFFFFu, 50, 10), false));
+    EXPECT_FALSE(iface.deleteStreamServer(-1));
+    EXPECT_FALSE(iface.deleteStreamServer(2));
+    EXPECT_TRUE(iface.deleteStreamServer(0));
+    EXPECT_FALSE(iface.deleteStreamServer(1));
+    EXPECT_TRUE(iface.clearStreamServers());
+    // Stopping a service that never ran answers the thread's stop.
+    EXPECT_TRUE(iface.stopStreamServers());
+
+    iface.addRecord(Listener(memoryStream()));
+    EXPECT_TRUE(iface.clearListeners());
+    EXPECT_EQ(0u, iface.getListenerCount());
+}
+
 // The scripted conversation of one client over loopback.
 TEST(CameraInterfaceConversation, ScriptedLoopbackConversation)
 {
