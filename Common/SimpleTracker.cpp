@@ -25,6 +25,7 @@ const float kLearningWeight = 0.1f;
 const float kLightingWeight = 0.01f;
 const int32_t kSmallKernelMax = 11;
 const char* const kNative = "Native Image";
+const zutl::String kNativeImage(kNative);
 const char* const kMoving = "Moving";
 // Names used on every frame that are too long for a short text: made once,
 // so that using them costs no heap block.
@@ -65,8 +66,12 @@ const char* const SimpleTracker::kStepNames[kStepCount] = {
 };
 
 SimpleTracker::SimpleTracker(zutl::Logger* logger, uint32_t port, bool fpsLog)
-    : mLogger(logger),
-      mDetector(),
+    : SimpleTracker(logger, port, fpsLog, OutputProxy::Options())
+{
+}
+
+SimpleTracker::SimpleTracker(zutl::Logger* logger, uint32_t port, bool fpsLog, const OutputProxy::Options& proxy)
+    : mDetector(),
       mBackground(),
       mLightingCountdown(kLightingMs),
       mLightingChange(false),
@@ -78,11 +83,12 @@ SimpleTracker::SimpleTracker(zutl::Logger* logger, uint32_t port, bool fpsLog)
       mSceneThreshold(0.75f),
       mFps(10),
       mFpsLogCountdown(fpsLog ? 10000u : zutl::Countdown::NEVER),
-      mPort(port),
+      mProxy(port, logger, proxy),
       mStepStats(),
       mMinClassConfidence(50),
       mClassifying(false)
 {
+    mLogger = logger;
     zu_detection_init(0.5f, 5, 5, 0, 4, &mDetector);
     zu_set_skip_imageq_len(1, &mDetector);
     setLogger(logger);
@@ -101,16 +107,11 @@ SimpleTracker::~SimpleTracker()
 
 void SimpleTracker::setLogger(zutl::Logger* logger)
 {
-    mLogger = logger;
+    LogInterface::setLogger(logger);
+    mProxy.setLogger(logger);
     mClassification.setLogger(logger);
     mObjectTracker.setLogger(logger);
     mEventDetector.setLogger(logger);
-}
-
-void SimpleTracker::log(zutl::LogType level, const zutl::String& text)
-{
-    if (mLogger != nullptr)
-        mLogger->log(level, text);
 }
 
 bool SimpleTracker::fail(const char* message, int line)
@@ -605,27 +606,37 @@ void SimpleTracker::backgroundImage(ProcessFrame& frame)
 
 void SimpleTracker::updateProxy(Frame& base)
 {
+    // Without a client the set is "Native Image" alone (reset only when a
+    // client's names are still in it).
+    if (!mProxy.getRequestedImages(mWantedImages, mWantedResolution) &&
+        (mWantedImages.size() != 1 || *mWantedImages.begin() != kNativeImage)) {
+        mWantedImages.clear();
+        mWantedImages.insert(kNativeImage);
+    }
     // The pipeline hands this its own ProcessFrame; a plain frame has no
     // image slots to fill.
     ProcessFrame* frame = dynamic_cast<ProcessFrame*>(&base);
-    if (frame == nullptr)
-        return;
-    // No client service is linked: only what the frame itself still names is
-    // made besides the native image.
-    auto wanted = [&](const zutl::String& name) { return frame->mImageNames.count(name) != 0; };
-    const uint32_t grey = zuil::MultiImage::FlatGray;
-    if (wanted(kBackgroundImage))
-        backgroundImage(*frame);
-    if (wanted(kPeripheralImage))
-        frame->setImage(kPeripheralImage, mDifference.mImage, grey);
-    if (wanted(kProcessedImage) && !frame->isImageSet(kProcessedImage, grey))
-        frame->setImage(kProcessedImage, mForeground.mImage, grey);
-    if (wanted(kActivityImage))
-        frame->setImage(kActivityImage, mUpdateMask.mImage, grey);
-    if (wanted(kExclusionMask))
-        frame->setImage(kExclusionMask, mExclusionMask.mImage, grey);
-    if (wanted(kForegroundImage))
-        frame->setImage(kForegroundImage, mComparison.mImage, grey);
+    if (frame != nullptr) {
+        // What a client once received stays named in the frame and keeps
+        // being made.
+        auto wanted = [&](const zutl::String& name) {
+            return mWantedImages.count(name) != 0 || frame->mImageNames.count(name) != 0;
+        };
+        const uint32_t grey = zuil::MultiImage::FlatGray;
+        if (wanted(kBackgroundImage))
+            backgroundImage(*frame);
+        if (wanted(kPeripheralImage))
+            frame->setImage(kPeripheralImage, mDifference.mImage, grey);
+        if (wanted(kProcessedImage) && !frame->isImageSet(kProcessedImage, grey))
+            frame->setImage(kProcessedImage, mForeground.mImage, grey);
+        if (wanted(kActivityImage))
+            frame->setImage(kActivityImage, mUpdateMask.mImage, grey);
+        if (wanted(kExclusionMask))
+            frame->setImage(kExclusionMask, mExclusionMask.mImage, grey);
+        if (wanted(kForegroundImage))
+            frame->setImage(kForegroundImage, mComparison.mImage, grey);
+    }
+    mProxy.updateFrameListeners(base);
 }
 
 void SimpleTracker::proxyImage(ProcessFrame&) {}

@@ -34,6 +34,7 @@ public:
     static bool lightingChange(const SimpleTracker& t) { return t.mLightingChange; }
     static uint32_t lastUpdate(const SimpleTracker& t) { return t.mLastUpdate; }
     static EventDetector& eventDetector(SimpleTracker& t) { return t.mEventDetector; }
+    static OutputProxy& proxy(SimpleTracker& t) { return t.mProxy; }
     static const zu_image& foreground(const SimpleTracker& t) { return t.mForeground.mImage; }
     static const zu_image& difference(const SimpleTracker& t) { return t.mDifference.mImage; }
     // Caps every timing record at what it holds now, so that each behaves
