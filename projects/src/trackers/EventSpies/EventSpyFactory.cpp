@@ -5,7 +5,11 @@
 #include "Activity.h"
 #include "AssetRemovedSpy.h"
 #include "Direction.h"
+#include "EnterExit.h"
+#include "Idle.h"
+#include "ObjectSpy.h"
 #include "Perimeter.h"
+#include "ProfileSpy.h"
 #include "TripbeamSpy.h"
 #include "zusl_TypeIds.h"
 #include "zutl_Exception.h"
@@ -196,6 +200,14 @@ EventSpy* EventSpyFactory::newEventSpy(unsigned short typeId)
         return new Activity();
     case zusl::TypeIds::AssetRemovedSpy:
         return new AssetRemovedSpy();
+    case zusl::TypeIds::EnterExitSpy:
+        return new EnterExit();
+    case zusl::TypeIds::IdleSpy:
+        return new Idle();
+    case zusl::TypeIds::ObjectSpy:
+        return new ObjectSpy();
+    case zusl::TypeIds::ProfileSpy:
+        return new ProfileSpy();
     default:
         return nullptr;
     }
@@ -223,6 +235,15 @@ EventSpy* EventSpyFactory::defaultEventSpy(unsigned short typeId)
         removed->mDetector.reset();
         return removed;
     }
+    case zusl::TypeIds::EnterExitSpy: {
+        EnterExit* passing = new EnterExit("", "", EnterExit::Both, EnterExit::Exit);
+        passing->mZones.push_back(centralSquare());
+        return passing;
+    }
+    case zusl::TypeIds::IdleSpy:
+        return new Idle("", "", zutl::ElapsedTime::fromMinutes(1), 25);
+    case zusl::TypeIds::ProfileSpy:
+        return new ProfileSpy("", 0.5f, zutl::ElapsedTime(1000));
     default:
         return nullptr;
     }
@@ -236,5 +257,9 @@ zusl::StringMap<zutl::String> EventSpyFactory::getAllEventSpies()
     all["PerimeterSpy"] = zutl::String(Perimeter().toXML("PerimeterSpy"));
     all["DirectionSpy"] = zutl::String(Direction().toXML("DirectionSpy"));
     all["TripbeamSpy"] = zutl::String(TripbeamSpy().toXML("TripbeamSpy"));
+    all["EnterExitSpy"] = zutl::String(EnterExit().toXML("EnterExitSpy"));
+    all["IdleSpy"] = zutl::String(Idle().toXML("IdleSpy"));
+    all["ObjectSpy"] = zutl::String(ObjectSpy().toXML("ObjectSpy"));
+    all["ProfileSpy"] = zutl::String(ProfileSpy().toXML("ProfileSpy"));
     return all;
 }

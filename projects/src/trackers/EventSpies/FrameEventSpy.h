@@ -22,24 +22,31 @@
 // assigned rule is sized again on its next frame. One thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 
 #include "EventSpy.h"
 #include "ProcessFrame.h"
 #include "zuml_BoundingBox.h"
+#include "zuml_Line2d.h"
 #include "zuml_Point2d.h"
 #include "zuml_Polygon2d.h"
 #include "zusl_List.h"
 #include "zusl_Map.h"
 #include "zutl_ElapsedTime.h"
 #include "zutl_Integer.h"
+#include "zutl_SmartPtr.h"
 #include "zutl_String.h"
 
 class FrameEventSpy : public EventSpy {
 public:
     typedef zusl::List<zuml::Polygon2D<float>> ZoneList;
     typedef zusl::List<zuml::Polygon2D<int>> PixelZoneList;
+
+    // Most box centres a rule keeps per object: about 100 s at 10 frames a
+    // second.
+    static constexpr size_t kMaxCentres = 1024;
 
     FrameEventSpy(const char* name, const char* description);
     FrameEventSpy(const FrameEventSpy& other);
@@ -86,6 +93,36 @@ public:
     static zuml::Point2D<int> centreOf(const zuml::BoundingBox<int>& box);
     bool inZones(const zuml::Point2D<int>& point);
     bool withinMaxSize(const zuml::BoundingBox<int>& box) const;
+    // What the object tests read of one object, kept where a rule judges an
+    // object after it has gone.
+    struct Seen {
+        uint32_t id;
+        int32_t state;
+        bool isStatic;
+        bool hasNewest;
+        zuml::BoundingBox<int> firstBox;
+        zuml::BoundingBox<int> newestBox;
+        zutl::ElapsedTime age;
+    };
+    static Seen seenOf(const Object& object);
+    // Euclidean, in double precision.
+    static double distanceBetween(const zuml::Point2D<int>& a, const zuml::Point2D<int>& b);
+    // Whole pixels (rounded half away from zero, saturating) between the
+    // centres of the first and the newest box.
+    static uint32_t travelledDistance(const zuml::BoundingBox<int>& first, const zuml::BoundingBox<int>& newest);
+
+    // Configured geometry in pixels of a width x height frame (sides above
+    // 0, as pixelSide gives them). A shape whose every coordinate lies within
+    // 0..1 is normalised and scaled to the frame; any other shape is taken as
+    // pixels, each coordinate rounded half away from zero (NaN gives 0).
+    static zuml::Polygon2D<int> pixelShape(const zuml::Polygon2D<float>& shape, int width, int height);
+    static zuml::LineSegment2D<int> pixelShape(const zuml::LineSegment2D<float>& segment, int width, int height);
+    // A frame side as an int; sides beyond the int range give its largest.
+    static int pixelSide(unsigned int side);
+
+    // A shared copy of the frame: last when it already holds this frame
+    // (the same time and origin), else a new copy that last holds from now.
+    static zutl::SmartPtr<Frame> sharedFrameCopy(zutl::SmartPtr<Frame>& last, const Frame& frame);
 
     const PixelZoneList& getPixelZones() const { return mPixelZones; }
     int32_t getMaxPixelWidth() const { return mMaxPixelWidth; }

@@ -1,29 +1,7 @@
 #include "Perimeter.h"
 
-#include <cmath>
-#include <limits>
-
 #include "RuleNumbers.h"
 #include "zusl_TypeIds.h"
-
-namespace {
-
-bool isNormalized(const zuml::Polygon2D<float>& region)
-{
-    for (const zuml::Point2D<float>& point : region.getVertices()) {
-        if (!point.isNormalized())
-            return false;
-    }
-    return true;
-}
-
-int sideOf(unsigned int side)
-{
-    return side > static_cast<unsigned int>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                                : static_cast<int>(side);
-}
-
-}  // namespace
 
 Perimeter::Perimeter() : FrameEventSpy("", ""), mIntrusion(0.5), mMask(false) {}
 
@@ -141,33 +119,13 @@ void Perimeter::onFrameResize(unsigned int width, unsigned int height)
     mMask.clear();
     if (width == 0 || height == 0)
         return;
-    const int w = sideOf(width);
-    const int h = sideOf(height);
+    const int w = pixelSide(width);
+    const int h = pixelSide(height);
     // Painted inside the frame only: a region with far-away vertices costs
     // no more than the frame.
     const zuml::BoundingBox<int> frameBox(0, 0, w, h);
-    for (const zuml::Polygon2D<float>& region : mRegions) {
-        zuml::Polygon2D<int> pixels;
-        if (isNormalized(region)) {
-            for (const zuml::Point2D<float>& point : region.getVertices())
-                pixels.addVertex(point.denormalize<int>(w, h));
-        } else {
-            pixels = zuml::Polygon2D<int>(region);
-        }
-        mMask.addPolygon(pixels, true, frameBox);
-    }
-}
-
-Perimeter::Seen Perimeter::seenOf(const Object& object)
-{
-    Seen seen;
-    seen.id = object.mId;
-    seen.state = object.mState;
-    seen.isStatic = object.mClassName == "Static";
-    seen.hasNewest = object.newest(seen.newestBox);
-    seen.firstBox = object.mFirstBox;
-    seen.age = object.age();
-    return seen;
+    for (const zuml::Polygon2D<float>& region : mRegions)
+        mMask.addPolygon(pixelShape(region, w, h), true, frameBox);
 }
 
 bool Perimeter::checkObject(const Object& object) { return check(seenOf(object)); }
@@ -182,11 +140,7 @@ bool Perimeter::check(const Seen& seen)
         return false;
     if (mMask.getOverlap(seen.firstBox, true) != 0.0)
         return false;
-    const zuml::Point2D<int> now = centreOf(seen.newestBox);
-    const zuml::Point2D<int> first = centreOf(seen.firstBox);
-    const double dx = static_cast<double>(now.x) - static_cast<double>(first.x);
-    const double dy = static_cast<double>(now.y) - static_cast<double>(first.y);
-    if (zuml::roundCoordinate<uint32_t>(std::sqrt(dx * dx + dy * dy)) < mMinDistance)
+    if (travelledDistance(seen.firstBox, seen.newestBox) < mMinDistance)
         return false;
     return seen.age >= mMinAge;
 }
