@@ -25,7 +25,17 @@ const float kLearningWeight = 0.1f;
 const float kLightingWeight = 0.01f;
 const int32_t kSmallKernelMax = 11;
 const char* const kNative = "Native Image";
+const zutl::String kNativeImage(kNative);
 const char* const kMoving = "Moving";
+// Names used on every frame that are too long for a short text: made once,
+// so that using them costs no heap block.
+const zutl::String kForegroundPixels("foreground-pixels");
+const zutl::String kBackgroundImage("Background Image");
+const zutl::String kPeripheralImage("Peripheral Image");
+const zutl::String kProcessedImage("Processed Image");
+const zutl::String kActivityImage("Activity Image");
+const zutl::String kExclusionMask("Exclusion Mask");
+const zutl::String kForegroundImage("Foreground Image");
 
 // The means of a model channel, clamped to a byte.
 uint8_t meanByte(const zu_distribution& d)
@@ -56,8 +66,12 @@ const char* const SimpleTracker::kStepNames[kStepCount] = {
 };
 
 SimpleTracker::SimpleTracker(zutl::Logger* logger, uint32_t port, bool fpsLog)
-    : mLogger(logger),
-      mDetector(),
+    : SimpleTracker(logger, port, fpsLog, OutputProxy::Options())
+{
+}
+
+SimpleTracker::SimpleTracker(zutl::Logger* logger, uint32_t port, bool fpsLog, const OutputProxy::Options& proxy)
+    : mDetector(),
       mBackground(),
       mLightingCountdown(kLightingMs),
       mLightingChange(false),
@@ -69,11 +83,12 @@ SimpleTracker::SimpleTracker(zutl::Logger* logger, uint32_t port, bool fpsLog)
       mSceneThreshold(0.75f),
       mFps(10),
       mFpsLogCountdown(fpsLog ? 10000u : zutl::Countdown::NEVER),
-      mPort(port),
+      mProxy(port, logger, proxy),
       mStepStats(),
       mMinClassConfidence(50),
       mClassifying(false)
 {
+    mLogger = logger;
     zu_detection_init(0.5f, 5, 5, 0, 4, &mDetector);
     zu_set_skip_imageq_len(1, &mDetector);
     setLogger(logger);
@@ -92,16 +107,11 @@ SimpleTracker::~SimpleTracker()
 
 void SimpleTracker::setLogger(zutl::Logger* logger)
 {
-    mLogger = logger;
+    LogInterface::setLogger(logger);
+    mProxy.setLogger(logger);
     mClassification.setLogger(logger);
     mObjectTracker.setLogger(logger);
     mEventDetector.setLogger(logger);
-}
-
-void SimpleTracker::log(zutl::LogType level, const zutl::String& text)
-{
-    if (mLogger != nullptr)
-        mLogger->log(level, text);
 }
 
 bool SimpleTracker::fail(const char* message, int line)
@@ -367,7 +377,7 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
 
     // 8. Foreground share.
     const float share = static_cast<float>(count) / static_cast<float>(static_cast<uint64_t>(width) * height);
-    frame.setAttribute("foreground-pixels", zutl::String::fromFormat("%.6f", static_cast<double>(share)));
+    frame.setAttribute(kForegroundPixels, zutl::String::fromFormat("%.6f", static_cast<double>(share)));
 
     // 9. Lighting change.
     if (share > mSceneThreshold) {
@@ -385,7 +395,7 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
         startStep(kClose);
         const bool closed = morphology();
         if (closed && mMode >= 3)
-            frame.setImage("Processed Image", mForeground.mImage, zuil::MultiImage::FlatGray);
+            frame.setImage(kProcessedImage, mForeground.mImage, zuil::MultiImage::FlatGray);
         stopStep(kClose);
         if (!closed)
             return fail("Peripheral Detection Failed", __LINE__);
@@ -576,7 +586,7 @@ void SimpleTracker::backgroundImage(ProcessFrame& frame)
             for (uint64_t i = 0; i < n; ++i)
                 mMasked.mImage.data[i] = meanByte(mBackground.dist_a[i]);
         }
-        frame.setImage("Background Image", mMasked.mImage, zuil::MultiImage::FlatGray);
+        frame.setImage(kBackgroundImage, mMasked.mImage, zuil::MultiImage::FlatGray);
         return;
     }
     zu_image picture{};
@@ -590,33 +600,43 @@ void SimpleTracker::backgroundImage(ProcessFrame& frame)
         out[2] = meanByte(mBackground.dist_c[i]);
         out[3] = 255;
     }
-    frame.setImage("Background Image", picture, zuil::MultiImage::FlatRGB);
+    frame.setImage(kBackgroundImage, picture, zuil::MultiImage::FlatRGB);
     zu_free_image(&picture);
 }
 
 void SimpleTracker::updateProxy(Frame& base)
 {
+    // Without a client the set is "Native Image" alone (reset only when a
+    // client's names are still in it).
+    if (!mProxy.getRequestedImages(mWantedImages, mWantedResolution) &&
+        (mWantedImages.size() != 1 || *mWantedImages.begin() != kNativeImage)) {
+        mWantedImages.clear();
+        mWantedImages.insert(kNativeImage);
+    }
     // The pipeline hands this its own ProcessFrame; a plain frame has no
     // image slots to fill.
     ProcessFrame* frame = dynamic_cast<ProcessFrame*>(&base);
-    if (frame == nullptr)
-        return;
-    // No client service is linked: only what the frame itself still names is
-    // made besides the native image.
-    auto wanted = [&](const char* name) { return frame->mImageNames.count(zutl::String(name)) != 0; };
-    const uint32_t grey = zuil::MultiImage::FlatGray;
-    if (wanted("Background Image"))
-        backgroundImage(*frame);
-    if (wanted("Peripheral Image"))
-        frame->setImage("Peripheral Image", mDifference.mImage, grey);
-    if (wanted("Processed Image") && !frame->isImageSet("Processed Image", grey))
-        frame->setImage("Processed Image", mForeground.mImage, grey);
-    if (wanted("Activity Image"))
-        frame->setImage("Activity Image", mUpdateMask.mImage, grey);
-    if (wanted("Exclusion Mask"))
-        frame->setImage("Exclusion Mask", mExclusionMask.mImage, grey);
-    if (wanted("Foreground Image"))
-        frame->setImage("Foreground Image", mComparison.mImage, grey);
+    if (frame != nullptr) {
+        // What a client once received stays named in the frame and keeps
+        // being made.
+        auto wanted = [&](const zutl::String& name) {
+            return mWantedImages.count(name) != 0 || frame->mImageNames.count(name) != 0;
+        };
+        const uint32_t grey = zuil::MultiImage::FlatGray;
+        if (wanted(kBackgroundImage))
+            backgroundImage(*frame);
+        if (wanted(kPeripheralImage))
+            frame->setImage(kPeripheralImage, mDifference.mImage, grey);
+        if (wanted(kProcessedImage) && !frame->isImageSet(kProcessedImage, grey))
+            frame->setImage(kProcessedImage, mForeground.mImage, grey);
+        if (wanted(kActivityImage))
+            frame->setImage(kActivityImage, mUpdateMask.mImage, grey);
+        if (wanted(kExclusionMask))
+            frame->setImage(kExclusionMask, mExclusionMask.mImage, grey);
+        if (wanted(kForegroundImage))
+            frame->setImage(kForegroundImage, mComparison.mImage, grey);
+    }
+    mProxy.updateFrameListeners(base);
 }
 
 void SimpleTracker::proxyImage(ProcessFrame&) {}

@@ -4,17 +4,19 @@
 // them to the tracking, classification and event-detection stages, returns
 // the events the rules raised, keeps the background model learning outside
 // the moving objects and puts the debug images clients asked for into the
-// frame.
+// frame for the clients of its OutputProxy.
 //
-// Life: built with the program's logger; setParameters once on the first
-// frame (before any process); then process once per frame. A failing
+// Life: built with the program's logger and TCP port (the client service
+// listens from then on when the port is not 0); setParameters once on the
+// first frame (before any process); then process once per frame. A failing
 // operation answers false and leaves the reason in mLastError as the
 // message, ": SimpleTracker (", the line of the failing check and ")".
 //
 // Ownership: every work image, the detector and the background model are
 // members, reallocated only when the frame size or layout changes; the
 // frame's objects are copied into a member map kept between frames. Not
-// copyable. Main thread only.
+// copyable. Main thread only; the OutputProxy has a thread of its own,
+// which the pipeline reaches only through updateProxy.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +25,11 @@
 
 #include "EventDetector.h"
 #include "EventDetectorParams.h"
+#include "LogInterface.h"
 #include "ObjectMap.h"
 #include "ObjectTracker.h"
 #include "ObjectTrackerParams.h"
+#include "OutputProxy.h"
 #include "ProcessFrame.h"
 #include "SvmClassification.h"
 #include "zu_background.h"
@@ -40,8 +44,9 @@
 #include "zutl_Logger.h"
 #include "zutl_StatTracker.h"
 #include "zutl_String.h"
+#include "zuvl_Resolution.h"
 
-class SimpleTracker {
+class SimpleTracker : public LogInterface {
 public:
     // The processing parameters a program's start-up fills.
     struct Params {
@@ -57,16 +62,15 @@ public:
     };
 
     // port: the client service's TCP port (0: none); fpsLog: log the
-    // processing rate every 10 s.
+    // processing rate every 10 s. The options set the service's pace (tests).
     SimpleTracker(zutl::Logger* logger, uint32_t port, bool fpsLog);
+    SimpleTracker(zutl::Logger* logger, uint32_t port, bool fpsLog, const OutputProxy::Options& proxy);
     virtual ~SimpleTracker();
     SimpleTracker(const SimpleTracker&) = delete;
     SimpleTracker& operator=(const SimpleTracker&) = delete;
 
     // Hands the logger (may be null) to every part that logs.
-    virtual void setLogger(zutl::Logger* logger);
-    // Logs through the logger when one is set.
-    void log(zutl::LogType level, const zutl::String& text);
+    void setLogger(zutl::Logger* logger) override;
 
     // Applies the parameters to the detection core and the three stages; a
     // failing step leaves the steps before it in force.
@@ -89,8 +93,8 @@ public:
     // Drops every object and the background model; ends a lighting change.
     void reset();
 
-    // Puts the debug images clients asked for (or the frame still names)
-    // into the frame and hands it to the client output.
+    // Puts the debug images the clients asked for (or the frame still
+    // names) into the frame and hands it to the clients that are due.
     void updateProxy(Frame& frame);
     // Does nothing.
     void proxyImage(ProcessFrame& frame);
@@ -135,7 +139,6 @@ private:
     bool detectBlobs(zu_vertex** blobs);
     void backgroundImage(ProcessFrame& frame);
 
-    zutl::Logger* mLogger;
     zu_detection mDetector;
     zu_background mBackground;
     zuil::FlatImage<1> mForeground;
@@ -155,7 +158,7 @@ private:
     float mSceneThreshold;
     zutl::FpsCalculator mFps;
     zutl::Countdown mFpsLogCountdown;
-    uint32_t mPort;
+    OutputProxy mProxy;
     std::map<zutl::String, zutl::StatTracker> mStats;
     zutl::StatTracker* mStepStats[kStepCount];
     zusl::List<zuml::Polygon2D<float>> mExclusionZones;
@@ -169,4 +172,8 @@ private:
     ObjectMap mObjects;
     // The boxes of updateMask, kept for their capacity.
     std::vector<zuml::BoundingBox<int>> mMaskBoxes;
+    // The image names the clients want, kept between frames (a copy is made
+    // only when they change).
+    zusl::Set<zutl::String> mWantedImages;
+    zuvl::Resolution mWantedResolution;
 };

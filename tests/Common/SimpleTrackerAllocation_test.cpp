@@ -1,14 +1,16 @@
 // What the pipeline allocates per frame once warmed up, on a synthetic scene
-// of three blocks circling for 20 s, tracked all the way: the
-// images stored in the frame cost nothing, and the rest does not grow with
-// the length of the objects' tracks. Its own program: it replaces the
-// global operator new to count.
+// of three blocks circling for 20 s, tracked all the way: the images stored
+// in the frame cost nothing, the rest does not grow with the length of the
+// objects' tracks, and once tracks and timing records are full a frame
+// allocates nothing. Its own program: it replaces the global operator new
+// to count.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 #include "SimpleTracker.h"
@@ -43,7 +45,9 @@ TEST(SimpleTrackerAllocation, PerFrameAllocationsDoNotGrowWithTrackLength)
     ASSERT_TRUE(scene.configure());
     std::vector<uint32_t> heapPerFrame;
     std::vector<uint32_t> corePerFrame;
+    std::vector<uint32_t> coreHeapPerFrame;
     std::vector<uint32_t> objects;  // how many of the ids 1 to 3 are tracked
+    std::vector<std::set<uint32_t>> ids;  // the frame's object ids
     for (uint32_t n = 0; n <= 200; ++n) {
         scene.fill(110);
         for (uint32_t i = 0; i < 3; ++i) {
@@ -51,15 +55,26 @@ TEST(SimpleTrackerAllocation, PerFrameAllocationsDoNotGrowWithTrackLength)
             blockAt(i, n, x, y);
             scene.rect(x, y, 14, 14, 230);
         }
+        // The timing records keep 1000 samples, and only a full record
+        // reuses its oldest sample's entry: from frame 175 on they are
+        // capped at what they hold, as if 1000 frames had passed.
+        if (n == 175)
+            SimpleTrackerProbe::capTimingSamples(scene.tracker);
         const uint64_t heap = zutest::heapAllocations();
         const uint64_t core = zu_alloc_count();
+        const uint64_t coreHeap = zu_heap_count();
         ASSERT_TRUE(scene.step(n * 100)) << scene.tracker.mLastError;
         heapPerFrame.push_back(static_cast<uint32_t>(zutest::heapAllocations() - heap));
         corePerFrame.push_back(static_cast<uint32_t>(zu_alloc_count() - core));
+        coreHeapPerFrame.push_back(static_cast<uint32_t>(zu_heap_count() - coreHeap));
         uint32_t tracked = 0;
         for (uint32_t id = 1; id <= 3; ++id)
             tracked += zutest::stateOf(scene.frame, id) == 3 ? 1 : 0;
         objects.push_back(tracked);
+        std::set<uint32_t> present;
+        for (const auto& entry : scene.frame.getObjects())
+            present.insert(entry.second.mId);
+        ids.push_back(present);
         if (getenv("ZU_DEBUG_ALLOC")) {
             printf("%u: heap %u core %u:", n, heapPerFrame.back(), corePerFrame.back());
             for (const auto& e : scene.frame.getObjects())
@@ -85,6 +100,26 @@ TEST(SimpleTrackerAllocation, PerFrameAllocationsDoNotGrowWithTrackLength)
     // one adds none, so the old objects may cost less but never more.
     EXPECT_LE(old.heap, young.heap);
     EXPECT_LT(old.heap, 40.0);
+    // What is left with full tracks is one timing sample per timed step (5
+    // in mode 2 on a detecting frame); once those records are full too, a
+    // frame that holds just the three old blocks, as the frame before did,
+    // makes no heap request at all: not for its attributes, its detections'
+    // entry, the objects' copies, the valid times, the frame rate nor the
+    // debug image names. (A frame with a short-lived extra object pays for
+    // its entries and its growing track.)
+    EXPECT_LE(old.heap, 5.0);
+    const std::set<uint32_t> blocks = {1, 2, 3};
+    uint32_t steadyFrames = 0;
+    for (uint32_t n = 176; n <= 200; ++n) {
+        if (ids[n] != blocks || ids[n - 1] != blocks)
+            continue;
+        ++steadyFrames;
+        EXPECT_EQ(0u, heapPerFrame[n]) << "frame " << n;
+        EXPECT_EQ(0u, coreHeapPerFrame[n]) << "frame " << n;
+    }
+    printf("with full timing records: %u frames holding just the three blocks, none allocating\n",
+           steadyFrames);
+    EXPECT_GE(steadyFrames, 5u);
 }
 
 TEST(SimpleTrackerAllocation, StoringTheFrameImagesAllocatesNothing)

@@ -34,8 +34,16 @@ public:
     static bool lightingChange(const SimpleTracker& t) { return t.mLightingChange; }
     static uint32_t lastUpdate(const SimpleTracker& t) { return t.mLastUpdate; }
     static EventDetector& eventDetector(SimpleTracker& t) { return t.mEventDetector; }
+    static OutputProxy& proxy(SimpleTracker& t) { return t.mProxy; }
     static const zu_image& foreground(const SimpleTracker& t) { return t.mForeground.mImage; }
     static const zu_image& difference(const SimpleTracker& t) { return t.mDifference.mImage; }
+    // Caps every timing record at what it holds now, so that each behaves
+    // as a full one (its oldest sample makes room for the next).
+    static void capTimingSamples(SimpleTracker& t)
+    {
+        for (auto& entry : t.mStats)
+            entry.second.maxSamples = static_cast<uint32_t>(entry.second.samples.size());
+    }
     static size_t samples(const SimpleTracker& t, const char* step)
     {
         const auto it = t.mStats.find(step);

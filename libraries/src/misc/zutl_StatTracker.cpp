@@ -59,6 +59,13 @@ void StatTracker::stop()
 
 void StatTracker::addSample(double milliseconds)
 {
+    if (!samples.empty() && samples.size() >= maxSamples) {
+        // The oldest would be dropped: its node takes the new sample, so a
+        // record that has filled up allocates nothing per sample.
+        samples.splice(samples.end(), samples, samples.begin());
+        samples.back() = milliseconds;
+        return;
+    }
     samples.push_back(milliseconds);
     if (samples.size() > maxSamples)
         samples.pop_front();

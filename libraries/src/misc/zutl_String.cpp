@@ -150,12 +150,17 @@ String String::fromVAList(const char* format, va_list args)
     const int length = zu_vscprintf(format, args);
     if (length < 0)
         return String();
-    std::vector<char> buffer(static_cast<size_t>(length) + 1);
+    // Written straight into the result, so a short text (the numbers that
+    // frames and objects carry every frame) costs no heap request at all.
+    String text;
+    text.resize(static_cast<size_t>(length));
     va_list copy;
     va_copy(copy, args);
-    vsnprintf(buffer.data(), buffer.size(), format, copy);
+    vsnprintf(&text[0], static_cast<size_t>(length) + 1, format, copy);
     va_end(copy);
-    return String(buffer.data());
+    // The text ends at its first NUL, as a C string would ("%c" with 0).
+    text.resize(strlen(text.c_str()));
+    return text;
 }
 
 String String::fromInteger(int value) { return fromFormat("%d", value); }

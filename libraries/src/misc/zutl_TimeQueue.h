@@ -49,6 +49,16 @@ public:
             mEntries.push_front(Entry(time, value));  // the window is not applied here
             return;
         }
+        if (!(time < mEntries.back().first) && (time - mEntries.front().first) > mWindow) {
+            // The newest entry pushes the oldest out of the window: its node
+            // takes the new entry, so a full queue allocates nothing. The
+            // entry is made first, so a throwing copy changes nothing.
+            Entry entry(time, value);
+            mEntries.splice(mEntries.end(), mEntries, mEntries.begin());
+            mEntries.back() = std::move(entry);
+            clean(time);
+            return;
+        }
         // From the newest end: after the last entry whose time is not later.
         iterator pos = mEntries.end();
         while (pos != mEntries.begin()) {

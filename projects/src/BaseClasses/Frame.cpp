@@ -13,7 +13,13 @@
 namespace {
 
 const char* const kOrigin = "frame-origin";
-const char* const kFps = "processing-frame-rate";
+// A name too long to be held without a heap block: made once, as it is set
+// on every frame.
+const zutl::String& fpsName()
+{
+    static const zutl::String name("processing-frame-rate");
+    return name;
+}
 const char* const kNativeResolution = "native-resolution";
 
 // The default stream form of a double: six significant digits, as "%g".
@@ -235,7 +241,21 @@ void Frame::clear()
     clearImages();
     mScale = 1.0;
     mFlags = 0;
-    attributeMap.clear();
+    while (!attributeMap.empty())
+        mSpareAttributes.insert(attributeMap.extract(attributeMap.begin()));
+}
+
+void Frame::setAttribute(const zutl::String& name, const zutl::String& value)
+{
+    if (!value.empty() && attributeMap.find(name) == attributeMap.end()) {
+        auto kept = mSpareAttributes.extract(name);
+        if (!kept.empty()) {
+            kept.mapped() = value;
+            attributeMap.insert(std::move(kept));
+            return;
+        }
+    }
+    zutl::Attributes::setAttribute(name, value);
 }
 
 const ObjectMap& Frame::getObjects() const { return mObjects; }
@@ -353,7 +373,7 @@ bool Frame::setOrigin(const zutl::url& origin)
 
 double Frame::getProcessFps() const
 {
-    const zutl::String& text = getAttribute(kFps);
+    const zutl::String& text = getAttribute(fpsName());
     if (text.empty())
         return -1.0;
     return leadingDecimal(text.c_str());
@@ -366,7 +386,7 @@ void Frame::setProcessFps(const double& fps)
         value = FLT_MAX;
     else if (value < -FLT_MAX)
         value = -FLT_MAX;
-    setAttribute(kFps, zutl::String::fromFloat(static_cast<float>(value), 6));
+    setAttribute(fpsName(), zutl::String::fromFloat(static_cast<float>(value), 6));
 }
 
 bool Frame::getNativeResolution(zuvl::Resolution& out) const

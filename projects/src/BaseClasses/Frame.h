@@ -71,7 +71,13 @@ public:
 
     // Time, objects, images, scale, flags and attributes back to their
     // initial values; the image names to carry and the objects flag stay.
+    // The attributes' entries are kept out of sight for the next frame's
+    // attributes of the same names (see setAttribute).
     virtual void clear();
+    // As zutl::Attributes::setAttribute (an empty value removes the name),
+    // but a name that clear() took away gets its kept entry back, so a frame
+    // reused for every camera frame allocates nothing for its attributes.
+    void setAttribute(const zutl::String& name, const zutl::String& value);
     virtual const ObjectMap& getObjects() const;
     virtual ObjectMap& getObjects();
     virtual TimePosition getTimePosition() const;
@@ -151,4 +157,7 @@ private:
     // Images taken out by clearImages, by name, with their buffers. Nothing
     // reads them but imageToFill; copies and the binary form leave them out.
     std::map<zutl::String, zuil::MultiImage> mSpareImages;
+    // Attribute entries taken out by clear, by name; only setAttribute reads
+    // them, and copies and the binary form leave them out too.
+    std::map<zutl::String, zutl::String> mSpareAttributes;
 };

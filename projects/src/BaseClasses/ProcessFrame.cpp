@@ -170,24 +170,19 @@ void ProcessFrame::spliceUntracked(zu_vertex** head, const zutl::String& name, u
         last = last->next;
         ++taken;
     }
+    // The entry first: should making it fail, the records stay the caller's.
+    Untracked& entry = untrackedEntry(name);
     *head = last->next;
-
-    const auto it = mUntracked.find(name);
-    if (it != mUntracked.end()) {
-        last->next = it->second.vertices;
-        it->second.vertices = first;
-        it->second.count += taken;
-        return;
-    }
-    last->next = nullptr;
-    Untracked& entry = mUntracked[name];
+    last->next = entry.vertices;
     entry.vertices = first;
-    entry.count = taken;
+    entry.count += taken;
 }
 
 void ProcessFrame::addUntracked(const zuml::BoundingBox<int>& box, const zutl::String& name, float confidence)
 {
-    zu_vertex* vertex = static_cast<zu_vertex*>(zu_alloc(1, sizeof(zu_vertex)));
+    Untracked& entry = untrackedEntry(name);
+    // From the blob records' free list, as the detection core's own.
+    zu_vertex* vertex = zu_alloc_vertex();
     if (!vertex)
         throw std::bad_alloc();
     vertex->x = box.x;
@@ -195,23 +190,27 @@ void ProcessFrame::addUntracked(const zuml::BoundingBox<int>& box, const zutl::S
     vertex->width = box.width;
     vertex->height = box.height;
     vertex->confidence = confidence;
-    vertex->next = nullptr;
+    vertex->next = entry.vertices;
+    entry.vertices = vertex;
+    ++entry.count;
+}
+
+ProcessFrame::Untracked& ProcessFrame::untrackedEntry(const zutl::String& name)
+{
     const auto it = mUntracked.find(name);
-    if (it != mUntracked.end()) {
-        vertex->next = it->second.vertices;
-        it->second.vertices = vertex;
-        ++it->second.count;
-        return;
-    }
-    zu_vertex* list = vertex;
-    try {
-        Untracked& entry = mUntracked[name];
-        entry.vertices = list;
-        entry.count = 1;
-    } catch (...) {
-        zu_free_vertices(&list);
-        throw;
-    }
+    if (it != mUntracked.end())
+        return it->second;
+    auto kept = mSpareUntracked.extract(name);
+    if (kept.empty())
+        return mUntracked[name];
+    return mUntracked.insert(std::move(kept)).position->second;
+}
+
+void ProcessFrame::keepUntracked(std::map<zutl::String, Untracked>::iterator entry)
+{
+    zu_free_vertices(&entry->second.vertices);
+    entry->second = Untracked();
+    mSpareUntracked.insert(mUntracked.extract(entry));
 }
 
 zu_vertex* ProcessFrame::getUntracked(const zutl::String& name, uint32_t& count) const
@@ -235,7 +234,7 @@ void ProcessFrame::classifyUntracked(const zutl::String& name, const zutl::Strin
 {
     // A new entry is untaken like every other creator's: a tracker may still
     // take the class.
-    mUntracked[name].label = label;
+    untrackedEntry(name).label = label;
 }
 
 void ProcessFrame::maskAsTracked(const zutl::String& name)
@@ -258,17 +257,14 @@ zusl::Set<zutl::String> ProcessFrame::nameUntracked() const
 void ProcessFrame::clearUntracked(const zutl::String& name)
 {
     const auto it = mUntracked.find(name);
-    if (it == mUntracked.end())
-        return;
-    zu_free_vertices(&it->second.vertices);
-    mUntracked.erase(it);
+    if (it != mUntracked.end())
+        keepUntracked(it);
 }
 
 void ProcessFrame::clearUntracked()
 {
-    for (auto& entry : mUntracked)
-        zu_free_vertices(&entry.second.vertices);
-    mUntracked.clear();
+    while (!mUntracked.empty())
+        keepUntracked(mUntracked.begin());
 }
 
 // ---------------------------------------------------------------- events

@@ -14,10 +14,11 @@
 // once its image was stored without an exception.
 //
 // Ownership: the frame owns every zu_vertex record of its untracked lists
-// from the moment they enter (records allocated on their own with zu_alloc,
-// freed with zu_free_vertices when the class's entry is cleared, on clear()
-// and on destruction). Detections move in and out by relinking: nothing is
-// copied. GPU handles are neither created nor freed here.
+// from the moment they enter (records allocated on their own, by
+// zu_alloc_vertex or zu_alloc, freed with zu_free_vertices when the class's
+// entry is cleared, on clear() and on destruction). Detections move in and
+// out by relinking: nothing is copied. GPU handles are neither created nor
+// freed here.
 //
 // Not copyable; used by the frame loop's thread alone.
 #pragma once
@@ -136,7 +137,15 @@ private:
     // Makes the name valid, reusing a record that clearImages kept.
     void markSet(const zutl::String& name);
 
+    // The class's entry, made (from a kept one when there is one) if absent.
+    Untracked& untrackedEntry(const zutl::String& name);
+    // Frees the entry's records and keeps it, emptied, out of sight.
+    void keepUntracked(std::map<zutl::String, Untracked>::iterator entry);
+
     std::map<zutl::String, Untracked> mUntracked;
+    // Entries of classes cleared, emptied, for untrackedEntry: the classes
+    // that come every frame cost no map entry per frame.
+    std::map<zutl::String, Untracked> mSpareUntracked;
     std::map<uint32_t, Event> mEvents;
     zusl::Set<zutl::String> mSetImages;
     std::set<zutl::String> mSpareNames;  // records of names cleared, for markSet

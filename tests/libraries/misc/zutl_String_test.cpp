@@ -274,6 +274,11 @@ TEST(StringTest, FormattingConstructors)
     EXPECT_EQ("2.500", String::fromFloat(2.5f, 3));
     const std::string longText(5000, 'q');
     EXPECT_EQ(longText, String::fromFormat("%s", longText.c_str()));
+    // The text ends at its first NUL, as the C string it is formatted as.
+    const String cut = String::fromFormat("a%cb", 0);
+    EXPECT_EQ(1u, cut.size());
+    EXPECT_EQ("a", cut);
+    EXPECT_EQ(0u, String::fromFormat("%s", "").size());
 }
 
 TEST(StringTest, EnvironmentLookup)

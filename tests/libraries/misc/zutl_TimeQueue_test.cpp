@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,35 @@ TEST(TimeQueueTest, InsertKeepsTimeOrderAndInsertionOrderOfEqualTimes)
     EXPECT_EQ(5, q.newest());
     EXPECT_EQ(at(30), q.newestTime());
     EXPECT_EQ(5u, q.size());
+}
+
+// A queue that slides (every in-order insert drops old entries, also after
+// the window shrinks) holds what a plain filter of everything inserted holds.
+TEST(TimeQueueTest, SlidingQueueMatchesAFilterOfItsInserts)
+{
+    TimeQueue<int> q(ElapsedTime(300));
+    std::vector<std::pair<int64_t, int>> inserted;  // ms, value
+    int64_t window = 300;
+    const int64_t times[] = {0, 100, 100, 250, 300, 400, 700, 700, 1100, 1150, 1200, 1500, 1501, 1600, 2600, 2700};
+    for (int i = 0; i < static_cast<int>(sizeof(times) / sizeof(times[0])); ++i) {
+        if (i == 11) {
+            window = 50;
+            q.setTimeWindow(ElapsedTime(window));
+        }
+        const int64_t ms = times[i];
+        q.insert(i, at(static_cast<int32_t>(ms / 1000), static_cast<uint16_t>(ms % 1000)));
+        inserted.push_back(std::make_pair(ms, i));
+        std::vector<int> expected;
+        for (const auto& entry : inserted) {
+            if (ms - entry.first <= window)
+                expected.push_back(entry.second);
+        }
+        // What stayed is exactly what the filter keeps, in insertion order.
+        inserted.clear();
+        for (const auto& entry : q)
+            inserted.push_back(std::make_pair(static_cast<int64_t>((entry.first - at(0)).mMilliseconds), entry.second));
+        EXPECT_EQ(expected, values(q)) << "after inserting at " << ms;
+    }
 }
 
 TEST(TimeQueueTest, TopListsWhatCleanWouldDrop)
@@ -229,6 +259,23 @@ TEST(StatTrackerTest, KeepsAtMostMaxSamplesAndPopsOldest)
     EXPECT_EQ(990u, s.samples.size());
     s.popFront(5000);
     EXPECT_TRUE(s.samples.empty());
+}
+
+TEST(StatTrackerTest, LoweringTheCapDropsOneOldestPerSample)
+{
+    zutl::StatTracker s;
+    for (int i = 0; i < 5; ++i)
+        s.addSample(i);
+    s.maxSamples = 2;
+    s.addSample(5);
+    EXPECT_EQ((std::list<double>{1, 2, 3, 4, 5}), s.samples);
+    s.maxSamples = 0;
+    s.addSample(6);
+    EXPECT_EQ((std::list<double>{2, 3, 4, 5, 6}), s.samples);
+    zutl::StatTracker none;
+    none.maxSamples = 0;
+    none.addSample(1);
+    EXPECT_TRUE(none.samples.empty());
 }
 
 TEST(StatTrackerTest, TimedStepAppendsElapsedTicks)

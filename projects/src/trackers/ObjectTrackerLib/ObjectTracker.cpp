@@ -324,17 +324,39 @@ void ObjectTracker::updateObjects(LivingPtr living, const ProcessFrame& frame)
                 object.mClassLabels.insert(label.toLower());
 
             if (c->confidence >= 0.5f) {
-                validTimes[key] = position;
+                setValidTime(validTimes, key, position);
             } else {
                 auto valid = mValidTimes.find(key);
                 if (valid == mValidTimes.end() || valid->second + mParams.invalidWindow < position)
                     object.mState = -1;
                 else
-                    validTimes[key] = valid->second;
+                    setValidTime(validTimes, key, valid->second);
             }
         }
     }
     mValidTimes.swap(validTimes);  // the old map is dropped anyway: no copy
+    // Its entries wait for the next frame's times.
+    while (!validTimes.empty())
+        mSpareValidTimes.push_back(validTimes.extract(validTimes.begin()));
+}
+
+void ObjectTracker::setValidTime(zusl::IntMap<zutl::ElapsedTime>& times, const zutl::Integer& key,
+                                 const zutl::ElapsedTime& time)
+{
+    const auto found = times.find(key);
+    if (found != times.end()) {
+        found->second = time;
+        return;
+    }
+    if (mSpareValidTimes.empty()) {
+        times.emplace(key, time);
+        return;
+    }
+    ValidTimeNode node = std::move(mSpareValidTimes.back());
+    mSpareValidTimes.pop_back();
+    node.key() = key;
+    node.mapped() = time;
+    times.insert(std::move(node));
 }
 
 void ObjectTracker::cleanObjects(LivingPtr living, const zutl::ElapsedTime& position)

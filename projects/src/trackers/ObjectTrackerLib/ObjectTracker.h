@@ -118,6 +118,9 @@ protected:
 
     void updateObjects(LivingPtr living, const ProcessFrame& frame);
     void cleanObjects(LivingPtr living, const zutl::ElapsedTime& position);
+    // times[key] = time, in a spare entry when the key is new.
+    void setValidTime(zusl::IntMap<zutl::ElapsedTime>& times, const zutl::Integer& key,
+                      const zutl::ElapsedTime& time);
     ObjectMap::iterator purgeObject(uint32_t id, LivingPtr living, LimboPtr limbo);
     void resurrectObjects(LivingPtr living, const zutl::ElapsedTime& position);
     bool resurrectObject(uint32_t newId, const Object& parked, ObjectMap& living);
@@ -132,6 +135,10 @@ private:
     zust::Vault<ObjectMap> mLiving;
     zust::Vault<zutl::TimeQueue<Object>> mLimbo;
     zusl::IntMap<zutl::ElapsedTime> mValidTimes;
+    // Entries of earlier frames' valid times, reused for the next frame's,
+    // so that tracking an object costs no map entry per frame.
+    typedef zusl::IntMap<zutl::ElapsedTime>::node_type ValidTimeNode;
+    std::vector<ValidTimeNode> mSpareValidTimes;
     bool mLocked;
     zupl::PluginPtr<AdaptiveBackground> mBackground;
     std::map<uint32_t, AdvancedFeatures> mFeatures;

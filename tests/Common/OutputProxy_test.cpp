@@ -1,0 +1,308 @@
+// The programs' client service over loopback: the ports it refuses, the
+// answers to each command family, the image names a frame request keeps,
+// and frames with the requested debug images from the pipeline. The service
+// listens on a port the system chooses and polls every 10 ms; the heartbeat
+// countdown reads the frozen test clock, so only the first cycle sends one.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CameraCmd.h"
+#include "CameraInterfaceTestUtil.h"
+#include "CameraMap.h"
+#include "ConnectionCmd.h"
+#include "FrameRequest.h"
+#include "Heartbeat.h"
+#include "OutputProxy.h"
+#include "SimpleTracker.h"
+#include "TrackerCmd.h"
+#include "zu_memory_logger.h"
+#include "zu_image.h"
+#include "zu_pipeline_test_util.h"
+#include "zusl_Command.h"
+#include "zusl_MemIOStream.h"
+#include "zusl_Ping.h"
+#include "zusl_Result.h"
+#include "zusl_TypeIds.h"
+#include "zutl_LogicClock.h"
+#include "zutl_Platform.h"
+
+namespace {
+
+using camtest::eventually;
+
+OutputProxy::Options fastOptions()
+{
+    OutputProxy::Options o;
+    o.pollIntervalMs = 10;
+    o.acceptPollMs = 10;
+    o.server.limits = camtest::serverLimits();
+    o.anyPort = true;
+    return o;
+}
+
+bool assign(const Heartbeat& heartbeat, Heartbeat& object)
+{
+    object = heartbeat;
+    return true;
+}
+template <class T>
+bool assign(const Heartbeat&, T&)
+{
+    return false;  // a greeting or a ping's answer where another record was due
+}
+
+// A client over loopback that reads past the periodic heartbeats.
+class Client : public camtest::Client {
+public:
+    explicit Client(uint16_t port) : camtest::Client(port) {}
+    // The next record that is not a periodic heartbeat (one with
+    // attributes), read as object; false when another type comes first.
+    template <class T>
+    bool read(T& object)
+    {
+        for (;;) {
+            const uint16_t type = next();
+            if (type != zusl::TypeIds::Heartbeat)
+                return readAs(object);
+            Heartbeat heartbeat;
+            mStream >> heartbeat;
+            if (!heartbeat.getAttribute("video-loss").empty())
+                continue;
+            return assign(heartbeat, object);
+        }
+    }
+    // Sends the command and reads its answer.
+    bool ask(const zusl::Command& command, zusl::Result& result)
+    {
+        mStream << command;
+        return read(result) && result.mCommandID == command.mUUID;
+    }
+};
+
+const zutl::url kCamera("scopara://machine.localsite/Embedded");
+
+ConnectionCmd requestFrames(const std::vector<const char*>& names, int32_t fps, int32_t tracks)
+{
+    FrameRequest request;
+    for (const char* name : names)
+        request.mImageTypes.insert(name);
+    request.mFps = zutl::Integer(fps);
+    request.mTracks = zutl::Integer(tracks);
+    return ConnectionCmd::frameRequest(kCamera, request);
+}
+
+// The bytes of the record the object makes on a stream.
+std::vector<uint8_t> recordOf(const zusl::Serializable& object)
+{
+    zusl::MemIOStream stream;
+    stream << object;
+    const unsigned char* data = nullptr;
+    uint32_t length = 0;
+    stream.getBuffer(data, length);
+    return std::vector<uint8_t>(data, data + length);
+}
+
+std::vector<uint8_t> objectsOf(const zusl::Result& result)
+{
+    const unsigned char* data = nullptr;
+    uint32_t length = 0;
+    result.mObjects.getBuffer(data, length);
+    return std::vector<uint8_t>(data, data + length);
+}
+
+TEST(OutputProxyPort, OnlyAPortInRangeOpensTheService)
+{
+    struct Case {
+        uint32_t port;
+        bool errLine;
+    };
+    // 0 is the value without the switch; the others would be cut to 16 bits
+    // (0xFFFFFFFF is -1 read unsigned, 65536 would become 0).
+    const Case cases[] = {{0, false}, {65536, true}, {65536 + 8080, true}, {0xFFFFFFFFu, true}};
+    for (const Case& c : cases) {
+        zutest::MemoryLogger logger;
+        {
+            OutputProxy proxy(c.port, &logger);
+            EXPECT_EQ(0u, proxy.getBoundPort()) << c.port;
+            zusl::Set<zutl::String> images;
+            zuvl::Resolution resolution;
+            EXPECT_FALSE(proxy.getRequestedImages(images, resolution)) << c.port;
+        }
+        const std::vector<std::string> lines = logger.lines();
+        EXPECT_EQ(c.errLine ? 1u : 0u, logger.count("out of range")) << c.port;
+        EXPECT_EQ(0u, logger.count("Listening")) << c.port;
+        if (c.errLine) {
+            ASSERT_EQ(1u, lines.size()) << c.port;
+            EXPECT_NE(std::string::npos, lines[0].find("ERR")) << lines[0];
+            EXPECT_NE(std::string::npos, lines[0].find(std::to_string(c.port))) << lines[0];
+        } else {
+            EXPECT_TRUE(lines.empty()) << c.port;
+        }
+    }
+}
+
+class OutputProxyConversation : public ::testing::Test {
+protected:
+    OutputProxyConversation() : clock(0, 0), proxy(0, &logger, fastOptions()) {}
+    void SetUp() override { ASSERT_TRUE(eventually([&] { return proxy.getBoundPort() != 0; })); }
+
+    zutl::ManualLogicClock clock;
+    zutest::MemoryLogger logger;
+    OutputProxy proxy;
+};
+
+TEST_F(OutputProxyConversation, GreetsAndAnswersPingsQueriesAndRefusals)
+{
+    EXPECT_EQ(1u, logger.count("Listening on port 0"));
+    Client client(proxy.getBoundPort());
+    Heartbeat greeting;
+    ASSERT_TRUE(client.read(greeting));
+    EXPECT_TRUE(greeting.getAttribute("video-loss").empty());
+
+    client.mStream << zusl::Ping();
+    Heartbeat pong;
+    ASSERT_TRUE(client.read(pong));
+    EXPECT_TRUE(pong.getAttribute("video-loss").empty());
+
+    zusl::Result images;
+    ASSERT_TRUE(client.ask(TrackerCmd::queryImages(kCamera), images));
+    EXPECT_EQ(0, images.mCode.getValue());
+    zusl::Set<zutl::String> names;
+    ASSERT_TRUE(images.peek(names));
+    EXPECT_EQ((zusl::Set<zutl::String>{"Activity Image", "Background Image", "Exclusion Mask", "Foreground Image",
+                                       "Native Image", "Peripheral Image", "Processed Image"}),
+              names);
+
+    // This machine and its one camera, enabled and online. (A camera map
+    // cannot be read back here: its reader needs an XML reader the programs
+    // do not have, so the bytes are compared.)
+    zusl::Result cameras;
+    ASSERT_TRUE(client.ask(CameraCmd::query(kCamera), cameras));
+    EXPECT_EQ(0, cameras.mCode.getValue());
+    CameraMap expected;
+    const zutl::String machine = zutl::getMachineName();
+    expected.addMachine(machine.c_str(), 0x12);
+    expected.addCamera(machine.c_str(), "Embedded", 0x12);
+    EXPECT_EQ(recordOf(expected), objectsOf(cameras));
+
+    struct Refusal {
+        const char* name;
+        zusl::Command command;
+        int32_t code;
+        const char* message;
+        bool logged;  // the message, as an INFO line of its own
+    };
+    const Refusal refusals[] = {
+        {"disconnect", ConnectionCmd::disconnect(kCamera), -4, "Unsupported ConnectionCmd sub-type", true},
+        {"remove object", TrackerCmd::removeObject(kCamera, 3), -1, "", true},
+        {"lock tracking", TrackerCmd::lock(kCamera), -1, "", true},
+        {"camera status", CameraCmd::getInfo(kCamera), -1, "", true},
+        // Pan-tilt-zoom (2005) is no family of the programs: the service's
+        // own answer, without an INFO line.
+        {"pan-tilt-zoom", zusl::Command("dvc://camera", 2005, 3), -4, "Unsupported command.", false},
+    };
+    for (const Refusal& r : refusals) {
+        const size_t infoBefore = logger.count("INFO");
+        zusl::Result result;
+        ASSERT_TRUE(client.ask(r.command, result)) << r.name;
+        EXPECT_EQ(r.code, result.mCode.getValue()) << r.name;
+        EXPECT_EQ(r.message, std::string(result.mMessage)) << r.name;
+        EXPECT_EQ(r.logged ? infoBefore + 1 : infoBefore, logger.count("INFO")) << r.name;
+    }
+    // Still connected: a ping is still answered.
+    client.mStream << zusl::Ping();
+    Heartbeat still;
+    EXPECT_TRUE(client.read(still));
+    EXPECT_EQ(1u, proxy.getListenerCount());
+}
+
+TEST_F(OutputProxyConversation, FrameRequestKeepsOnlyTheImagesThePipelineMakes)
+{
+    Client client(proxy.getBoundPort());
+    Heartbeat greeting;
+    ASSERT_TRUE(client.read(greeting));
+    zusl::Set<zutl::String> images;
+    zuvl::Resolution resolution;
+    // Listed but inactive: no names, no resolution asked for.
+    ASSERT_TRUE(eventually([&] { return proxy.getListenerCount() == 1; }));
+    EXPECT_TRUE(proxy.getRequestedImages(images, resolution));
+    EXPECT_TRUE(images.empty());
+
+    zusl::Result result;
+    ASSERT_TRUE(client.ask(requestFrames({"Background Image", "Foreground Image", "Bogus", "Native Image"}, 0, 1),
+                           result));
+    EXPECT_EQ(0, result.mCode.getValue());
+    EXPECT_EQ(1u, logger.count("Requesting frames ... "));
+    ASSERT_TRUE(proxy.getRequestedImages(images, resolution));
+    EXPECT_EQ((zusl::Set<zutl::String>{"Background Image", "Foreground Image", "Native Image"}), images);
+
+    // A later request replaces the selection; the union follows within a
+    // cycle.
+    ASSERT_TRUE(client.ask(requestFrames({"Peripheral Image"}, 5, 0), result));
+    EXPECT_EQ(0, result.mCode.getValue());
+    EXPECT_TRUE(eventually([&] {
+        return proxy.getRequestedImages(images, resolution) &&
+               images == zusl::Set<zutl::String>{"Peripheral Image"};
+    }));
+}
+
+// The pipeline's frames reach a client with the images it asked for, from
+// the frame after its request on; without a client none is made.
+TEST(OutputProxyPipeline, ClientGetsFramesWithTheRequestedDebugImages)
+{
+    zutl::ManualLogicClock clock(0, 0);
+    zutest::MemoryLogger logger;
+    SimpleTracker tracker(&logger, 0, false, fastOptions());
+    SimpleTracker::Params params;
+    params.mode = 4;
+    ASSERT_TRUE(tracker.setParameters(params)) << tracker.mLastError;
+    OutputProxy& proxy = SimpleTrackerProbe::proxy(tracker);
+    ASSERT_TRUE(eventually([&] { return proxy.getBoundPort() != 0; }));
+
+    ProcessFrame frame;
+    zusl::List<Event> events;
+    zu_image native{};
+    zu_init_image(&native, 64, 48, 1);
+    std::memset(native.data, 120, native.size);
+    auto step = [&](uint32_t position) {
+        clock.setTick(position);
+        clock.setWallMilliseconds(position);
+        frame.clear();
+        frame.mResolution = zuvl::Resolution(64, 48);
+        frame.setImage("Native Image", native, 2);
+        frame.setTimePosition(zutl::TimeStamp::fromElapsedTime(zutl::ElapsedTime(position)),
+                              zutl::ElapsedTime(position));
+        events.clear();
+        return tracker.process(frame, false, events);
+    };
+    ASSERT_TRUE(step(0)) << tracker.mLastError;
+    EXPECT_FALSE(frame.isImageSet("Background Image", 0));
+    EXPECT_FALSE(frame.isImageSet("Foreground Image", 0));
+
+    Client client(proxy.getBoundPort());
+    Heartbeat greeting;
+    ASSERT_TRUE(client.read(greeting));
+    zusl::Result result;
+    ASSERT_TRUE(client.ask(requestFrames({"Background Image", "Foreground Image"}, 0, 1), result));
+    ASSERT_EQ(0, result.mCode.getValue());
+
+    for (uint32_t position = 100; position <= 300; position += 100) {
+        ASSERT_TRUE(step(position)) << tracker.mLastError;
+        EXPECT_TRUE(frame.isImageSet("Background Image", 2)) << position;
+        EXPECT_TRUE(frame.isImageSet("Foreground Image", 2)) << position;
+        Frame received;
+        ASSERT_TRUE(client.read(received)) << position;
+        EXPECT_EQ(static_cast<int64_t>(position), received.getPosition().mMilliseconds);
+        EXPECT_EQ((zusl::Set<zutl::String>{"Background Image", "Foreground Image"}), received.mImageNames);
+        EXPECT_TRUE(received.isImageSet("Background Image", 2)) << position;
+        EXPECT_TRUE(received.isImageSet("Foreground Image", 2)) << position;
+        EXPECT_FALSE(received.isImageSet("Native Image", 0)) << position;
+        EXPECT_EQ(48u, received.getMultiImage("Foreground Image").getHeight());
+    }
+    zu_free_image(&native);
+}
+
+}  // namespace
