@@ -5,6 +5,7 @@
 #include "Activity.h"
 #include "AssetRemovedSpy.h"
 #include "Direction.h"
+#include "ExternalEventSpy.h"
 #include "Perimeter.h"
 #include "TripbeamSpy.h"
 #include "zusl_TypeIds.h"
@@ -196,6 +197,8 @@ EventSpy* EventSpyFactory::newEventSpy(unsigned short typeId)
         return new Activity();
     case zusl::TypeIds::AssetRemovedSpy:
         return new AssetRemovedSpy();
+    case zusl::TypeIds::ExternalEventSpy:
+        return new ExternalEventSpy();
     default:
         return nullptr;
     }

@@ -185,6 +185,28 @@ TEST(EventSpyFactory, RefusedBinaryFormsLeaveTheHolderEmpty)
     EXPECT_TRUE(stream.isEmpty());
 }
 
+TEST(EventSpyFactory, DefaultHoldersKeepTheirBytes)
+{
+    const struct {
+        unsigned short id;
+        const char* golden;
+    } cases[] = {
+        {1022, "EventSpyFactory_ExternalEventSpy_default.bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.golden);
+        std::unique_ptr<EventSpy> rule(EventSpyFactory::newEventSpy(c.id));
+        ASSERT_NE(nullptr, rule);
+        const std::vector<uint8_t> bytes = zutest::binaryOf(EventSpyFactory(rule.get()));
+        ZU_EXPECT_GOLDEN(c.golden, bytes);
+        EventSpyFactory back;
+        EXPECT_EQ(bytes.size(), zutest::readFrom(back, bytes));
+        ASSERT_NE(nullptr, back.getSpy());
+        EXPECT_EQ(c.id, back.getSpy()->getTypeId());
+        EXPECT_EQ(bytes, zutest::binaryOf(back));
+    }
+}
+
 #if !defined(__arm__)
 // Death tests start a child by fork, which the emulator does not survive.
 TEST(EventSpyFactoryDeathTest, ANullRuleIsAProgrammingError)

@@ -1,7 +1,8 @@
 // The rules of the Contraflow, Tripbeam, AreaBreach and AssetRemoved
 // programs in the rule holder: registry rows, presets, catalogue entries,
-// and every setting each rule carries surviving the holder and the stage
-// parameter set as a plain ProcessParams copy.
+// and every setting each rule type carries (those of the programs and the
+// ones no program builds) surviving the holder and the stage parameter set as
+// a plain ProcessParams copy.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "Direction.h"
 #include "EventDetectorParams.h"
 #include "EventSpyFactory.h"
+#include "ExternalEventSpy.h"
 #include "Perimeter.h"
 #include "TripbeamSpy.h"
 #include "zu_record_test_util.h"
@@ -82,6 +84,9 @@ struct RoundTrip {
     const char* what;
     std::function<EventSpy*()> make;
     std::function<bool(const EventSpy&)> holds;
+    // Whether the rule's binary form carries the frame-rule settings (the
+    // class list among them).
+    bool carriesFrameSettings = true;
 };
 
 template <class R>
@@ -168,13 +173,32 @@ TEST(ProgramRules, EverySettingSurvivesTheHolderAndTheStageParameters)
                     a.mDetector.mRegion[2].y == 0.4f && a.mDetector.mRemovalTime.mMilliseconds == 120000 &&
                     a.mReplaceAlarm.getValue() == 1;
          }},
+        {"ExternalEventSpy: every setting of the rule base",
+         [] {
+             ExternalEventSpy* e = new ExternalEventSpy("", "door contact");
+             e->mGuid = zutl::UUID(true, false);
+             e->mMaxAge = zutl::ElapsedTime(60000);
+             e->mPriority = 7;
+             e->mMergeEvents = true;
+             e->mAlarmType = "bell";
+             e->setAttribute("zone", "north");
+             return e;
+         },
+         [](const EventSpy& s) {
+             const ExternalEventSpy& e = as<ExternalEventSpy>(s);
+             return e.mGuid.isValid() && e.mDescription == "door contact" && e.mMaxAge.mMilliseconds == 60000 &&
+                    e.mPriority == 7 && e.mMergeEvents && e.mAlarmType == "bell" && e.getAttribute("zone") == "north";
+         },
+         false},
     };
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<EventSpy> rule(c.make());
         // As the application core hands rules on.
         rule->mName = "Spy 0";
-        dynamic_cast<FrameEventSpy&>(*rule).mClasses.push_back("person");
+        FrameEventSpy* frameRule = dynamic_cast<FrameEventSpy*>(rule.get());
+        if (frameRule)
+            frameRule->mClasses.push_back("person");
         EventDetectorParams params(zutl::ElapsedTime(0));
         params.mSpies.push_back(EventSpyFactory(rule.get()));
         const ProcessParams plain(params);
@@ -188,7 +212,9 @@ TEST(ProgramRules, EverySettingSurvivesTheHolderAndTheStageParameters)
         ASSERT_EQ(rule->getTypeId(), back->getTypeId());
         EXPECT_TRUE(c.holds(*back));
         EXPECT_EQ("Spy 0", back->mName);
-        EXPECT_EQ(1u, dynamic_cast<const FrameEventSpy&>(*back).mClasses.size());
+        if (c.carriesFrameSettings) {
+            EXPECT_EQ(1u, dynamic_cast<const FrameEventSpy&>(*back).mClasses.size());
+        }
         EXPECT_EQ(zutest::binaryOf(*rule), zutest::binaryOf(*back));
     }
 }
