@@ -3,10 +3,10 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <locale>
 #include <sstream>
 
+#include "FrameEventSpy.h"
 #include "zu_geometry.h"
 #include "zutl_Exception.h"
 
@@ -18,21 +18,6 @@ const unsigned int g_nRad2Deg = 57 / 10;
 const uint32_t kColourBins = 48;
 const uint32_t kGreyBins = 16;
 const uint32_t kEdgeBins = 10;
-
-bool isNormalized(const zuml::Polygon2D<float>& region)
-{
-    for (const zuml::Point2D<float>& point : region.getVertices()) {
-        if (!point.isNormalized())
-            return false;
-    }
-    return true;
-}
-
-int sideOf(unsigned int side)
-{
-    return side > static_cast<unsigned int>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                                : static_cast<int>(side);
-}
 
 int64_t clamp64(int64_t v, int64_t low, int64_t high) { return v < low ? low : (v > high ? high : v); }
 
@@ -113,16 +98,9 @@ void AssetRemoved::resize(unsigned int width, unsigned int height)
     }
     if (width == 0 || height == 0)
         return;
-    const int w = sideOf(width);
-    const int h = sideOf(height);
-
-    zuml::Polygon2D<int> pixels;
-    if (isNormalized(mRegion)) {
-        for (const zuml::Point2D<float>& point : mRegion.getVertices())
-            pixels.addVertex(point.denormalize<int>(w, h));
-    } else {
-        pixels = zuml::Polygon2D<int>(mRegion);
-    }
+    const int w = FrameEventSpy::pixelSide(width);
+    const int h = FrameEventSpy::pixelSide(height);
+    const zuml::Polygon2D<int> pixels = FrameEventSpy::pixelShape(mRegion, w, h);
 
     // Painted inside the frame only.
     mMask.clear();

@@ -1,26 +1,27 @@
 #include "FrameEventSpy.h"
 
 #include <limits>
+#include <vector>
 
 #include "zusl_TypeIds.h"
 #include "zutl_Double.h"
 
 namespace {
 
-// A frame side as the int that pixel conversion takes.
-int sideOf(unsigned int side)
+bool allNormalized(const std::vector<zuml::Point2D<float>>& points)
 {
-    return side > static_cast<unsigned int>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                                : static_cast<int>(side);
-}
-
-bool isNormalized(const zuml::Polygon2D<float>& zone)
-{
-    for (const zuml::Point2D<float>& point : zone.getVertices()) {
+    for (const zuml::Point2D<float>& point : points) {
         if (!point.isNormalized())
             return false;
     }
     return true;
+}
+
+zuml::Point2D<int> pixelPoint(const zuml::Point2D<float>& point, bool normalized, int width, int height)
+{
+    if (normalized)
+        return point.denormalize<int>(width, height);
+    return zuml::Point2D<int>(zuml::roundCoordinate<int>(point.x), zuml::roundCoordinate<int>(point.y));
 }
 
 }  // namespace
@@ -220,20 +221,34 @@ void FrameEventSpy::onFrameResize(unsigned int width, unsigned int height)
     mPixelZones.clear();
     if (width == 0 || height == 0)
         return;
-    const int w = sideOf(width);
-    const int h = sideOf(height);
-    for (const zuml::Polygon2D<float>& zone : mZones) {
-        if (isNormalized(zone)) {
-            zuml::Polygon2D<int> pixels;
-            for (const zuml::Point2D<float>& point : zone.getVertices())
-                pixels.addVertex(point.denormalize<int>(w, h));
-            mPixelZones.push_back(pixels);
-        } else {
-            mPixelZones.push_back(zuml::Polygon2D<int>(zone));
-        }
-    }
+    const int w = pixelSide(width);
+    const int h = pixelSide(height);
+    for (const zuml::Polygon2D<float>& zone : mZones)
+        mPixelZones.push_back(pixelShape(zone, w, h));
     mMaxPixelWidth = zuml::roundCoordinate<int32_t>(static_cast<double>(width) * static_cast<double>(mMaxWidth));
     mMaxPixelHeight = zuml::roundCoordinate<int32_t>(static_cast<double>(height) * static_cast<double>(mMaxHeight));
+}
+
+int FrameEventSpy::pixelSide(unsigned int side)
+{
+    return side > static_cast<unsigned int>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                                : static_cast<int>(side);
+}
+
+zuml::Polygon2D<int> FrameEventSpy::pixelShape(const zuml::Polygon2D<float>& shape, int width, int height)
+{
+    const bool normalized = allNormalized(shape.getVertices());
+    zuml::Polygon2D<int> pixels;
+    for (const zuml::Point2D<float>& point : shape.getVertices())
+        pixels.addVertex(pixelPoint(point, normalized, width, height));
+    return pixels;
+}
+
+zuml::LineSegment2D<int> FrameEventSpy::pixelShape(const zuml::LineSegment2D<float>& segment, int width, int height)
+{
+    const bool normalized = segment.a.isNormalized() && segment.b.isNormalized();
+    return zuml::LineSegment2D<int>(pixelPoint(segment.a, normalized, width, height),
+                                    pixelPoint(segment.b, normalized, width, height));
 }
 
 zuml::Point2D<int> FrameEventSpy::centreOf(const zuml::BoundingBox<int>& box)

@@ -28,6 +28,7 @@
 #include "EventSpy.h"
 #include "ProcessFrame.h"
 #include "zuml_BoundingBox.h"
+#include "zuml_Line2d.h"
 #include "zuml_Point2d.h"
 #include "zuml_Polygon2d.h"
 #include "zusl_List.h"
@@ -86,6 +87,15 @@ public:
     static zuml::Point2D<int> centreOf(const zuml::BoundingBox<int>& box);
     bool inZones(const zuml::Point2D<int>& point);
     bool withinMaxSize(const zuml::BoundingBox<int>& box) const;
+
+    // Configured geometry in pixels of a width x height frame (sides above
+    // 0, as pixelSide gives them). A shape whose every coordinate lies within
+    // 0..1 is normalised and scaled to the frame; any other shape is taken as
+    // pixels, each coordinate rounded half away from zero (NaN gives 0).
+    static zuml::Polygon2D<int> pixelShape(const zuml::Polygon2D<float>& shape, int width, int height);
+    static zuml::LineSegment2D<int> pixelShape(const zuml::LineSegment2D<float>& segment, int width, int height);
+    // A frame side as an int; sides beyond the int range give its largest.
+    static int pixelSide(unsigned int side);
 
     const PixelZoneList& getPixelZones() const { return mPixelZones; }
     int32_t getMaxPixelWidth() const { return mMaxPixelWidth; }

@@ -1,29 +1,9 @@
 #include "Perimeter.h"
 
 #include <cmath>
-#include <limits>
 
 #include "RuleNumbers.h"
 #include "zusl_TypeIds.h"
-
-namespace {
-
-bool isNormalized(const zuml::Polygon2D<float>& region)
-{
-    for (const zuml::Point2D<float>& point : region.getVertices()) {
-        if (!point.isNormalized())
-            return false;
-    }
-    return true;
-}
-
-int sideOf(unsigned int side)
-{
-    return side > static_cast<unsigned int>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                                : static_cast<int>(side);
-}
-
-}  // namespace
 
 Perimeter::Perimeter() : FrameEventSpy("", ""), mIntrusion(0.5), mMask(false) {}
 
@@ -141,21 +121,13 @@ void Perimeter::onFrameResize(unsigned int width, unsigned int height)
     mMask.clear();
     if (width == 0 || height == 0)
         return;
-    const int w = sideOf(width);
-    const int h = sideOf(height);
+    const int w = pixelSide(width);
+    const int h = pixelSide(height);
     // Painted inside the frame only: a region with far-away vertices costs
     // no more than the frame.
     const zuml::BoundingBox<int> frameBox(0, 0, w, h);
-    for (const zuml::Polygon2D<float>& region : mRegions) {
-        zuml::Polygon2D<int> pixels;
-        if (isNormalized(region)) {
-            for (const zuml::Point2D<float>& point : region.getVertices())
-                pixels.addVertex(point.denormalize<int>(w, h));
-        } else {
-            pixels = zuml::Polygon2D<int>(region);
-        }
-        mMask.addPolygon(pixels, true, frameBox);
-    }
+    for (const zuml::Polygon2D<float>& region : mRegions)
+        mMask.addPolygon(pixelShape(region, w, h), true, frameBox);
 }
 
 Perimeter::Seen Perimeter::seenOf(const Object& object)

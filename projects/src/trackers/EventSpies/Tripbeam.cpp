@@ -93,15 +93,11 @@ bool Tripbeam<T>::isDegenerate(const zuml::LineSegment2D<T>& segment)
 template <class T>
 void Tripbeam<T>::derivePixelSegment()
 {
-    const bool normalized = mSegment.a.isNormalized() && mSegment.b.isNormalized();
     const int width = mWidth > 0 ? mWidth : 1;
     const int height = mHeight > 0 ? mHeight : 1;
-    const zuml::Point2D<int> a = normalized ? mSegment.a.template denormalize<int>(width, height)
-                                            : zuml::Point2D<int>(zuml::roundCoordinate<int>(mSegment.a.x),
-                                                                 zuml::roundCoordinate<int>(mSegment.a.y));
-    const zuml::Point2D<int> b = normalized ? mSegment.b.template denormalize<int>(width, height)
-                                            : zuml::Point2D<int>(zuml::roundCoordinate<int>(mSegment.b.x),
-                                                                 zuml::roundCoordinate<int>(mSegment.b.y));
+    const zuml::LineSegment2D<int> pixels = FrameEventSpy::pixelShape(mSegment, width, height);
+    const zuml::Point2D<int>& a = pixels.a;
+    const zuml::Point2D<int>& b = pixels.b;
     const zuml::Point2D<T> pa(static_cast<T>(a.x), static_cast<T>(a.y));
     const zuml::Point2D<T> pb(static_cast<T>(b.x), static_cast<T>(b.y));
     mPixelSegment = zuml::LineSegment2D<T>(pa, pb);

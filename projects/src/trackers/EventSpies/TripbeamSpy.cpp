@@ -1,19 +1,7 @@
 #include "TripbeamSpy.h"
 
-#include <limits>
-
 #include "zusl_TypeIds.h"
 #include "zutl_Integer.h"
-
-namespace {
-
-int sideOf(unsigned int side)
-{
-    return side > static_cast<unsigned int>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                                : static_cast<int>(side);
-}
-
-}  // namespace
 
 TripbeamSpy::TripbeamSpy() : FrameEventSpy("", ""), mStartPosition(-1) {}
 
@@ -174,9 +162,9 @@ void TripbeamSpy::setLineSegment(const zuml::LineSegment2D<float>& segment)
 
 void TripbeamSpy::onFrameResize(unsigned int width, unsigned int height)
 {
-    if (width != 0 && height != 0 && (sideOf(width) != mWidth || sideOf(height) != mHeight)) {
-        mWidth = sideOf(width);
-        mHeight = sideOf(height);
+    if (width != 0 && height != 0 && (pixelSide(width) != mWidth || pixelSide(height) != mHeight)) {
+        mWidth = pixelSide(width);
+        mHeight = pixelSide(height);
         derivePixelSegment();
     }
     FrameEventSpy::onFrameResize(width, height);

@@ -68,7 +68,7 @@ TEST(EventDetectorParams, BrokenPayloadsAreRefused)
     std::vector<uint8_t> bytes = zutest::binaryOf(good);
     const size_t at = 4 + 8 + 4 + 24 + 8 + 4 + 8;
     ASSERT_EQ(1009u, zusl::getU32(bytes.data() + at));
-    zusl::putU32(bytes.data() + at, 1004);
+    zusl::putU32(bytes.data() + at, 1007);
     zusl::MemIOStream unknownRule;
     zutest::readFrom(unknownRule, bytes);
     for (zusl::MemIOStream* stream : {&onlyList, &swapped, &unknownRule}) {

@@ -258,7 +258,7 @@ TEST(EventDetector, ARefusedPayloadKeepsTheRulesRunning)
     std::vector<uint8_t> bytes = zutest::binaryOf(refused.payload);
     const size_t at = 4 + 8 + 4 + 24 + 8 + 4 + 8;
     ASSERT_EQ(1009u, zusl::getU32(bytes.data() + at));
-    zusl::putU32(bytes.data() + at, 1004);
+    zusl::putU32(bytes.data() + at, 1007);
     zutest::readFrom(refused.payload, bytes);
     EXPECT_FALSE(stage.setParameters(refused));
 

@@ -155,8 +155,9 @@ TEST(EventSpyFactory, RefusedBinaryFormsLeaveTheHolderEmpty)
     Activity rule("a", "", Activity::Delta, 2, 9);
     const std::vector<uint8_t> good = zutest::binaryOf(EventSpyFactory(&rule));
 
-    // The type id of the holder itself, then of the frame-rule base.
-    for (uint32_t id : {1003u, 1020u, 1004u}) {
+    // The type id of the holder itself, of the frame-rule base, and one that
+    // no rule class has.
+    for (uint32_t id : {1003u, 1020u, 1007u}) {
         std::vector<uint8_t> bytes = good;
         zusl::putU32(bytes.data() + 12, id);
         EventSpyFactory holder(&rule);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,51 @@ TEST(FrameEventSpy, ZonesBecomePixelsAtEverySize)
         ASSERT_EQ(1u, spy.getPixelZones().size());
         EXPECT_EQ(c.pixels, pointsOf(spy.getPixelZones().front()));
     }
+}
+
+TEST(FrameEventSpy, ConfiguredShapesBecomePixels)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const int top = std::numeric_limits<int>::max();
+    struct Case {
+        const char* what;
+        std::vector<std::pair<float, float>> points;
+        int width, height;
+        std::vector<std::pair<int, int>> pixels;
+    };
+    const Case cases[] = {
+        {"no points", {}, 640, 480, {}},
+        {"normalised, 1 gives the side", {{0.f, 0.f}, {0.5f, 0.f}, {1.f, 1.f}}, 640, 480,
+         {{0, 0}, {320, 0}, {640, 480}}},
+        {"normalised halves away from zero", {{0.25f, 0.5f}}, 350, 3, {{88, 2}}},
+        {"one coordinate above 1 makes every point pixels", {{0.4f, 0.6f}, {200.f, 0.5f}}, 640, 480,
+         {{0, 1}, {200, 1}}},
+        {"negative pixels round away from zero", {{-0.5f, 0.2f}, {-2.5f, 1.f}}, 640, 480, {{-1, 0}, {-3, 1}}},
+        {"NaN is no normalised coordinate and gives 0", {{nan, 0.5f}, {0.5f, 0.5f}}, 640, 480, {{0, 1}, {1, 1}}},
+        {"pixels beyond the int range saturate", {{1e10f, -1e10f}}, 640, 480, {{top, std::numeric_limits<int>::min()}}},
+        {"the largest side saturates too", {{1.f, 0.5f}}, top, top, {{top, 1073741824}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zuml::Polygon2D<float> shape;
+        for (const auto& xy : c.points)
+            shape.addVertex(xy.first, xy.second);
+        EXPECT_EQ(c.pixels, pointsOf(FrameEventSpy::pixelShape(shape, c.width, c.height)));
+        // A segment is one shape: normalised only when both ends are.
+        if (c.points.size() == 2) {
+            const zuml::LineSegment2D<int> segment = FrameEventSpy::pixelShape(
+                zuml::LineSegment2D<float>(shape[0], shape[1]), c.width, c.height);
+            const std::vector<std::pair<int, int>> ends{{segment.a.x, segment.a.y}, {segment.b.x, segment.b.y}};
+            EXPECT_EQ(c.pixels, ends);
+        }
+    }
+
+    const struct {
+        unsigned int side;
+        int pixels;
+    } sides[] = {{0u, 0}, {640u, 640}, {2147483647u, top}, {2147483648u, top}, {4294967295u, top}};
+    for (const auto& s : sides)
+        EXPECT_EQ(s.pixels, FrameEventSpy::pixelSide(s.side)) << s.side;
 }
 
 TEST(FrameEventSpy, SizeLimitsFollowTheFrame)
