@@ -1,11 +1,13 @@
 #include "EventSpyFactory.h"
 
 #include <cassert>
+#include <memory>
 
 #include "Activity.h"
 #include "AssetRemovedSpy.h"
 #include "Direction.h"
 #include "ExternalEventSpy.h"
+#include "OpticalFlowSpy.h"
 #include "Perimeter.h"
 #include "TripbeamSpy.h"
 #include "zusl_TypeIds.h"
@@ -197,6 +199,8 @@ EventSpy* EventSpyFactory::newEventSpy(unsigned short typeId)
         return new Activity();
     case zusl::TypeIds::AssetRemovedSpy:
         return new AssetRemovedSpy();
+    case zusl::TypeIds::OpticalFlowSpy:
+        return new OpticalFlowSpy();
     case zusl::TypeIds::ExternalEventSpy:
         return new ExternalEventSpy();
     default:
@@ -233,11 +237,16 @@ EventSpy* EventSpyFactory::defaultEventSpy(unsigned short typeId)
 
 zusl::StringMap<zutl::String> EventSpyFactory::getAllEventSpies()
 {
+    // Every registered rule type by its own name (the alias is no type of
+    // its own), but the external input, which the detection stage refuses.
     zusl::StringMap<zutl::String> all;
-    all["ActivitySpy"] = zutl::String(Activity().toXML("ActivitySpy"));
-    all["AssetRemovedSpy"] = zutl::String(AssetRemovedSpy().toXML("AssetRemovedSpy"));
-    all["PerimeterSpy"] = zutl::String(Perimeter().toXML("PerimeterSpy"));
-    all["DirectionSpy"] = zutl::String(Direction().toXML("DirectionSpy"));
-    all["TripbeamSpy"] = zutl::String(TripbeamSpy().toXML("TripbeamSpy"));
+    for (const SpyName& entry : kSpyNames) {
+        const std::string name(entry.name);
+        if (name == "TripwireSpy" || entry.typeId == zusl::TypeIds::ExternalEventSpy)
+            continue;
+        std::unique_ptr<EventSpy> spy(newEventSpy(static_cast<unsigned short>(entry.typeId)));
+        if (spy)
+            all[name] = zutl::String(spy->toXML(name.c_str()));
+    }
     return all;
 }

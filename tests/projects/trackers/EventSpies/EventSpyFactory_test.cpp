@@ -192,6 +192,7 @@ TEST(EventSpyFactory, DefaultHoldersKeepTheirBytes)
         unsigned short id;
         const char* golden;
     } cases[] = {
+        {1014, "EventSpyFactory_OpticalFlowSpy_default.bin"},
         {1022, "EventSpyFactory_ExternalEventSpy_default.bin"},
     };
     for (const auto& c : cases) {

@@ -16,6 +16,7 @@
 #include "EventDetectorParams.h"
 #include "EventSpyFactory.h"
 #include "ExternalEventSpy.h"
+#include "OpticalFlowSpy.h"
 #include "Perimeter.h"
 #include "TripbeamSpy.h"
 #include "zu_record_test_util.h"
@@ -173,6 +174,21 @@ TEST(ProgramRules, EverySettingSurvivesTheHolderAndTheStageParameters)
                     a.mDetector.mRegion[2].y == 0.4f && a.mDetector.mRemovalTime.mMilliseconds == 120000 &&
                     a.mReplaceAlarm.getValue() == 1;
          }},
+        {"OpticalFlowSpy: the rule base's settings (its form carries no frame-rule settings, which it does not use)",
+         [] {
+             OpticalFlowSpy* o = new OpticalFlowSpy();
+             o->mDescription = "flow";
+             o->mPriority = 4;
+             o->mAlarmType = "motion";
+             o->mMaxAge = zutl::ElapsedTime(1000);
+             return o;
+         },
+         [](const EventSpy& s) {
+             const OpticalFlowSpy& o = as<OpticalFlowSpy>(s);
+             return o.mDescription == "flow" && o.mPriority == 4 && o.mAlarmType == "motion" &&
+                    o.mMaxAge.mMilliseconds == 1000 && o.mClasses.empty();
+         },
+         false},
         {"ExternalEventSpy: every setting of the rule base",
          [] {
              ExternalEventSpy* e = new ExternalEventSpy("", "door contact");
