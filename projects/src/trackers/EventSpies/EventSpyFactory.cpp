@@ -9,6 +9,7 @@
 #include "ExternalEventSpy.h"
 #include "OpticalFlowSpy.h"
 #include "Perimeter.h"
+#include "Speed.h"
 #include "TripbeamSpy.h"
 #include "zusl_TypeIds.h"
 #include "zutl_Exception.h"
@@ -44,6 +45,12 @@ const SpyName kSpyNames[] = {
 zuml::Polygon2D<float> centralSquare()
 {
     return zuml::Polygon2D<float>(zuml::BoundingBox<float>(0.25f, 0.25f, 0.5f, 0.5f));
+}
+
+// The presets' lines: from (x, 0.25) to (x, 0.75).
+zuml::LineSegment2D<float> verticalLine(float x)
+{
+    return zuml::LineSegment2D<float>(zuml::Point2D<float>(x, 0.25f), zuml::Point2D<float>(x, 0.75f));
 }
 
 }  // namespace
@@ -201,6 +208,8 @@ EventSpy* EventSpyFactory::newEventSpy(unsigned short typeId)
         return new AssetRemovedSpy();
     case zusl::TypeIds::OpticalFlowSpy:
         return new OpticalFlowSpy();
+    case zusl::TypeIds::SpeedSpy:
+        return new Speed();
     case zusl::TypeIds::ExternalEventSpy:
         return new ExternalEventSpy();
     default:
@@ -219,11 +228,11 @@ EventSpy* EventSpyFactory::defaultEventSpy(unsigned short typeId)
         return perimeter;
     }
     case zusl::TypeIds::TripbeamSpy:
-        return new TripbeamSpy(
-            "", "", zuml::LineSegment2D<float>(zuml::Point2D<float>(0.5f, 0.25f), zuml::Point2D<float>(0.5f, 0.75f)),
-            100);
+        return new TripbeamSpy("", "", verticalLine(0.5f), 100);
     case zusl::TypeIds::ActivitySpy:
         return new Activity("", "", Activity::NewObject, 0, 50);
+    case zusl::TypeIds::SpeedSpy:
+        return new Speed("", "", verticalLine(0.25f), verticalLine(0.75f), 55, Speed::English, 100);
     case zusl::TypeIds::AssetRemovedSpy: {
         AssetRemovedSpy* removed = new AssetRemovedSpy();
         removed->mDetector.mRegion = centralSquare();

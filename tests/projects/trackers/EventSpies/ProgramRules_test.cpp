@@ -18,6 +18,7 @@
 #include "ExternalEventSpy.h"
 #include "OpticalFlowSpy.h"
 #include "Perimeter.h"
+#include "Speed.h"
 #include "TripbeamSpy.h"
 #include "zu_record_test_util.h"
 #include "zu_rule_test_util.h"
@@ -189,6 +190,25 @@ TEST(ProgramRules, EverySettingSurvivesTheHolderAndTheStageParameters)
                     o.mMaxAge.mMilliseconds == 1000 && o.mClasses.empty();
          },
          false},
+        {"Speed: unit, distance, limit, both segments, age, sizes",
+         [] {
+             Speed* v = new Speed("", "", Segment(zuml::Point2D<float>(0.2f, 0.1f), zuml::Point2D<float>(0.3f, 0.9f)),
+                                  Segment(zuml::Point2D<float>(200, 10), zuml::Point2D<float>(210, 230)), 70,
+                                  Speed::Metric, 40);
+             v->mMinAge = zutl::ElapsedTime(500);
+             v->mMaxWidth = 0.6f;
+             return v;
+         },
+         [](const EventSpy& s) {
+             const Speed& v = as<Speed>(s);
+             const Segment& a = v.mFirstLine.mSegment;
+             const Segment& b = v.mSecondLine.mSegment;
+             return v.mUnit == Speed::Metric && v.mDistance.getValue() == 40 && v.mSpeedLimit.getValue() == 70 &&
+                    v.getLimitTime().mMilliseconds == 2057 && a.a.x == 0.2f && a.a.y == 0.1f && a.b.x == 0.3f &&
+                    a.b.y == 0.9f && b.a.x == 200.f && b.a.y == 10.f && b.b.x == 210.f && b.b.y == 230.f &&
+                    v.mMinAge.mMilliseconds == 500 && v.mMaxWidth == 0.6f && v.mFirstLine.mName == "Tripbeam 1" &&
+                    v.mSecondLine.mName == "Tripbeam 2";
+         }},
         {"ExternalEventSpy: every setting of the rule base",
          [] {
              ExternalEventSpy* e = new ExternalEventSpy("", "door contact");
