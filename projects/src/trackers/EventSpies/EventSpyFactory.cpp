@@ -5,6 +5,7 @@
 
 #include "Activity.h"
 #include "AssetRemovedSpy.h"
+#include "CrowdDensity.h"
 #include "Direction.h"
 #include "ExternalEventSpy.h"
 #include "OpticalFlowSpy.h"
@@ -208,6 +209,8 @@ EventSpy* EventSpyFactory::newEventSpy(unsigned short typeId)
         return new AssetRemovedSpy();
     case zusl::TypeIds::OpticalFlowSpy:
         return new OpticalFlowSpy();
+    case zusl::TypeIds::CrowdDensitySpy:
+        return new CrowdDensity();
     case zusl::TypeIds::SpeedSpy:
         return new Speed();
     case zusl::TypeIds::ExternalEventSpy:
@@ -231,6 +234,11 @@ EventSpy* EventSpyFactory::defaultEventSpy(unsigned short typeId)
         return new TripbeamSpy("", "", verticalLine(0.5f), 100);
     case zusl::TypeIds::ActivitySpy:
         return new Activity("", "", Activity::NewObject, 0, 50);
+    case zusl::TypeIds::CrowdDensitySpy: {
+        CrowdDensity* crowd = new CrowdDensity();
+        crowd->mCrowdRegions.push_back(centralSquare());
+        return crowd;
+    }
     case zusl::TypeIds::SpeedSpy:
         return new Speed("", "", verticalLine(0.25f), verticalLine(0.75f), 55, Speed::English, 100);
     case zusl::TypeIds::AssetRemovedSpy: {

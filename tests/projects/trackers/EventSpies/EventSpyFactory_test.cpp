@@ -193,6 +193,7 @@ TEST(EventSpyFactory, DefaultHoldersKeepTheirBytes)
         const char* golden;
     } cases[] = {
         {1014, "EventSpyFactory_OpticalFlowSpy_default.bin"},
+        {1018, "EventSpyFactory_CrowdDensitySpy_default.bin"},
         {1019, "EventSpyFactory_SpeedSpy_default.bin"},
         {1022, "EventSpyFactory_ExternalEventSpy_default.bin"},
     };

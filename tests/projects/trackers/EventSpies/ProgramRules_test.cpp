@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AssetRemovedSpy.h"
+#include "CrowdDensity.h"
 #include "Direction.h"
 #include "EventDetectorParams.h"
 #include "EventSpyFactory.h"
@@ -208,6 +209,20 @@ TEST(ProgramRules, EverySettingSurvivesTheHolderAndTheStageParameters)
                     a.b.y == 0.9f && b.a.x == 200.f && b.a.y == 10.f && b.b.x == 210.f && b.b.y == 230.f &&
                     v.mMinAge.mMilliseconds == 500 && v.mMaxWidth == 0.6f && v.mFirstLine.mName == "Tripbeam 1" &&
                     v.mSecondLine.mName == "Tripbeam 2";
+         }},
+        {"CrowdDensity: density, wait time, regions, sizes",
+         [] {
+             CrowdDensity* c = new CrowdDensity("", "", 0.6f, zutl::ElapsedTime(2500));
+             c->mCrowdRegions.push_back(zutest::polygon({{0.1f, 0.1f}, {0.9f, 0.1f}, {0.5f, 0.9f}}));
+             c->mCrowdRegions.push_back(zutest::polygon({{10, 20}, {60, 20}}));
+             c->mMaxHeight = 0.3f;
+             return c;
+         },
+         [](const EventSpy& s) {
+             const CrowdDensity& c = as<CrowdDensity>(s);
+             return c.mMaxDensity.getValue() == static_cast<double>(0.6f) && c.mWaitTime.mMilliseconds == 2500 &&
+                    c.mCrowdRegions.size() == 2 && c.mCrowdRegions.front()[2].y == 0.9f &&
+                    c.mCrowdRegions.back().size() == 2 && c.mCrowdRegions.back()[1].x == 60.f && c.mMaxHeight == 0.3f;
          }},
         {"ExternalEventSpy: every setting of the rule base",
          [] {
