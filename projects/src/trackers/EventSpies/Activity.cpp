@@ -1,7 +1,6 @@
 #include "Activity.h"
 
 #include <algorithm>
-#include <cmath>
 #include <list>
 
 #include "zusl_TypeIds.h"
@@ -192,12 +191,7 @@ bool Activity::qualifies(const Object& object, const zuml::BoundingBox<int>& new
         return false;
     if (!inZones(centreOf(newest)) || !withinMaxSize(newest))
         return false;
-    const zuml::Point2D<int> now = centreOf(newest);
-    const zuml::Point2D<int> first = centreOf(object.mFirstBox);
-    const double dx = static_cast<double>(now.x) - static_cast<double>(first.x);
-    const double dy = static_cast<double>(now.y) - static_cast<double>(first.y);
-    const uint32_t distance = zuml::roundCoordinate<uint32_t>(std::sqrt(dx * dx + dy * dy));
-    if (distance <= mMinDistance)
+    if (travelledDistance(object.mFirstBox, newest) <= mMinDistance)
         return false;
     return object.age() >= mMinAge;
 }

@@ -11,13 +11,6 @@ namespace {
 
 const zuml::Point2D<int> kNoRun(-1, -1);
 
-double distanceBetween(const zuml::Point2D<int>& a, const zuml::Point2D<int>& b)
-{
-    const double dx = static_cast<double>(a.x) - static_cast<double>(b.x);
-    const double dy = static_cast<double>(a.y) - static_cast<double>(b.y);
-    return std::sqrt(dx * dx + dy * dy);
-}
-
 // Counter-clockwise from the column axis with rows counted downwards, in
 // [0, 2 PI).
 double directionOf(double fromX, double fromY, double toX, double toY)

@@ -7,6 +7,7 @@
 #include "AssetRemovedSpy.h"
 #include "CrowdDensity.h"
 #include "Direction.h"
+#include "EnterExit.h"
 #include "ExternalEventSpy.h"
 #include "OpticalFlowSpy.h"
 #include "Perimeter.h"
@@ -207,6 +208,8 @@ EventSpy* EventSpyFactory::newEventSpy(unsigned short typeId)
         return new Activity();
     case zusl::TypeIds::AssetRemovedSpy:
         return new AssetRemovedSpy();
+    case zusl::TypeIds::EnterExitSpy:
+        return new EnterExit();
     case zusl::TypeIds::OpticalFlowSpy:
         return new OpticalFlowSpy();
     case zusl::TypeIds::CrowdDensitySpy:
@@ -246,6 +249,11 @@ EventSpy* EventSpyFactory::defaultEventSpy(unsigned short typeId)
         removed->mDetector.mRegion = centralSquare();
         removed->mDetector.reset();
         return removed;
+    }
+    case zusl::TypeIds::EnterExitSpy: {
+        EnterExit* passing = new EnterExit("", "", EnterExit::Both, EnterExit::Exit);
+        passing->mZones.push_back(centralSquare());
+        return passing;
     }
     default:
         return nullptr;

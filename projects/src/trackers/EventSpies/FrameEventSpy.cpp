@@ -1,5 +1,6 @@
 #include "FrameEventSpy.h"
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -282,6 +283,30 @@ bool FrameEventSpy::inZones(const zuml::Point2D<int>& point)
             return true;
     }
     return false;
+}
+
+FrameEventSpy::Seen FrameEventSpy::seenOf(const Object& object)
+{
+    Seen seen;
+    seen.id = object.mId;
+    seen.state = object.mState;
+    seen.isStatic = object.mClassName == "Static";
+    seen.hasNewest = object.newest(seen.newestBox);
+    seen.firstBox = object.mFirstBox;
+    seen.age = object.age();
+    return seen;
+}
+
+double FrameEventSpy::distanceBetween(const zuml::Point2D<int>& a, const zuml::Point2D<int>& b)
+{
+    const double dx = static_cast<double>(a.x) - static_cast<double>(b.x);
+    const double dy = static_cast<double>(a.y) - static_cast<double>(b.y);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+uint32_t FrameEventSpy::travelledDistance(const zuml::BoundingBox<int>& first, const zuml::BoundingBox<int>& newest)
+{
+    return zuml::roundCoordinate<uint32_t>(distanceBetween(centreOf(newest), centreOf(first)));
 }
 
 bool FrameEventSpy::withinMaxSize(const zuml::BoundingBox<int>& box) const

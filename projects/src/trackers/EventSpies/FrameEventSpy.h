@@ -87,6 +87,23 @@ public:
     static zuml::Point2D<int> centreOf(const zuml::BoundingBox<int>& box);
     bool inZones(const zuml::Point2D<int>& point);
     bool withinMaxSize(const zuml::BoundingBox<int>& box) const;
+    // What the object tests read of one object, kept where a rule judges an
+    // object after it has gone.
+    struct Seen {
+        uint32_t id;
+        int32_t state;
+        bool isStatic;
+        bool hasNewest;
+        zuml::BoundingBox<int> firstBox;
+        zuml::BoundingBox<int> newestBox;
+        zutl::ElapsedTime age;
+    };
+    static Seen seenOf(const Object& object);
+    // Euclidean, in double precision.
+    static double distanceBetween(const zuml::Point2D<int>& a, const zuml::Point2D<int>& b);
+    // Whole pixels (rounded half away from zero, saturating) between the
+    // centres of the first and the newest box.
+    static uint32_t travelledDistance(const zuml::BoundingBox<int>& first, const zuml::BoundingBox<int>& newest);
 
     // Configured geometry in pixels of a width x height frame (sides above
     // 0, as pixelSide gives them). A shape whose every coordinate lies within

@@ -1,7 +1,5 @@
 #include "Perimeter.h"
 
-#include <cmath>
-
 #include "RuleNumbers.h"
 #include "zusl_TypeIds.h"
 
@@ -130,18 +128,6 @@ void Perimeter::onFrameResize(unsigned int width, unsigned int height)
         mMask.addPolygon(pixelShape(region, w, h), true, frameBox);
 }
 
-Perimeter::Seen Perimeter::seenOf(const Object& object)
-{
-    Seen seen;
-    seen.id = object.mId;
-    seen.state = object.mState;
-    seen.isStatic = object.mClassName == "Static";
-    seen.hasNewest = object.newest(seen.newestBox);
-    seen.firstBox = object.mFirstBox;
-    seen.age = object.age();
-    return seen;
-}
-
 bool Perimeter::checkObject(const Object& object) { return check(seenOf(object)); }
 
 bool Perimeter::check(const Seen& seen)
@@ -154,11 +140,7 @@ bool Perimeter::check(const Seen& seen)
         return false;
     if (mMask.getOverlap(seen.firstBox, true) != 0.0)
         return false;
-    const zuml::Point2D<int> now = centreOf(seen.newestBox);
-    const zuml::Point2D<int> first = centreOf(seen.firstBox);
-    const double dx = static_cast<double>(now.x) - static_cast<double>(first.x);
-    const double dy = static_cast<double>(now.y) - static_cast<double>(first.y);
-    if (zuml::roundCoordinate<uint32_t>(std::sqrt(dx * dx + dy * dy)) < mMinDistance)
+    if (travelledDistance(seen.firstBox, seen.newestBox) < mMinDistance)
         return false;
     return seen.age >= mMinAge;
 }

@@ -35,17 +35,6 @@
 
 class Perimeter : public FrameEventSpy {
 public:
-    // What the intrusion test reads of one object.
-    struct Seen {
-        uint32_t id;
-        int32_t state;
-        bool isStatic;
-        bool hasNewest;
-        zuml::BoundingBox<int> firstBox;
-        zuml::BoundingBox<int> newestBox;
-        zutl::ElapsedTime age;
-    };
-
     // No regions, intrusion 0.5.
     Perimeter();
     // minDistance in pixels, sign-extended.
@@ -81,7 +70,6 @@ public:
     double mIntrusion;
 
 private:
-    static Seen seenOf(const Object& object);
     bool check(const Seen& seen);
 
     zuml::Mask2D<bool> mMask;

@@ -1,8 +1,8 @@
 // The rules of the Contraflow, Tripbeam, AreaBreach and AssetRemoved
-// programs in the rule holder: registry rows, presets, catalogue entries,
-// and every setting each rule type carries (those of the programs and the
-// ones no program builds) surviving the holder and the stage parameter set as
-// a plain ProcessParams copy.
+// programs, and the rules that only the holder creates by type, in the rule
+// holder: registry rows, presets, catalogue entries, and every setting each
+// rule carries surviving the holder and the stage parameter set as a plain
+// ProcessParams copy.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "AssetRemovedSpy.h"
 #include "CrowdDensity.h"
 #include "Direction.h"
+#include "EnterExit.h"
 #include "EventDetectorParams.h"
 #include "EventSpyFactory.h"
 #include "ExternalEventSpy.h"
@@ -40,6 +41,7 @@ TEST(ProgramRules, RegistryRowsAndPresets)
         {1005, "PerimeterSpy", "Perimeter Intrusion"},
         {1008, "TripbeamSpy", "Tripbeam"},
         {1012, "AssetRemovedSpy", "Asset Removed"},
+        {1017, "EnterExitSpy", "Enter Exit"},
     };
     const zusl::StringMap<zutl::String> catalogue = EventSpyFactory::getAllEventSpies();
     for (const auto& row : rows) {
@@ -175,6 +177,27 @@ TEST(ProgramRules, EverySettingSurvivesTheHolderAndTheStageParameters)
              return a.mDetector.mSensitivity == 0.35f && a.mDetector.mRegion.size() == 4 &&
                     a.mDetector.mRegion[2].y == 0.4f && a.mDetector.mRemovalTime.mMilliseconds == 120000 &&
                     a.mReplaceAlarm.getValue() == 1;
+         }},
+        {"EnterExit: type, zone type, zones, distance, age, sizes",
+         [] {
+             EnterExit* e = new EnterExit("", "", EnterExit::Exit, EnterExit::Enter);
+             e->mZones.push_back(zutest::polygon({{0.1f, 0.1f}, {0.9f, 0.1f}, {0.9f, 0.9f}}));
+             e->mMinDistance = 7;
+             e->mMinAge = zutl::ElapsedTime(250);
+             e->mMaxWidth = 0.6f;
+             e->mMaxHeight = 0.7f;
+             return e;
+         },
+         [](const EventSpy& s) {
+             const EnterExit& e = as<EnterExit>(s);
+             return e.mType == EnterExit::Exit && e.mZoneType == EnterExit::Enter && e.mZones.size() == 1 &&
+                    e.mZones.front()[1].x == 0.9f && e.mMinDistance == 7 && e.mMinAge.mMilliseconds == 250 &&
+                    e.mMaxWidth == 0.6f && e.mMaxHeight == 0.7f;
+         }},
+        {"EnterExit: the default rule (both types unknown)", [] { return new EnterExit(); },
+         [](const EventSpy& s) {
+             const EnterExit& e = as<EnterExit>(s);
+             return e.mType == EnterExit::Unknown && e.mZoneType == EnterExit::Unknown && e.mZones.empty();
          }},
         {"OpticalFlowSpy: the rule base's settings (its form carries no frame-rule settings, which it does not use)",
          [] {
