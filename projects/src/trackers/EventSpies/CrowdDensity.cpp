@@ -10,17 +10,9 @@ namespace {
 const uint8_t kBusyLevel = 200;
 const uint32_t kGrey = 2;
 
-const zutl::String& processedName()
-{
-    static const zutl::String name("Processed Image");
-    return name;
-}
-
-const zutl::String& stationaryName()
-{
-    static const zutl::String name("Stationary Object Processed");
-    return name;
-}
+// Names of the two grey images, made once.
+const zutl::String kProcessedName("Processed Image");
+const zutl::String kStationaryName("Stationary Object Processed");
 
 // The grey pixels of the named image: null when the frame has no grey image
 // of that name; ok false when it has one of another size than the mask.
@@ -173,8 +165,8 @@ bool CrowdDensity::unserialize(zusl::MemIOStream& stream)
 
 void CrowdDensity::getRequiredImageTypes(zusl::StringMap<zutl::Integer>& types) const
 {
-    types[processedName()] = zutl::Integer(static_cast<int32_t>(kGrey));
-    types[stationaryName()] = zutl::Integer(static_cast<int32_t>(kGrey));
+    types[kProcessedName] = zutl::Integer(static_cast<int32_t>(kGrey));
+    types[kStationaryName] = zutl::Integer(static_cast<int32_t>(kGrey));
 }
 
 int CrowdDensity::getFilterMask() const { return 0; }
@@ -268,8 +260,8 @@ void CrowdDensity::internalSpy(const ProcessFrame& frame)
     if (mCrowdMask.empty())
         return;
     bool sameSize = true;
-    const uint8_t* processed = greyPixels(frame, processedName(), mCrowdMask, sameSize);
-    const uint8_t* stationary = greyPixels(frame, stationaryName(), mCrowdMask, sameSize);
+    const uint8_t* processed = greyPixels(frame, kProcessedName, mCrowdMask, sameSize);
+    const uint8_t* stationary = greyPixels(frame, kStationaryName, mCrowdMask, sameSize);
     // An image of another size cannot be read against the mask.
     if (!sameSize || (!processed && !stationary))
         return;

@@ -17,22 +17,12 @@ std::string ExternalEventSpy::getTypeName() const { return "ExternalEventSpy"; }
 
 std::string ExternalEventSpy::toXML() const { return toXML("ExternalEventSpy"); }
 
-std::string ExternalEventSpy::toXML(const char* tag) const
-{
-    if (!tag)
-        return std::string();
-    return std::string("<") + tag + ">" + EventSpy::toXML("EventSpy") + "</" + tag + ">";
-}
+std::string ExternalEventSpy::toXML(const char* tag) const { return baseElementWithin(tag); }
 
 bool ExternalEventSpy::fromXML(const char* xml)
 {
-    zuxml::DomIterator root = zuxml::DomIterator::parse(zutl::String(xml ? xml : ""));
-    if (root.atEnd() || !root.hasChildren())
+    if (!readBaseElements(xml))
         return false;
-    for (zuxml::DomIterator child = root.childrenBegin(); !child.atEnd(); child.nextSibling()) {
-        if (child.getName() == "EventSpy" && !EventSpy::fromXML(child.toXML().c_str()))
-            return false;
-    }
     mAlarmType = kAlarmType;
     return true;
 }

@@ -12,17 +12,9 @@ namespace {
 const uint32_t kSceneChangeFlag = 0x100;
 const uint32_t kEndOfClipFlag = 0x1;
 
-const zutl::String& motionName()
-{
-    static const zutl::String name("ResidualMotion");
-    return name;
-}
-
-const zutl::String& entropyName()
-{
-    static const zutl::String name("ResidualEntropy");
-    return name;
-}
+// Names of the frame attributes, made once.
+const zutl::String kMotionName("ResidualMotion");
+const zutl::String kEntropyName("ResidualEntropy");
 
 // Adds the values of a histogram text to both sums when it holds exactly as
 // many non-empty pieces (between ",") as the sums have elements. Each piece
@@ -56,35 +48,17 @@ void addHistogram(const zutl::String& text, std::vector<float>& scene, std::vect
 
 }  // namespace
 
-OpticalFlowSpy::OpticalFlowSpy()
-    : FrameEventSpy("", ""),
-      mSceneMotionBins(kMotionBins, 0.0f),
-      mSceneEntropyBins(kEntropyBins, 0.0f),
-      mClipMotionBins(kMotionBins, 0.0f),
-      mClipEntropyBins(kEntropyBins, 0.0f),
-      mSceneStart(zutl::TimeStamp(), zutl::ElapsedTime(0)),
-      mClipStart(zutl::TimeStamp(), zutl::ElapsedTime(0))
-{
-}
+OpticalFlowSpy::OpticalFlowSpy() : FrameEventSpy("", "") {}
 
-OpticalFlowSpy::OpticalFlowSpy(const OpticalFlowSpy& other)
-    : FrameEventSpy(other),
-      mSceneMotionBins(kMotionBins, 0.0f),
-      mSceneEntropyBins(kEntropyBins, 0.0f),
-      mClipMotionBins(kMotionBins, 0.0f),
-      mClipEntropyBins(kEntropyBins, 0.0f),
-      mSceneStart(zutl::TimeStamp(), zutl::ElapsedTime(0)),
-      mClipStart(zutl::TimeStamp(), zutl::ElapsedTime(0))
-{
-}
+OpticalFlowSpy::OpticalFlowSpy(const OpticalFlowSpy& other) : FrameEventSpy(other) {}
 
 OpticalFlowSpy& OpticalFlowSpy::operator=(const OpticalFlowSpy& other)
 {
     // As the copy: the settings, and spans begun afresh.
     FrameEventSpy::operator=(other);
     clearSums();
-    mSceneStart = TimePosition(zutl::TimeStamp(), zutl::ElapsedTime(0));
-    mClipStart = TimePosition(zutl::TimeStamp(), zutl::ElapsedTime(0));
+    mSceneStart = TimePosition();
+    mClipStart = TimePosition();
     return *this;
 }
 
@@ -96,24 +70,9 @@ std::string OpticalFlowSpy::getTypeName() const { return "OpticalFlowSpy"; }
 
 std::string OpticalFlowSpy::toXML() const { return toXML("OpticalFlowSpy"); }
 
-std::string OpticalFlowSpy::toXML(const char* tag) const
-{
-    if (!tag)
-        return std::string();
-    return std::string("<") + tag + ">" + EventSpy::toXML("EventSpy") + "</" + tag + ">";
-}
+std::string OpticalFlowSpy::toXML(const char* tag) const { return baseElementWithin(tag); }
 
-bool OpticalFlowSpy::fromXML(const char* xml)
-{
-    zuxml::DomIterator root = zuxml::DomIterator::parse(zutl::String(xml ? xml : ""));
-    if (root.atEnd() || !root.hasChildren())
-        return false;
-    for (zuxml::DomIterator child = root.childrenBegin(); !child.atEnd(); child.nextSibling()) {
-        if (child.getName() == "EventSpy" && !EventSpy::fromXML(child.toXML().c_str()))
-            return false;
-    }
-    return true;
-}
+bool OpticalFlowSpy::fromXML(const char* xml) { return readBaseElements(xml); }
 
 EventSpy* OpticalFlowSpy::clone() const { return new OpticalFlowSpy(*this); }
 
@@ -183,8 +142,8 @@ void OpticalFlowSpy::internalSpy(const ProcessFrame& frame)
         mSceneStart = frame.getTimePosition();
     }
 
-    addHistogram(frame.getAttribute(motionName()), mSceneMotionBins, mClipMotionBins);
-    addHistogram(frame.getAttribute(entropyName()), mSceneEntropyBins, mClipEntropyBins);
+    addHistogram(frame.getAttribute(kMotionName), mSceneMotionBins, mClipMotionBins);
+    addHistogram(frame.getAttribute(kEntropyName), mSceneEntropyBins, mClipEntropyBins);
 
     if ((frame.mFlags & kEndOfClipFlag) != 0) {
         reportSpan(mClipStart, "Clip Motion Histogram: ", printBins(mClipMotionBins), frame);

@@ -79,10 +79,11 @@ private:
     void reportSpan(const TimePosition& start, const char* label, const zutl::String& text,
                     const ProcessFrame& frame);
 
-    std::vector<float> mSceneMotionBins;
-    std::vector<float> mSceneEntropyBins;
-    std::vector<float> mClipMotionBins;
-    std::vector<float> mClipEntropyBins;
+    std::vector<float> mSceneMotionBins = std::vector<float>(kMotionBins, 0.0f);
+    std::vector<float> mSceneEntropyBins = std::vector<float>(kEntropyBins, 0.0f);
+    std::vector<float> mClipMotionBins = std::vector<float>(kMotionBins, 0.0f);
+    std::vector<float> mClipEntropyBins = std::vector<float>(kEntropyBins, 0.0f);
+    // A zero time stamp: not begun.
     TimePosition mSceneStart;
     TimePosition mClipStart;
 };
