@@ -159,7 +159,7 @@ void BM_SimpleTrackerClip(benchmark::State& state)
         state.counters["heap_per_frame"] = static_cast<double>(heap) / static_cast<double>(countedFrames);
         state.counters["core_per_frame"] = static_cast<double>(core) / static_cast<double>(countedFrames);
     }
-    state.SetLabel(std::string(clip().recorded ? "highway.y4m" : "synthetic") +
+    state.SetLabel(clip().name +
                    (colour ? " colour 176x144" : " grey 320x240"));
 }
 

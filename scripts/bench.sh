@@ -13,3 +13,7 @@ if [ -x build/bench/bench/zu_bench ]; then
 else
   echo "no benchmarks yet"
 fi
+# The analytics programs' frame loop on the kit stand-in.
+if [ -x build/bench/bench/zu_bench_coordinator ]; then
+  build/bench/bench/zu_bench_coordinator "$@"
+fi

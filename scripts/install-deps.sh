@@ -3,7 +3,7 @@
 # Idempotent: a second run on a ready machine installs nothing.
 set -euo pipefail
 
-native=(build-essential cmake ninja-build pkg-config ccache git
+native=(build-essential cmake ninja-build pkg-config ccache git time
         libgtest-dev libgmock-dev googletest libbenchmark-dev
         libsvm-dev uuid-dev libjpeg62-turbo-dev
         clang libclang-rt-14-dev)

@@ -355,16 +355,33 @@ std::string ChildProgram::errors() const
 
 bool ChildProgram::waitForOutput(const std::string& text, int timeoutMs) const
 {
+    return waitForOutput(text, 1, timeoutMs);
+}
+
+namespace {
+
+size_t occurrences(const std::string& all, const std::string& text)
+{
+    size_t n = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+bool ChildProgram::waitForOutput(const std::string& text, size_t count, int timeoutMs) const
+{
     std::unique_lock<std::mutex> lock(mMutex);
     // steady_clock is the monotonic clock.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (mOutText.find(text) != std::string::npos)
+        if (occurrences(mOutText, text) >= count)
             return true;
         if (mOutDone)
             return false;
         if (mChanged.wait_until(lock, deadline) == std::cv_status::timeout)
-            return mOutText.find(text) != std::string::npos;
+            return occurrences(mOutText, text) >= count;
     }
 }
 

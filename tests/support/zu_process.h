@@ -84,6 +84,8 @@ public:
     // timeoutMs passed or the child closed its output first. Records no
     // failure: the caller decides.
     bool waitForOutput(const std::string& text, int timeoutMs) const;
+    // The same until the text occurs at least count times.
+    bool waitForOutput(const std::string& text, size_t count, int timeoutMs) const;
 
     // Sends a signal to a running child; false when there is none.
     bool signal(int sig);

@@ -1,8 +1,8 @@
-// The rules of the Contraflow, Tripbeam, AreaBreach and AssetRemoved
-// programs, and the rules that only the holder creates by type, in the rule
-// holder: registry rows, presets, catalogue entries, and every setting each
-// rule carries surviving the holder and the stage parameter set as a plain
-// ProcessParams copy.
+// The rules of the analytics programs, and the rules that only the holder
+// creates by type, in the rule holder: registry rows, presets, catalogue
+// entries, and every setting each rule carries surviving the holder and the
+// stage parameter set as a plain ProcessParams copy (MotionWarden's rule as
+// its own start-up code builds it from settings).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Activity.h"
+#include "AnalyticsProgram.h"
 #include "AssetRemovedSpy.h"
 #include "CrowdDensity.h"
 #include "Direction.h"
@@ -19,6 +21,7 @@
 #include "EventSpyFactory.h"
 #include "ExternalEventSpy.h"
 #include "OpticalFlowSpy.h"
+#include "MotionWardenPass.h"
 #include "Perimeter.h"
 #include "Speed.h"
 #include "TripbeamSpy.h"
@@ -98,6 +101,28 @@ template <class R>
 const R& as(const EventSpy& spy)
 {
     return dynamic_cast<const R&>(spy);
+}
+
+// The rule through a holder in EventDetectorParams, copied as a plain
+// ProcessParams and read back: the same type, settings and bytes.
+void expectSurvivesTheStage(const EventSpy& rule, const std::function<bool(const EventSpy&)>& holds, size_t classes)
+{
+    EventDetectorParams params(zutl::ElapsedTime(0));
+    params.mSpies.push_back(EventSpyFactory(&rule));
+    const ProcessParams plain(params);
+
+    EventDetectorParams read;
+    read = plain;
+    ASSERT_TRUE(read.binUnserialize(read.payload));
+    ASSERT_EQ(1u, read.mSpies.size());
+    const EventSpy* back = read.mSpies.front().getSpy();
+    ASSERT_NE(nullptr, back);
+    ASSERT_EQ(rule.getTypeId(), back->getTypeId());
+    EXPECT_TRUE(holds(*back));
+    EXPECT_EQ("Spy 0", back->mName);
+    const FrameEventSpy* frameRule = dynamic_cast<const FrameEventSpy*>(back);
+    EXPECT_EQ(classes, frameRule ? frameRule->mClasses.size() : 0u);
+    EXPECT_EQ(zutest::binaryOf(rule), zutest::binaryOf(*back));
 }
 
 TEST(ProgramRules, EverySettingSurvivesTheHolderAndTheStageParameters)
@@ -273,24 +298,43 @@ TEST(ProgramRules, EverySettingSurvivesTheHolderAndTheStageParameters)
         FrameEventSpy* frameRule = dynamic_cast<FrameEventSpy*>(rule.get());
         if (frameRule)
             frameRule->mClasses.push_back("person");
-        EventDetectorParams params(zutl::ElapsedTime(0));
-        params.mSpies.push_back(EventSpyFactory(rule.get()));
-        const ProcessParams plain(params);
-
-        EventDetectorParams read;
-        read = plain;
-        ASSERT_TRUE(read.binUnserialize(read.payload));
-        ASSERT_EQ(1u, read.mSpies.size());
-        const EventSpy* back = read.mSpies.front().getSpy();
-        ASSERT_NE(nullptr, back);
-        ASSERT_EQ(rule->getTypeId(), back->getTypeId());
-        EXPECT_TRUE(c.holds(*back));
-        EXPECT_EQ("Spy 0", back->mName);
-        if (c.carriesFrameSettings) {
-            EXPECT_EQ(1u, dynamic_cast<const FrameEventSpy&>(*back).mClasses.size());
-        }
-        EXPECT_EQ(zutest::binaryOf(*rule), zutest::binaryOf(*back));
+        // A form without the frame-rule settings brings no class back.
+        expectSurvivesTheStage(*rule, c.holds, frameRule && c.carriesFrameSettings ? 1 : 0);
     }
+}
+
+TEST(ProgramRules, MotionWardenStartUpRuleSurvivesTheHolderAndTheStageParameters)
+{
+    SettingsMap settings;
+    settings["zones"] =
+        "<polygon><point><x>0.1</x><y>0.2</y></point><point><x>0.9</x><y>0.2</y></point>"
+        "<point><x>0.9</x><y>0.95</y></point><point><x>0.1</x><y>0.95</y></point></polygon>";
+    settings["zone_type"] = "Inclusion";
+    settings["min_distance"] = "20";
+    settings["min_age"] = "1.5";
+    settings["min_age_unit"] = "seconds";
+    settings["max_width"] = "50";
+    settings["max_height"] = "75";
+    MotionWardenPass pass;
+    ASSERT_EQ(nullptr, pass.readGeometry(settings));
+    PassContext context(nullptr, settings, "");
+    ASSERT_EQ(nullptr, pass.configure(context));
+    ASSERT_EQ(1u, context.params.spies.size());
+    ASSERT_NE(nullptr, context.params.spies.front().getSpy());
+    std::unique_ptr<EventSpy> rule(context.params.spies.front().getSpy()->clone());
+    rule->mName = "Spy 0";
+    dynamic_cast<FrameEventSpy&>(*rule).mClasses.push_back("person");
+    dynamic_cast<FrameEventSpy&>(*rule).mClasses.push_back("vehicle");
+    expectSurvivesTheStage(
+        *rule,
+        [](const EventSpy& s) {
+            const Activity& a = as<Activity>(s);
+            return a.mType == Activity::NewObject && a.mMaxActivity.getValue() == 0 && a.mMinDistance == 20 &&
+                   a.mMinAge.mMilliseconds == 1500 && a.mMaxWidth == 0.5f && a.mMaxHeight == 0.75f &&
+                   a.mZones.size() == 1 && a.mZones.front().size() == 4 && a.mZones.front()[2].x == 0.9f &&
+                   a.mZones.front()[2].y == 0.95f;
+        },
+        2);
 }
 
 }  // namespace

@@ -1,0 +1,157 @@
+#include "AnalyticsProgram.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "CommandLineArgs.h"
+#include "Coordinator.h"
+#include "csdk.h"
+#include "zutl_FileLogger.h"
+#include "zuvl_Resolution.h"
+
+namespace {
+
+const int kLogSizeLimit = 1048576;
+const unsigned int kFatalFlushMs = 1500;
+
+// How a pass ended.
+enum PassEnd { kNextPass, kEndRun, kEndRefused };
+
+[[noreturn]] void fatal(zutl::Logger& logger, const char* text)
+{
+    logger.log(zutl::LOG_ERR, zutl::String(text));
+    logger.pumpNow(kFatalFlushMs);
+    fflush(stdout);
+    _exit(1);
+}
+
+PassEnd runPass(const char* name, NewProgramPass newPass, const CommandLineArgs& args, const zutl::String& logPath,
+                zutl::FileLogger& logger, uint32_t& port)
+{
+    SettingsMap settings;
+    if (!Coordinator::loadXML(&logger, settings))
+        fatal(logger, "Unable to load settings, stopping.");
+    std::unique_ptr<ProgramPass> pass = newPass();
+    if (const char* error = pass->readGeometry(settings))
+        fatal(logger, error);
+
+    const zutl::String payload = alarmPayload(name);
+    fillKitSettings(name, logPath.c_str());
+
+    auto portSwitch = args.mSwitches.find("port");
+    if (portSwitch != args.mSwitches.end())
+        port = static_cast<uint32_t>(portSwitch->second.toInt());
+
+    zuvl::Resolution requested;
+    if (!requested.fromString(settings["video_resolution"]))
+        fatal(logger, "Unable to parse resolution, exiting ...");
+
+    Coordinator coordinator(port, &logger, payload);
+    if (!coordinator.initialize(requested)) {
+        if (coordinator.reloadRequested())
+            return kNextPass;
+        fatal(logger, "Unable to initialize coordinator, exiting ...");
+    }
+
+    PassContext context(&logger, settings, zutl::String::fromEnvVarible("CS_APP_HOME"));
+    if (const char* error = pass->configure(context)) {
+        coordinator.stopCamera();
+        fatal(logger, error);
+    }
+    coordinator.setEventGracePeriod(context.gracePeriod);
+
+    switch (coordinator.process(context.params)) {
+    case Coordinator::kReload:
+        return kNextPass;
+    case Coordinator::kStop:
+        return kEndRun;
+    default:
+        // Refused parameters: the program cannot run as configured, which
+        // must not look like a clean stop.
+        return kEndRefused;
+    }
+}
+
+}  // namespace
+
+PassContext::PassContext(zutl::Logger* logger_, SettingsMap& settings_, const zutl::String& home_)
+    : logger(logger_), settings(settings_), home(home_)
+{
+}
+
+void PassContext::info(const char* format, ...)
+{
+    if (logger == nullptr)
+        return;
+    va_list args;
+    va_start(args, format);
+    const zutl::String text = zutl::String::fromVAList(format, args);
+    va_end(args);
+    logger->log(zutl::LOG_INFO, text);
+}
+
+ProgramPass::~ProgramPass() {}
+
+const char* ProgramPass::readGeometry(SettingsMap&)
+{
+    return nullptr;
+}
+
+zutl::String alarmPayload(const char* name)
+{
+    const zutl::String pad = "      ";
+    return pad + "<CameraAppEventPayload>\n" + pad + "<vendorName>Corvane</vendorName>\n" + pad + "<eventName>" +
+           name + "</eventName>\n" + pad + "<eventState>1</eventState>\n" + pad + "<severity>info</severity>\n" +
+           pad + "<description>Corvane " + name + " App</description>\n" + pad + "</CameraAppEventPayload>" + pad;
+}
+
+void fillKitSettings(const char* name, const char* logPath)
+{
+    csdk_settings.app_name = name;
+    csdk_settings.vendor_name = "Corvane";
+    csdk_settings.mode = CSDK_MODE_YUV420;
+    csdk_settings.enabled = 1;
+    csdk_settings.flags = static_cast<uint8_t>((csdk_settings.flags | CSDK_FLAG_VIDEO | CSDK_FLAG_EVENTS) &
+                                               ~static_cast<unsigned>(CSDK_FLAGS_UNUSED));
+    csdk_settings.log_file = logPath;
+    csdk_settings.err_log_file = logPath;
+}
+
+zutl::String programLogPath(const char* name)
+{
+    return zutl::String("/var/log/") + name + ".log";
+}
+
+int runAnalyticsProgram(const char* name, NewProgramPass newPass, int argc, const char* const* argv)
+{
+    // A client that goes away must not end the program.
+    signal(SIGPIPE, SIG_IGN);
+    // Before anything else: until then SIGUSR1 (sent by the web page's
+    // settings program) would end a program that is starting.
+    Coordinator::installSignalHandler();
+
+    const CommandLineArgs args(argc, argv);
+    const zutl::String logPath = programLogPath(name);
+    zutl::FileLogger logger(logPath, kLogSizeLimit);
+    if (!logger.isRunning())
+        logger.start();
+
+    uint32_t port = 0;
+    int status = 0;
+    for (;;) {
+        // A stop is never cleared away: one that came at any time ends the
+        // run here.
+        if (Coordinator::terminateRequested())
+            break;
+        Coordinator::clearRequests();
+        const PassEnd end = runPass(name, newPass, args, logPath, logger, port);
+        if (end == kNextPass)
+            continue;
+        status = end == kEndRefused ? 1 : 0;
+        break;
+    }
+    return status;
+}

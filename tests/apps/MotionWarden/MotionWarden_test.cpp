@@ -1,0 +1,383 @@
+// MotionWarden run as the camera runs it, against the stand-in kit: alarms on
+// a synthetic scene and on the recorded highway clip, the reload on SIGUSR1,
+// the stop on SIGTERM, and every fatal start-up error.
+//
+// Each run has its own home, kit event folder, trace and kit session; the
+// tests read the program's standard output (never /var/log, which parallel
+// runs share) and wait on it with generous time-outs.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "AnalyticsProgram.h"
+#include "zu_process.h"
+#include "zu_program_home.h"
+#include "zu_test_support.h"
+
+namespace {
+
+using zutest::ChildProgram;
+using zutest::ProgramHome;
+
+const int kWaitMs = 60000;
+
+const char* const kInclusionEverywhere =
+    "<polygon><point><x>0</x><y>0</y></point><point><x>1</x><y>0</y></point>"
+    "<point><x>1</x><y>1</y></point><point><x>0</x><y>1</y></point></polygon>";
+
+std::string rectangle(double x0, double y0, double x1, double y1)
+{
+    auto point = [](double x, double y) {
+        return "<point><x>" + std::to_string(x) + "</x><y>" + std::to_string(y) + "</y></point>";
+    };
+    return "<polygon>" + point(x0, y0) + point(x1, y0) + point(x1, y1) + point(x0, y1) + "</polygon>";
+}
+
+// The messages of the program's log lines (time and level cut off).
+std::vector<std::string> messages(const std::string& output, const std::string& level = "INFO")
+{
+    std::vector<std::string> out;
+    // The level is padded to four characters.
+    const std::string tag = " " + level + std::string(level.size() < 4 ? 4 - level.size() : 0, ' ') + " ";
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        const std::string line = output.substr(start, end - start);
+        const size_t at = line.find(tag);
+        if (at != std::string::npos)
+            out.push_back(line.substr(at + tag.size()));
+        start = end + 1;
+    }
+    return out;
+}
+
+size_t count(const std::string& all, const std::string& text)
+{
+    size_t n = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
+        ++n;
+    return n;
+}
+
+// The alarm numbers of the "Sending Event" lines, in order.
+std::vector<int> alarmNumbers(const std::string& output)
+{
+    std::vector<int> numbers;
+    for (const std::string& m : messages(output))
+        if (m.compare(0, 14, "Sending Event ") == 0)
+            numbers.push_back(std::atoi(m.c_str() + 14));
+    return numbers;
+}
+
+bool startProgram(ChildProgram& child, const ProgramHome& home, const std::vector<std::string>& kitEnv,
+                  const std::vector<std::string>& args = {})
+{
+    zutest::SpawnOptions options;
+    options.env = home.environment(kitEnv);
+    return child.start(ZU_MOTION_WARDEN, args, options);
+}
+
+void expectCleanStop(ChildProgram& child)
+{
+    EXPECT_EQ(0, child.wait(kWaitMs)) << child.output() << child.errors();
+    const std::vector<std::string> m = messages(child.output());
+    const std::vector<std::string> tail = {"Freeing vframe ...", "Unloading SDK ...", "SDK Unloaded", "Exiting ..."};
+    auto at = m.begin();
+    for (const std::string& t : tail) {
+        at = std::find(at, m.end(), t);
+        EXPECT_NE(m.end(), at) << "missing or out of order: " << t;
+    }
+}
+
+// Seconds since 1970 of an ISO 8601 text "YYYY-MM-DDTHH:MM:SS.mmm" in UTC.
+double isoSeconds(const std::string& text)
+{
+    struct tm t = {};
+    int ms = 0;
+    if (sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d.%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+               &t.tm_sec, &ms) != 7)
+        return -1;
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    return static_cast<double>(timegm(&t)) + ms / 1000.0;
+}
+
+double wallNow()
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+TEST(MotionWardenRun, ObjectEnteringAnInclusionZoneAlarms)
+{
+    ProgramHome home;
+    ASSERT_TRUE(home.writeSettings({{"zones", kInclusionEverywhere}, {"zone_type", "Inclusion"}}));
+    ChildProgram child;
+    const double before = wallNow() - 1;
+    // The default scene: an object crosses from 1 s on.
+    ASSERT_TRUE(startProgram(child, home, {"CSDK_SIM_EVERY_FRAME=1"}));
+    ASSERT_TRUE(child.waitForOutput("Sending Event 1 ", kWaitMs)) << child.output();
+    ASSERT_TRUE(child.signal(SIGTERM));
+    expectCleanStop(child);
+    const double after = wallNow() + 1;
+
+    const std::vector<std::string> m = messages(child.output());
+    const auto sending = std::find_if(m.begin(), m.end(), [](const std::string& s) {
+        return s.compare(0, 14, "Sending Event ") == 0;
+    });
+    ASSERT_NE(m.end(), sending);
+    EXPECT_EQ(0u, sending->find("Sending Event 1 (Confidence ")) << *sending;
+    EXPECT_NE(std::string::npos, sending->find(") for Object ID(s) ")) << *sending;
+
+    // The echo, in order, with the complete settings' values.
+    const std::vector<std::string> echo = {
+        "Activity Zones           : <zuml_PolygonList><zuml_Polygon>",
+        "Max Width                : 1.000000",
+        "Max Height               : 1.000000",
+        "Min Distance             : 0",
+        "Min Object Age           : 0 milliseconds",
+        "Alarm Grace Period       : 0 milliseconds",
+        "Min Width                : 5",
+        "Min Height               : 11",
+        "Sensitivity              : 0.500000",
+        "Exclusion Zones          : ",
+        "Scene Sensitivity        : 0.500000",
+        "Classification           : Disabled",
+    };
+    size_t at = 0;
+    for (const std::string& e : echo) {
+        while (at < m.size() && m[at].compare(0, e.size(), e) != 0)
+            ++at;
+        EXPECT_LT(at, m.size()) << "missing or out of order: " << e;
+    }
+
+    std::string payload;
+    ASSERT_TRUE(home.readEvent(1, payload));
+    EXPECT_EQ(alarmPayload("MotionWarden"), payload);
+    EXPECT_EQ(
+        "      <CameraAppEventPayload>\n      <vendorName>Corvane</vendorName>\n"
+        "      <eventName>MotionWarden</eventName>\n      <eventState>1</eventState>\n"
+        "      <severity>info</severity>\n      <description>Corvane MotionWarden App</description>\n"
+        "      </CameraAppEventPayload>      ",
+        payload);
+
+    std::string json;
+    ASSERT_TRUE(home.readEventTime(json));
+    const std::string head = "{\"event_time\":\"";
+    ASSERT_EQ(0u, json.find(head)) << json;
+    const size_t end = json.find('"', head.size());
+    ASSERT_NE(std::string::npos, end);
+    const std::string stamp = json.substr(head.size(), end - head.size());
+    // TZ=UTC0: local time is UTC.
+    EXPECT_EQ("+00:00", stamp.substr(stamp.size() - 6)) << stamp;
+    const double when = isoSeconds(stamp);
+    EXPECT_GE(when, before) << stamp;
+    EXPECT_LE(when, after) << stamp;
+    const int last = alarmNumbers(child.output()).back();
+    EXPECT_EQ("\",\"event_id\":" + std::to_string(last) + "}\n", json.substr(end));
+
+    // The kit's record of what the program set up.
+    const std::vector<std::string> init = home.traceLinesStarting("csdk_init app=");
+    ASSERT_EQ(1u, init.size());
+    EXPECT_NE(std::string::npos, init[0].find("app=\"MotionWarden\" vendor=\"Corvane\" mode=2 enabled=1 flags=0x0a "
+                                              "log=\"/var/log/MotionWarden.log\" errlog=\"/var/log/MotionWarden.log\" "
+                                              "use_callbacks=1 on_daynight=set on_ircut=set on_irled=set"))
+        << init[0];
+}
+
+// The highway clip, 10 s of it with no frame skipped.
+struct ClipCase {
+    const char* what;
+    std::string zone;
+    const char* graceValue;
+    const char* graceUnit;
+    int minAlarms, maxAlarms;
+};
+
+void PrintTo(const ClipCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class MotionWardenClip : public testing::TestWithParam<ClipCase> {};
+
+TEST_P(MotionWardenClip, AlarmsAsTheRulesMakeThem)
+{
+    const ClipCase& c = GetParam();
+    const std::string clip = zutest::sharedDataFile("highway.y4m");
+    if (clip.empty())
+        GTEST_SKIP() << "highway.y4m is not available";
+    ProgramHome home;
+    ASSERT_TRUE(home.writeSettings({{"zones", c.zone},
+                                    {"zone_type", "inclusion"},
+                                    {"min_distance", "5"},
+                                    {"alarm_interval", c.graceValue},
+                                    {"alarm_interval_unit", c.graceUnit}}));
+    ChildProgram child;
+    ASSERT_TRUE(startProgram(child, home, {"CSDK_SIM_SOURCE=" + clip, "CSDK_SIM_EVERY_FRAME=1"}));
+    // The pipeline logs its frame rate after 10 s.
+    const bool rated = child.waitForOutput("Fps = ", 120000);
+    child.signal(SIGTERM);
+    expectCleanStop(child);
+    ASSERT_TRUE(rated) << child.output();
+
+    const std::string out = child.output();
+    const double fps = std::atof(out.c_str() + out.find("Fps = ") + 6);
+    std::cout << "[ figures  ] " << c.what << ": " << fps << " frames per second" << std::endl;
+    if (fps < 5.0)
+        GTEST_SKIP() << "the program kept " << fps << " of the clip's 10 frames per second: too loaded to judge";
+
+    const std::vector<int> alarms = alarmNumbers(out);
+    std::cout << "[ figures  ] " << c.what << ": " << alarms.size() << " alarms in 10 s" << std::endl;
+    EXPECT_GE(static_cast<int>(alarms.size()), c.minAlarms);
+    EXPECT_LE(static_cast<int>(alarms.size()), c.maxAlarms);
+    for (size_t i = 0; i < alarms.size(); ++i)
+        EXPECT_EQ(static_cast<int>(i + 1), alarms[i]);
+    EXPECT_EQ(alarms.size(), home.eventFiles().size());
+    std::string json;
+    if (alarms.empty()) {
+        EXPECT_FALSE(home.readEventTime(json));
+        return;
+    }
+    ASSERT_TRUE(home.readEventTime(json));
+    EXPECT_NE(std::string::npos, json.find("\"event_id\":" + std::to_string(alarms.size()) + "}\n")) << json;
+
+    // The first alarm within the first 5 s of the clip: the frame the kit
+    // handed out last before its first event send.
+    int index = -1;
+    for (const std::string& line : home.traceLines()) {
+        if (line.compare(0, 20, "csdk_refresh_vframe ") == 0 && line.find("index=") != std::string::npos)
+            index = std::atoi(line.c_str() + line.find("index=") + 6);
+        if (line.compare(0, 15, "csdk_event_send") == 0)
+            break;
+    }
+    std::cout << "[ figures  ] " << c.what << ": first alarm on frame " << index << std::endl;
+    EXPECT_GE(index, 0);
+    EXPECT_LT(index, 50);
+}
+
+std::string clipCaseName(const testing::TestParamInfo<ClipCase>& info)
+{
+    const char* const names[] = {"NearCarriagewayNoGrace", "NearCarriagewayOneHourGrace", "RightVerge"};
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Highway, MotionWardenClip,
+    testing::Values(ClipCase{"near carriageway, no grace", rectangle(0.45, 0.45, 0.95, 0.95), "0", "seconds", 1, 1000},
+                    ClipCase{"near carriageway, one hour grace", rectangle(0.45, 0.45, 0.95, 0.95), "1", "hour", 1, 1},
+                    ClipCase{"right verge", rectangle(0.9, 0.5, 1.0, 1.0), "0", "seconds", 0, 0}),
+    clipCaseName);
+
+// A crossing every 2 s, so that every pass alarms within its first 5 s.
+const char* const kRepeatingScene =
+    "CSDK_SIM_SCENE=size=320x240;fps=10;length=120;noise=3;seed=1;object=40x24,20,120,300,120,160,0.5,2";
+
+TEST(MotionWardenRun, ReloadsOnSigusr1AndNumbersAlarmsAfresh)
+{
+    ProgramHome home;
+    ASSERT_TRUE(home.writeSettings({{"zones", kInclusionEverywhere}, {"zone_type", "inclusion"}}));
+    ChildProgram child;
+    ASSERT_TRUE(startProgram(child, home, {kRepeatingScene, "CSDK_SIM_EVERY_FRAME=1"}));
+    ASSERT_TRUE(child.waitForOutput("Sending Event 1 ", kWaitMs)) << child.output();
+
+    ASSERT_TRUE(home.writeSettings(
+        {{"zones", kInclusionEverywhere}, {"zone_type", "inclusion"}, {"min_width", "6"}, {"alarm_interval", "1"},
+         {"alarm_interval_unit", "Minutes"}}));
+    ASSERT_TRUE(child.signal(SIGUSR1));
+    ASSERT_TRUE(child.waitForOutput("Configuration change detected ...", kWaitMs)) << child.output();
+    ASSERT_TRUE(child.waitForOutput("Min Width                : 6", kWaitMs)) << child.output();
+    EXPECT_TRUE(child.waitForOutput("Alarm Grace Period       : 1 minute", kWaitMs));
+    // The second pass numbers its alarms from 1 again.
+    ASSERT_TRUE(child.waitForOutput("Sending Event 1 ", 2, kWaitMs)) << child.output();
+    ASSERT_TRUE(child.signal(SIGTERM));
+    expectCleanStop(child);
+    // The first pass ended without "Exiting ...", the second with it.
+    EXPECT_EQ(1u, count(child.output(), "Exiting ..."));
+    EXPECT_EQ(2u, home.traceLinesStarting("csdk_init ->").size());
+    EXPECT_EQ(2u, home.traceLinesStarting("csdk_deinit").size());
+}
+
+TEST(MotionWardenRun, Sigusr1WhileStartingLeadsToAnotherPass)
+{
+    ProgramHome home;
+    ASSERT_TRUE(home.writeSettings());
+    ChildProgram child;
+    ASSERT_TRUE(startProgram(child, home, {kRepeatingScene, "CSDK_SIM_EVERY_FRAME=1"}));
+    ASSERT_TRUE(child.waitForOutput("Set resolution to ", kWaitMs)) << child.output();
+    ASSERT_TRUE(child.signal(SIGUSR1));
+    ASSERT_TRUE(child.waitForOutput("Set resolution to ", 2, kWaitMs)) << child.output();
+    ASSERT_TRUE(child.waitForOutput("Scene Sensitivity", 2, kWaitMs)) << child.output();
+    ASSERT_TRUE(child.signal(SIGTERM));
+    expectCleanStop(child);
+}
+
+TEST(MotionWardenRun, ShortSceneEndsWithTheKitsStop)
+{
+    // 0x0 lets the kit choose its smallest size; night and infrared state
+    // are logged.
+    ProgramHome home;
+    ASSERT_TRUE(home.writeSettings({{"video_resolution", "0x0"}}));
+    ChildProgram child;
+    ASSERT_TRUE(startProgram(child, home,
+                             {"CSDK_SIM_SCENE=size=320x240;fps=10;length=1", "CSDK_SIM_PACE=0", "CSDK_SIM_DAYNIGHT=2",
+                              "CSDK_SIM_IRCUT=1,0", "CSDK_SIM_IRLED=0,0,0"}));
+    expectCleanStop(child);
+    const std::vector<std::string> m = messages(child.output());
+    for (const char* line : {"No resolution specified, using 160x120", "Set resolution to 160x120",
+                             "Current Day/Night mode is night", "IR cut is supported", "IR cut is off",
+                             "IR Led is not supported"})
+        EXPECT_NE(m.end(), std::find(m.begin(), m.end(), std::string(line))) << line;
+    EXPECT_EQ(1u, home.traceLinesStarting("csdk_set_resolution 160x120 -> 0").size());
+}
+
+TEST(MotionWardenRun, FatalStartUpErrorsEndWithStatusOne)
+{
+    struct Case {
+        const char* text;
+        std::map<std::string, std::string> settings;
+        std::vector<std::string> drop;
+        std::vector<std::string> kit;
+        bool noSettings;  // no settings file at all
+        bool kitStopped;  // the kit was started and must be stopped again
+    };
+    const Case cases[] = {
+        {"Unable to load settings, stopping.", {}, {}, {}, true, false},
+        {"Unable to error parsing zone xml, stopping.",
+         {{"zones", "<point><x>0.5</x><y>0.5</y></point>"}}, {}, {}, false, false},
+        {"Unable to parse resolution, exiting ...", {}, {"video_resolution"}, {}, false, false},
+        {"Unable to parse resolution, exiting ...", {{"video_resolution", "wide"}}, {}, {}, false, false},
+        {"Unable to initialize coordinator, exiting ...", {}, {}, {"CSDK_SIM_INIT_ERROR=-3:no sensor"}, false, false},
+        {"Unable to initialize coordinator, exiting ...", {}, {}, {"CSDK_SIM_RESOLUTIONS="}, false, true},
+        {"Unable to set parameters:  Invalid Sensitivity", {{"sensitivity", "150"}}, {}, {}, false, true},
+        {"Unable to set parameters:  Invalid Scene Detection Sensitivity", {{"light_sensitivity", "-1"}}, {}, {},
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ProgramHome home;
+        if (!c.noSettings) {
+            ASSERT_TRUE(home.writeSettings(c.settings, c.drop));
+        }
+        ChildProgram child;
+        std::vector<std::string> kit = c.kit;
+        kit.push_back("CSDK_SIM_PACE=0");
+        ASSERT_TRUE(startProgram(child, home, kit));
+        EXPECT_EQ(1, child.wait(kWaitMs)) << child.output();
+        const std::vector<std::string> errors = messages(child.output(), "ERR");
+        ASSERT_FALSE(errors.empty()) << child.output();
+        EXPECT_EQ(0u, errors.back().find(c.text)) << errors.back();
+        EXPECT_EQ(0u, count(child.output(), "Exiting ..."));
+        EXPECT_EQ(c.kitStopped ? 1u : 0u, home.traceLinesStarting("csdk_deinit").size());
+    }
+}
+
+}  // namespace
