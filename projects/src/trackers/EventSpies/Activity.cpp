@@ -178,12 +178,7 @@ Activity::Type Activity::stringToType(const char* text)
     return Unknown;
 }
 
-zutl::SmartPtr<Frame> Activity::getFramePtr(const Frame& frame)
-{
-    if (mFramePtr.get() == nullptr || !(*mFramePtr == frame))
-        mFramePtr = zutl::SmartPtr<Frame>(new Frame(frame));
-    return mFramePtr;
-}
+zutl::SmartPtr<Frame> Activity::getFramePtr(const Frame& frame) { return sharedFrameCopy(mFramePtr, frame); }
 
 bool Activity::qualifies(const Object& object, const zuml::BoundingBox<int>& newest)
 {

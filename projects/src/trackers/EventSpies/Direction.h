@@ -42,9 +42,6 @@
 
 class Direction : public FrameEventSpy {
 public:
-    // About 100 s of centres at 10 frames a second.
-    static constexpr size_t kMaxCentres = 1024;
-
     // The record of one object.
     struct DirectionInst {
         explicit DirectionInst(const zutl::ElapsedTime& window) : queue(window), start(-1, -1), hold(0u) {}

@@ -9,8 +9,11 @@
 #include "Direction.h"
 #include "EnterExit.h"
 #include "ExternalEventSpy.h"
+#include "Idle.h"
+#include "ObjectSpy.h"
 #include "OpticalFlowSpy.h"
 #include "Perimeter.h"
+#include "ProfileSpy.h"
 #include "Speed.h"
 #include "TripbeamSpy.h"
 #include "zusl_TypeIds.h"
@@ -210,6 +213,12 @@ EventSpy* EventSpyFactory::newEventSpy(unsigned short typeId)
         return new AssetRemovedSpy();
     case zusl::TypeIds::EnterExitSpy:
         return new EnterExit();
+    case zusl::TypeIds::IdleSpy:
+        return new Idle();
+    case zusl::TypeIds::ObjectSpy:
+        return new ObjectSpy();
+    case zusl::TypeIds::ProfileSpy:
+        return new ProfileSpy();
     case zusl::TypeIds::OpticalFlowSpy:
         return new OpticalFlowSpy();
     case zusl::TypeIds::CrowdDensitySpy:
@@ -255,6 +264,10 @@ EventSpy* EventSpyFactory::defaultEventSpy(unsigned short typeId)
         passing->mZones.push_back(centralSquare());
         return passing;
     }
+    case zusl::TypeIds::IdleSpy:
+        return new Idle("", "", zutl::ElapsedTime::fromMinutes(1), 25);
+    case zusl::TypeIds::ProfileSpy:
+        return new ProfileSpy("", 0.5f, zutl::ElapsedTime(1000));
     default:
         return nullptr;
     }

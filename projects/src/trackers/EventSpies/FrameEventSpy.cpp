@@ -309,6 +309,13 @@ uint32_t FrameEventSpy::travelledDistance(const zuml::BoundingBox<int>& first, c
     return zuml::roundCoordinate<uint32_t>(distanceBetween(centreOf(newest), centreOf(first)));
 }
 
+zutl::SmartPtr<Frame> FrameEventSpy::sharedFrameCopy(zutl::SmartPtr<Frame>& last, const Frame& frame)
+{
+    if (last.get() == nullptr || !(*last == frame))
+        last = zutl::SmartPtr<Frame>(new Frame(frame));
+    return last;
+}
+
 bool FrameEventSpy::withinMaxSize(const zuml::BoundingBox<int>& box) const
 {
     return box.height <= mMaxPixelHeight && box.width <= mMaxPixelWidth;

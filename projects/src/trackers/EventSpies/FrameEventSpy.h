@@ -22,6 +22,7 @@
 // assigned rule is sized again on its next frame. One thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 
@@ -35,12 +36,17 @@
 #include "zusl_Map.h"
 #include "zutl_ElapsedTime.h"
 #include "zutl_Integer.h"
+#include "zutl_SmartPtr.h"
 #include "zutl_String.h"
 
 class FrameEventSpy : public EventSpy {
 public:
     typedef zusl::List<zuml::Polygon2D<float>> ZoneList;
     typedef zusl::List<zuml::Polygon2D<int>> PixelZoneList;
+
+    // Most box centres a rule keeps per object: about 100 s at 10 frames a
+    // second.
+    static constexpr size_t kMaxCentres = 1024;
 
     FrameEventSpy(const char* name, const char* description);
     FrameEventSpy(const FrameEventSpy& other);
@@ -113,6 +119,10 @@ public:
     static zuml::LineSegment2D<int> pixelShape(const zuml::LineSegment2D<float>& segment, int width, int height);
     // A frame side as an int; sides beyond the int range give its largest.
     static int pixelSide(unsigned int side);
+
+    // A shared copy of the frame: last when it already holds this frame
+    // (the same time and origin), else a new copy that last holds from now.
+    static zutl::SmartPtr<Frame> sharedFrameCopy(zutl::SmartPtr<Frame>& last, const Frame& frame);
 
     const PixelZoneList& getPixelZones() const { return mPixelZones; }
     int32_t getMaxPixelWidth() const { return mMaxPixelWidth; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EventSpyFactory.h"
+#include "zu_holder_test_util.h"
 #include "zu_record_test_util.h"
 #include "zu_rule_test_util.h"
 #include "zu_scripted_scene.h"
@@ -324,11 +325,7 @@ TEST(EnterExit, PresetAndItsHolderBytes)
               preset->mZones.front().toXML("z", "v"));
     EXPECT_NE(std::string::npos, preset->toXML().find("<name/><desc/>"));
 
-    const std::vector<uint8_t> bytes = zutest::binaryOf(holder);
-    ZU_EXPECT_GOLDEN("EventSpyFactory_enter_exit.bin", bytes);
-    EventSpyFactory back;
-    EXPECT_EQ(bytes.size(), zutest::readFrom(back, bytes));
-    EXPECT_EQ(bytes, zutest::binaryOf(back));
+    zutest::expectHolderBytes("EventSpyFactory_enter_exit.bin", holder);
 }
 
 }  // namespace

@@ -20,9 +20,12 @@
 #include "EventDetectorParams.h"
 #include "EventSpyFactory.h"
 #include "ExternalEventSpy.h"
-#include "OpticalFlowSpy.h"
+#include "Idle.h"
 #include "MotionWardenPass.h"
+#include "ObjectSpy.h"
+#include "OpticalFlowSpy.h"
 #include "Perimeter.h"
+#include "ProfileSpy.h"
 #include "Speed.h"
 #include "TripbeamSpy.h"
 #include "zu_record_test_util.h"
@@ -39,12 +42,16 @@ TEST(ProgramRules, RegistryRowsAndPresets)
         unsigned short id;
         const char* name;
         const char* friendly;
+        bool hasPreset;
     } rows[] = {
-        {1004, "DirectionSpy", "Contraflow"},
-        {1005, "PerimeterSpy", "Perimeter Intrusion"},
-        {1008, "TripbeamSpy", "Tripbeam"},
-        {1012, "AssetRemovedSpy", "Asset Removed"},
-        {1017, "EnterExitSpy", "Enter Exit"},
+        {1004, "DirectionSpy", "Contraflow", true},
+        {1005, "PerimeterSpy", "Perimeter Intrusion", true},
+        {1008, "TripbeamSpy", "Tripbeam", true},
+        {1012, "AssetRemovedSpy", "Asset Removed", true},
+        {1017, "EnterExitSpy", "Enter Exit", true},
+        {1006, "IdleSpy", "Idle Object", true},
+        {1011, "ObjectSpy", "Object Spy", false},
+        {1026, "ProfileSpy", "Profile Spy", true},
     };
     const zusl::StringMap<zutl::String> catalogue = EventSpyFactory::getAllEventSpies();
     for (const auto& row : rows) {
@@ -57,6 +64,10 @@ TEST(ProgramRules, RegistryRowsAndPresets)
         ASSERT_EQ(1u, catalogue.count(row.name)) << row.name;
         EXPECT_EQ(made->toXML(), catalogue.at(row.name)) << row.name;
         const EventSpyFactory preset(row.id);
+        if (!row.hasPreset) {
+            EXPECT_EQ(nullptr, preset.getSpy()) << row.id;
+            continue;
+        }
         ASSERT_NE(nullptr, preset.getSpy()) << row.id;
         EXPECT_NE(std::string::npos, preset.getSpy()->toXML().find("<name/><desc/>")) << row.id;
     }
@@ -223,6 +234,49 @@ TEST(ProgramRules, EverySettingSurvivesTheHolderAndTheStageParameters)
          [](const EventSpy& s) {
              const EnterExit& e = as<EnterExit>(s);
              return e.mType == EnterExit::Unknown && e.mZoneType == EnterExit::Unknown && e.mZones.empty();
+         }},
+        {"Idle: wait time, movement, zones, sizes",
+         [] {
+             Idle* i = new Idle("", "", zutl::ElapsedTime(90000), 12);
+             i->mZones.push_back(zutest::polygon({{10.f, 10.f}, {90.f, 10.f}, {90.f, 90.f}}));
+             i->mMaxWidth = 0.25f;
+             i->mMaxHeight = 0.5f;
+             return i;
+         },
+         [](const EventSpy& s) {
+             const Idle& i = as<Idle>(s);
+             return i.mWaitTime.mMilliseconds == 90000 && i.mMovement == 12 && i.mZones.size() == 1 &&
+                    i.mZones.front()[2].y == 90.f && i.mMaxWidth == 0.25f && i.mMaxHeight == 0.5f;
+         }},
+        {"Idle: the default rule (off) and a negative wait time",
+         [] { return new Idle("", "", zutl::ElapsedTime(-1), -1); },
+         [](const EventSpy& s) { return as<Idle>(s).mWaitTime.mMilliseconds == -1 && as<Idle>(s).mMovement == -1; }},
+        {"ObjectSpy: both switches, min-conf, valid and invalid times, description",
+         [] {
+             ObjectSpy* o = new ObjectSpy("", "d", 0.3f, zutl::ElapsedTime(1500), zutl::ElapsedTime(2500));
+             o->mNonContiguous = true;
+             o->mTrackNascent = true;
+             return o;
+         },
+         [](const EventSpy& s) {
+             const ObjectSpy& o = as<ObjectSpy>(s);
+             return o.mNonContiguous && o.mTrackNascent && o.mMinConf.getValue() == static_cast<double>(0.3f) &&
+                    o.mMinValidTime.mMilliseconds == 1500 && o.mMaxInvalidTime.mMilliseconds == 2500 &&
+                    o.mDescription == "d";
+         }},
+        {"ObjectSpy: both switches off", [] { return new ObjectSpy(); },
+         [](const EventSpy& s) { return !as<ObjectSpy>(s).mNonContiguous && !as<ObjectSpy>(s).mTrackNascent; }},
+        {"ProfileSpy: min-conf, valid time, non-contiguous off",
+         [] {
+             ProfileSpy* p = new ProfileSpy("", 0.75f, zutl::ElapsedTime(400));
+             p->mNonContiguous = false;
+             p->mMaxInvalidTime = zutl::ElapsedTime(90);
+             return p;
+         },
+         [](const EventSpy& s) {
+             const ProfileSpy& p = as<ProfileSpy>(s);
+             return !p.mNonContiguous && p.mMinConf.getValue() == 0.75 && p.mMinValidTime.mMilliseconds == 400 &&
+                    p.mMaxInvalidTime.mMilliseconds == 90;
          }},
         {"OpticalFlowSpy: the rule base's settings (its form carries no frame-rule settings, which it does not use)",
          [] {

@@ -29,6 +29,9 @@ struct Walker {
     int linger = 0;
     std::string className = "Moving";
     int32_t state = 3;
+    // When given, changes the object at frame n of its tracked range (class
+    // labels, confidences, attributes) before it is put into the frame.
+    std::function<void(int n, Object&)> dress = nullptr;
 };
 
 struct Handed {
@@ -58,6 +61,8 @@ inline std::vector<Handed> walk(FrameEventSpy& rule, const std::vector<Walker>& 
                 objects[i].mState = w.state;
                 objects[i].insert(w.boxAt(k - w.from), zusl::List<zutl::Integer>(),
                                   positionStamp(frame.getPosition().mMilliseconds));
+                if (w.dress)
+                    w.dress(k - w.from, objects[i]);
                 putObject(frame, objects[i]);
             } else if (k >= w.until && k < w.until + w.linger) {
                 objects[i].mState = w.after;
