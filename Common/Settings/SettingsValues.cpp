@@ -37,3 +37,11 @@ zutl::ElapsedTime settingDuration(SettingsMap& settings, const char* key)
     const double value = settingDecimal(settings, key);
     return zutl::ElapsedTime::fromValUnit(value, settings[zutl::String(key) + "_unit"]);
 }
+
+int16_t settingShort(SettingsMap& settings, const char* key)
+{
+    // Spelled out: converting a value above 32767 to int16_t is left to the
+    // compiler before C++20.
+    const int32_t low = static_cast<int32_t>(settingUnsigned(settings, key) & 0xFFFFu);
+    return static_cast<int16_t>(low >= 0x8000 ? low - 0x10000 : low);
+}

@@ -28,3 +28,6 @@ float settingPercentOfDecimal(SettingsMap& settings, const char* key);
 // (millisecond, second, minute, hour or day, singular or plural, any case;
 // any other word gives 0 ms).
 zutl::ElapsedTime settingDuration(SettingsMap& settings, const char* key);
+// The unsigned value cut to its low 16 bits read as signed, as the rules'
+// minimum distance takes it: 32768 gives -32768, 65546 gives 10.
+int16_t settingShort(SettingsMap& settings, const char* key);

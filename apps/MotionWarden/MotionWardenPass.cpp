@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "Coordinator.h"
 #include "EventSpyFactory.h"
+#include "PassSteps.h"
 #include "SettingsValues.h"
 #include "zutl_Platform.h"
 
@@ -14,9 +14,7 @@ std::unique_ptr<ProgramPass> MotionWardenPass::create()
 
 const char* MotionWardenPass::readGeometry(SettingsMap& settings)
 {
-    if (!Coordinator::parseZones(settings["zones"], mZones))
-        return "Unable to error parsing zone xml, stopping.";
-    return nullptr;
+    return readZonesKey(settings, mZones);
 }
 
 const char* MotionWardenPass::configure(PassContext& pass)

@@ -81,4 +81,21 @@ TEST(SettingsValues, DurationTakesTheUnitKey)
     }
 }
 
+TEST(SettingsValues, ShortCutsTheUnsignedValueToSixteenBits)
+{
+    const struct {
+        const char* text;
+        int16_t value;
+    } cases[] = {
+        {"10", 10},       {"32767", 32767}, {"32768", -32768}, {"40000", -25536}, {"65535", -1},
+        {"65546", 10},    {"-5", 0},        {"abc", 0},        {"99999999999", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SettingsMap s;
+        s["min_distance"] = c.text;
+        EXPECT_EQ(c.value, settingShort(s, "min_distance"));
+    }
+}
+
 }  // namespace

@@ -19,11 +19,16 @@
 #include "AnalyticsProgram.h"
 #include "zu_process.h"
 #include "zu_program_home.h"
+#include "zu_program_run.h"
 #include "zu_test_support.h"
 
 namespace {
 
+using zutest::alarmNumbers;
 using zutest::ChildProgram;
+using zutest::count;
+using zutest::expectCleanStop;
+using zutest::messages;
 using zutest::ProgramHome;
 
 const int kWaitMs = 60000;
@@ -34,68 +39,13 @@ const char* const kInclusionEverywhere =
 
 std::string rectangle(double x0, double y0, double x1, double y1)
 {
-    auto point = [](double x, double y) {
-        return "<point><x>" + std::to_string(x) + "</x><y>" + std::to_string(y) + "</y></point>";
-    };
-    return "<polygon>" + point(x0, y0) + point(x1, y0) + point(x1, y1) + point(x0, y1) + "</polygon>";
-}
-
-// The messages of the program's log lines (time and level cut off).
-std::vector<std::string> messages(const std::string& output, const std::string& level = "INFO")
-{
-    std::vector<std::string> out;
-    // The level is padded to four characters.
-    const std::string tag = " " + level + std::string(level.size() < 4 ? 4 - level.size() : 0, ' ') + " ";
-    size_t start = 0;
-    while (start < output.size()) {
-        size_t end = output.find('\n', start);
-        if (end == std::string::npos)
-            end = output.size();
-        const std::string line = output.substr(start, end - start);
-        const size_t at = line.find(tag);
-        if (at != std::string::npos)
-            out.push_back(line.substr(at + tag.size()));
-        start = end + 1;
-    }
-    return out;
-}
-
-size_t count(const std::string& all, const std::string& text)
-{
-    size_t n = 0;
-    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
-        ++n;
-    return n;
-}
-
-// The alarm numbers of the "Sending Event" lines, in order.
-std::vector<int> alarmNumbers(const std::string& output)
-{
-    std::vector<int> numbers;
-    for (const std::string& m : messages(output))
-        if (m.compare(0, 14, "Sending Event ") == 0)
-            numbers.push_back(std::atoi(m.c_str() + 14));
-    return numbers;
+    return zutest::zoneRectangle(x0, y0, x1, y1);
 }
 
 bool startProgram(ChildProgram& child, const ProgramHome& home, const std::vector<std::string>& kitEnv,
                   const std::vector<std::string>& args = {})
 {
-    zutest::SpawnOptions options;
-    options.env = home.environment(kitEnv);
-    return child.start(ZU_MOTION_WARDEN, args, options);
-}
-
-void expectCleanStop(ChildProgram& child)
-{
-    EXPECT_EQ(0, child.wait(kWaitMs)) << child.output() << child.errors();
-    const std::vector<std::string> m = messages(child.output());
-    const std::vector<std::string> tail = {"Freeing vframe ...", "Unloading SDK ...", "SDK Unloaded", "Exiting ..."};
-    auto at = m.begin();
-    for (const std::string& t : tail) {
-        at = std::find(at, m.end(), t);
-        EXPECT_NE(m.end(), at) << "missing or out of order: " << t;
-    }
+    return zutest::startProgram(child, ZU_MOTION_WARDEN, home, kitEnv, args);
 }
 
 // Seconds since 1970 of an ISO 8601 text "YYYY-MM-DDTHH:MM:SS.mmm" in UTC.
@@ -230,7 +180,7 @@ TEST_P(MotionWardenClip, AlarmsAsTheRulesMakeThem)
     ASSERT_TRUE(rated) << child.output();
 
     const std::string out = child.output();
-    const double fps = std::atof(out.c_str() + out.find("Fps = ") + 6);
+    const double fps = zutest::loggedFps(out);
     std::cout << "[ figures  ] " << c.what << ": " << fps << " frames per second" << std::endl;
     if (fps < 5.0)
         GTEST_SKIP() << "the program kept " << fps << " of the clip's 10 frames per second: too loaded to judge";
@@ -239,26 +189,13 @@ TEST_P(MotionWardenClip, AlarmsAsTheRulesMakeThem)
     std::cout << "[ figures  ] " << c.what << ": " << alarms.size() << " alarms in 10 s" << std::endl;
     EXPECT_GE(static_cast<int>(alarms.size()), c.minAlarms);
     EXPECT_LE(static_cast<int>(alarms.size()), c.maxAlarms);
-    for (size_t i = 0; i < alarms.size(); ++i)
-        EXPECT_EQ(static_cast<int>(i + 1), alarms[i]);
-    EXPECT_EQ(alarms.size(), home.eventFiles().size());
-    std::string json;
-    if (alarms.empty()) {
-        EXPECT_FALSE(home.readEventTime(json));
+    zutest::expectNumberedAlarms(out, home);
+    if (alarms.empty())
         return;
-    }
-    ASSERT_TRUE(home.readEventTime(json));
-    EXPECT_NE(std::string::npos, json.find("\"event_id\":" + std::to_string(alarms.size()) + "}\n")) << json;
 
     // The first alarm within the first 5 s of the clip: the frame the kit
     // handed out last before its first event send.
-    int index = -1;
-    for (const std::string& line : home.traceLines()) {
-        if (line.compare(0, 20, "csdk_refresh_vframe ") == 0 && line.find("index=") != std::string::npos)
-            index = std::atoi(line.c_str() + line.find("index=") + 6);
-        if (line.compare(0, 15, "csdk_event_send") == 0)
-            break;
-    }
+    const int index = zutest::firstAlarmFrame(home);
     std::cout << "[ figures  ] " << c.what << ": first alarm on frame " << index << std::endl;
     EXPECT_GE(index, 0);
     EXPECT_LT(index, 50);

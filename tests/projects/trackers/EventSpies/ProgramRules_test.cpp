@@ -1,19 +1,23 @@
 // The rules of the analytics programs, and the rules that only the holder
 // creates by type, in the rule holder: registry rows, presets, catalogue
 // entries, and every setting each rule carries surviving the holder and the
-// stage parameter set as a plain ProcessParams copy (MotionWarden's rule as
-// its own start-up code builds it from settings).
+// stage parameter set as a plain ProcessParams copy (the programs' rules as
+// their own start-up code builds them from settings).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Activity.h"
 #include "AnalyticsProgram.h"
+#include "AreaBreachPass.h"
+#include "AssetRemovedPass.h"
 #include "AssetRemovedSpy.h"
+#include "ContraflowPass.h"
 #include "CrowdDensity.h"
 #include "Direction.h"
 #include "EnterExit.h"
@@ -27,6 +31,7 @@
 #include "Perimeter.h"
 #include "ProfileSpy.h"
 #include "Speed.h"
+#include "TripbeamPass.h"
 #include "TripbeamSpy.h"
 #include "zu_record_test_util.h"
 #include "zu_rule_test_util.h"
@@ -389,6 +394,136 @@ TEST(ProgramRules, MotionWardenStartUpRuleSurvivesTheHolderAndTheStageParameters
                    a.mZones.front()[2].y == 0.95f;
         },
         2);
+}
+
+// One settings file through a program's own start-up pass, and how to tell
+// that a rule read back carries everything the pass wrote into it.
+struct StartUpCase {
+    const char* what;
+    std::unique_ptr<ProgramPass> (*newPass)();
+    std::map<std::string, std::string> settings;
+    std::function<bool(const EventSpy& made, const EventSpy& back)> same;
+};
+
+bool sameDirection(const EventSpy& made, const EventSpy& back)
+{
+    const Direction& m = as<Direction>(made);
+    const Direction& b = as<Direction>(back);
+    // Angles travel as "%f" texts of their radians: close, and whole
+    // degrees come back exactly.
+    return b.getAngle() == m.getAngle() && b.getTolerance() == m.getTolerance() &&
+           std::fabs(b.mAngle - m.mAngle) < 1e-6 && std::fabs(b.mTolerance - m.mTolerance) < 1e-6 &&
+           b.mTimeWindow == m.mTimeWindow && b.mMinDistance == m.mMinDistance && b.mMinAge == m.mMinAge &&
+           b.mMaxWidth == m.mMaxWidth && b.mMaxHeight == m.mMaxHeight && b.mZones.empty();
+}
+
+bool sameTripbeam(const EventSpy& made, const EventSpy& back)
+{
+    const TripbeamSpy& m = as<TripbeamSpy>(made);
+    const TripbeamSpy& b = as<TripbeamSpy>(back);
+    return b.mSegment.a.x == m.mSegment.a.x && b.mSegment.a.y == m.mSegment.a.y && b.mSegment.b.x == m.mSegment.b.x &&
+           b.mSegment.b.y == m.mSegment.b.y && b.mDirection == m.mDirection && b.mDirectionSign == 0 &&
+           b.mCrossLine.getValue() == 0 && b.mMinDistance == m.mMinDistance && b.mMinAge == m.mMinAge &&
+           b.mMaxWidth == m.mMaxWidth && b.mMaxHeight == m.mMaxHeight;
+}
+
+bool samePerimeter(const EventSpy& made, const EventSpy& back)
+{
+    const Perimeter& m = as<Perimeter>(made);
+    const Perimeter& b = as<Perimeter>(back);
+    // The intrusion travels as a "%f" text.
+    return std::fabs(b.mIntrusion - m.mIntrusion) < 1e-6 && b.mRegions.toXML() == m.mRegions.toXML() &&
+           b.mMinDistance == m.mMinDistance && b.mMinAge == m.mMinAge && b.mMaxWidth == m.mMaxWidth &&
+           b.mMaxHeight == m.mMaxHeight;
+}
+
+bool sameAsset(const EventSpy& made, const EventSpy& back)
+{
+    const AssetRemovedSpy& m = as<AssetRemovedSpy>(made);
+    const AssetRemovedSpy& b = as<AssetRemovedSpy>(back);
+    // The removal time rides in the trailing record.
+    return b.mDetector.mSensitivity == m.mDetector.mSensitivity &&
+           b.mDetector.mRegion.toXML() == m.mDetector.mRegion.toXML() &&
+           b.mDetector.mRemovalTime == m.mDetector.mRemovalTime && b.mReplaceAlarm.getValue() == 0;
+}
+
+TEST(ProgramRules, TheOtherProgramsStartUpRulesSurviveTheHolderAndTheStageParameters)
+{
+    const std::string band =
+        "<polygon><point><x>0.45</x><y>0.4</y></point><point><x>0.95</x><y>0.4</y></point>"
+        "<point><x>0.95</x><y>0.55</y></point><point><x>0.45</x><y>0.55</y></point></polygon>";
+    const std::string corner =
+        "<polygon><point><x>0</x><y>0</y></point><point><x>0.3</x><y>0</y></point>"
+        "<point><x>0.3</x><y>0.2</y></point></polygon>";
+    const std::string across = "<first><x>0.45</x><y>0.6</y></first><second><x>0.95</x><y>0.6</y></second>";
+    const StartUpCase cases[] = {
+        {"Contraflow: the receding carriageway",
+         &ContraflowPass::create,
+         {{"angle", "50"}, {"tolerance", "30"}, {"min_age", "1"}, {"min_age_unit", "second"},
+          {"min_distance", "20"}, {"max_width", "37.5"}, {"max_height", "40"}},
+         sameDirection},
+        {"Contraflow: angle 370, tolerance 400, window 0, distance 70000",
+         &ContraflowPass::create,
+         {{"angle", "370"}, {"tolerance", "400"}, {"min_distance", "70000"}},
+         sameDirection},
+        {"Contraflow: angle 359, tolerance 1, 2 minutes",
+         &ContraflowPass::create,
+         {{"angle", "359"}, {"tolerance", "1"}, {"min_age", "2"}, {"min_age_unit", "minutes"}},
+         sameDirection},
+        {"Contraflow: angle 200, tolerance 179",
+         &ContraflowPass::create,
+         {{"angle", "200"}, {"tolerance", "179"}, {"min_age", "1"}, {"min_age_unit", "second"}},
+         sameDirection},
+        {"Tripbeam: both ways", &TripbeamPass::create,
+         {{"line", across}, {"line_direction", "0"}, {"min_distance", "10"}}, sameTripbeam},
+        {"Tripbeam: direction 1, age 5 s, shares",
+         &TripbeamPass::create,
+         {{"line", "<first><x>0.5</x><y>0.25</y></first><second><x>0.5</x><y>0.75</y></second>"},
+          {"line_direction", "1"}, {"min_age", "5"}, {"max_width", "30"}, {"max_height", "20.5"}},
+         sameTripbeam},
+        {"Tripbeam: direction 2, distance cut to -32768, pixel line",
+         &TripbeamPass::create,
+         {{"line", "<first><x>160</x><y>60</y></first><second><x>160</x><y>180</y></second>"},
+          {"line_direction", "2"}, {"min_distance", "32768"}},
+         sameTripbeam},
+        {"AreaBreach: the near band", &AreaBreachPass::create,
+         {{"zones", band}, {"intrusion", "50"}, {"min_distance", "10"}}, samePerimeter},
+        {"AreaBreach: two zones, intrusion 37, 2 minutes, distance 40000",
+         &AreaBreachPass::create,
+         {{"zones", band + corner}, {"intrusion", "37"}, {"min_age", "2"}, {"min_age_unit", "Minutes"},
+          {"min_distance", "40000"}},
+         samePerimeter},
+        {"AreaBreach: no zones, no intrusion", &AreaBreachPass::create, {}, samePerimeter},
+        {"AssetRemoved: two zones, 60 %, 2 seconds",
+         &AssetRemovedPass::create,
+         {{"zones", band + corner}, {"sensitivity", "60"}, {"removal_time", "2"}, {"removal_time_unit", "seconds"}},
+         sameAsset},
+        {"AssetRemoved: sensitivity 150 (the detector keeps 0.5), 1 hour",
+         &AssetRemovedPass::create,
+         {{"zones", corner}, {"sensitivity", "150"}, {"removal_time", "1"}, {"removal_time_unit", "hour"}},
+         sameAsset},
+    };
+    for (const StartUpCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsMap settings;
+        for (const auto& kv : c.settings)
+            settings[kv.first] = kv.second;
+        std::unique_ptr<ProgramPass> pass = c.newPass();
+        ASSERT_EQ(nullptr, pass->readGeometry(settings));
+        PassContext context(nullptr, settings, "");
+        ASSERT_EQ(nullptr, pass->configure(context));
+        ASSERT_FALSE(context.params.spies.empty());
+        for (const EventSpyFactory& holder : context.params.spies) {
+            ASSERT_NE(nullptr, holder.getSpy());
+            std::unique_ptr<EventSpy> rule(holder.getSpy()->clone());
+            // As the application core hands rules on.
+            rule->mName = "Spy 0";
+            dynamic_cast<FrameEventSpy&>(*rule).mClasses.push_back("person");
+            const EventSpy& made = *rule;
+            expectSurvivesTheStage(
+                made, [&](const EventSpy& back) { return c.same(made, back); }, 1);
+        }
+    }
 }
 
 }  // namespace

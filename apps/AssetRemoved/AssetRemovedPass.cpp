@@ -1,0 +1,52 @@
+#include "AssetRemovedPass.h"
+
+#include "AssetRemovedSpy.h"
+#include "EventSpyFactory.h"
+#include "PassSteps.h"
+#include "SettingsValues.h"
+
+std::unique_ptr<ProgramPass> AssetRemovedPass::create()
+{
+    return std::unique_ptr<ProgramPass>(new AssetRemovedPass());
+}
+
+const char* AssetRemovedPass::readGeometry(SettingsMap& settings)
+{
+    return readZonesKey(settings, mZones);
+}
+
+const char* AssetRemovedPass::configure(PassContext& pass)
+{
+    SettingsMap& s = pass.settings;
+    const zutl::ElapsedTime removalTime = settingDuration(s, "removal_time");
+    zusl::List<EventSpyFactory> rules;
+    for (const zuml::Polygon2D<float>& zone : mZones) {
+        AssetRemovedSpy rule;
+        // Outside 0..1 the detector keeps its own 0.5; the parameters below
+        // still get the value, and the pipeline refuses it.
+        rule.mDetector.setSensitivity(settingPercentOfInteger(s, "sensitivity"));
+        rule.mDetector.mRegion = zone;
+        rule.mDetector.reset();
+        rule.mDetector.mRemovalTime = removalTime;
+        rules.push_back(EventSpyFactory(&rule));
+    }
+    if (rules.empty())
+        return "No asset removed zones defined, stopping.";
+
+    pass.gracePeriod = settingDuration(s, "alarm_interval");
+
+    SimpleTracker::Params& p = pass.params;
+    p.sensitivity = settingPercentOfInteger(s, "sensitivity");
+    p.sceneSensitivity = 0.5f;
+    p.minClassConfidence = 0.5f;
+    p.minWidth = 11;
+    p.minHeight = 11;
+    p.mode = 2;
+    p.spies = rules;
+
+    pass.info("Alarm Grace Period       : %s", pass.gracePeriod.toHumanString(false).c_str());
+    pass.info("Sensitivity              : %f", static_cast<double>(p.sensitivity));
+    pass.info("Number of Spies          : %d", static_cast<int>(rules.size()));
+    pass.info("Removal Time             : %s", removalTime.toHumanString(false).c_str());
+    return nullptr;
+}

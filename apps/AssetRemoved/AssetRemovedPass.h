@@ -1,0 +1,26 @@
+// AssetRemoved's own part of a start-up pass: the zones (key zones), one
+// AssetRemovedSpy rule per zone whose detector watches the zone (all with
+// the same sensitivity and removal time), the processing parameters (frame
+// differencing only, a fixed minimum object size of 11 by 11 pixels, scene
+// sensitivity 0.5) and the echo lines. No zone is fatal.
+#pragma once
+
+#include <memory>
+
+#include "AnalyticsProgram.h"
+#include "zuml_Polygon2d.h"
+#include "zusl_List.h"
+
+class AssetRemovedPass : public ProgramPass {
+public:
+    static std::unique_ptr<ProgramPass> create();
+
+    // The key zones: "Unable to error parsing zone xml, stopping." when it
+    // is not a zones fragment.
+    const char* readGeometry(SettingsMap& settings) override;
+    // "No asset removed zones defined, stopping." when there is no zone.
+    const char* configure(PassContext& pass) override;
+
+private:
+    zusl::List<zuml::Polygon2D<float>> mZones;
+};
