@@ -96,8 +96,7 @@ struct Core {
     void compare(const zu_image& frame)
     {
         uint32_t count = 0;
-        zu_background_compare(&bg, &frame, nullptr, 0, &likelihood, &count);
-        zu_threshold_gray(table, 256, &likelihood, &foreground);
+        zu_background_compare_threshold(&bg, &frame, nullptr, table, &likelihood, &foreground, &count);
     }
     // Opening and closing, as the pipeline cleans its mask.
     void morphology(const zu_image& mask)

@@ -19,33 +19,13 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "Frame.h"
 #include "zuil_FlatImage.h"
 #include "zusl_NetIOStream.h"
 #include "zusl_Ping.h"
-
-namespace {
-
-thread_local uint64_t tAllocations = 0;
-
-}  // namespace
-
-// Counts the heap blocks each thread allocates (for the counters above).
-void* operator new(std::size_t size)
-{
-    ++tAllocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "zu_heap_counter.h"
 
 namespace {
 
@@ -89,24 +69,24 @@ void sendAndReceive(benchmark::State& state, const T& sent, T& received)
     uint64_t sendBlocks = 0, receiveBlocks = 0;
     int64_t bytes = 0;
     for (auto _ : state) {
-        const uint64_t before = tAllocations;
+        const uint64_t before = zutest::threadHeapAllocations();
         bytes += sender.write(sent);
-        const uint64_t between = tAllocations;
+        const uint64_t between = zutest::threadHeapAllocations();
         receiver.read(received);
         sendBlocks += between - before;
-        receiveBlocks += tAllocations - between;
+        receiveBlocks += zutest::threadHeapAllocations() - between;
     }
     for (int i = 0; i < kInFlight; ++i)
         receiver.read(received);
     // The objects' own share, for comparison.
     std::vector<unsigned char> form;
-    uint64_t before = tAllocations;
+    uint64_t before = zutest::threadHeapAllocations();
     form.resize(sent.getBinLength());
     sent.toBin(form.data());
-    const uint64_t encodeBlocks = tAllocations - before - 1;  // less the vector's own block
-    before = tAllocations;
+    const uint64_t encodeBlocks = zutest::threadHeapAllocations() - before - 1;  // less the vector's own block
+    before = zutest::threadHeapAllocations();
     received.fromBin(form.data(), static_cast<uint32_t>(form.size()));
-    const uint64_t decodeBlocks = tAllocations - before;
+    const uint64_t decodeBlocks = zutest::threadHeapAllocations() - before;
     state.counters["object_encode_blocks"] = benchmark::Counter(static_cast<double>(encodeBlocks));
     state.counters["object_fromBin_blocks"] = benchmark::Counter(static_cast<double>(decodeBlocks));
     state.SetItemsProcessed(state.iterations());

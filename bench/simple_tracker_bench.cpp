@@ -11,7 +11,7 @@
 // the mean over the phase's frames. heap_per_frame counts the requests that
 // reach the global operator new, core_per_frame those of the detection
 // core's allocator, both over the frames after the first 50.
-// Grey runs on the clip's 320x240 luma; colour on the clip scaled to 176x144
+// Grey runs on the clip's luma at its own size; colour on the clip scaled to 176x144
 // and turned into BGRA by the imaging library.
 #include <benchmark/benchmark.h>
 
@@ -66,8 +66,8 @@ const Clip& clip()
     return c;
 }
 
-// The clip's frames as the pipeline's input: grey 320x240, or colour
-// 176x144 BGRA.
+// The clip's frames as the pipeline's input: grey at the clip's size, or
+// colour 176x144 BGRA.
 std::vector<zu_image> inputs(bool colour)
 {
     std::vector<zu_image> out;
@@ -159,8 +159,9 @@ void BM_SimpleTrackerClip(benchmark::State& state)
         state.counters["heap_per_frame"] = static_cast<double>(heap) / static_cast<double>(countedFrames);
         state.counters["core_per_frame"] = static_cast<double>(core) / static_cast<double>(countedFrames);
     }
-    state.SetLabel(clip().name +
-                   (colour ? " colour 176x144" : " grey 320x240"));
+    state.SetLabel(clip().name + (colour ? std::string(" colour 176x144")
+                                         : " grey " + std::to_string(clip().width) + "x" +
+                                               std::to_string(clip().height)));
 }
 
 BENCHMARK(BM_SimpleTrackerClip)

@@ -9,6 +9,7 @@
 namespace {
 
 std::atomic<uint64_t> gAllocations{0};
+thread_local uint64_t tAllocations = 0;
 
 void* allocate(std::size_t size)
 {
@@ -16,12 +17,14 @@ void* allocate(std::size_t size)
     if (block == nullptr)
         throw std::bad_alloc();
     gAllocations.fetch_add(1, std::memory_order_relaxed);
+    ++tAllocations;
     return block;
 }
 
 }  // namespace
 
 uint64_t zutest::heapAllocations() { return gAllocations.load(std::memory_order_relaxed); }
+uint64_t zutest::threadHeapAllocations() { return tAllocations; }
 
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }

@@ -10,5 +10,7 @@ namespace zutest {
 
 // Successful operator new calls (every form) since the program started.
 uint64_t heapAllocations();
+// The same count for the calling thread alone.
+uint64_t threadHeapAllocations();
 
 }  // namespace zutest

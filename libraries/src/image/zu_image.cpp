@@ -547,10 +547,7 @@ int zu_threshold_inittable(uint8_t* table, uint32_t length, uint32_t threshold)
     return 1;
 }
 
-namespace {
-// The level of a threshold table (0 below it, 255 from it on, as
-// zu_threshold_inittable makes), 0 to 256; -1 for any other table.
-int32_t thresholdLevel(const uint8_t* table)
+int32_t zu_threshold_level(const uint8_t* table)
 {
     int32_t level = 0;
     while (level < 256 && table[level] == 0)
@@ -561,7 +558,6 @@ int32_t thresholdLevel(const uint8_t* table)
     }
     return level;
 }
-}  // namespace
 
 int zu_threshold_gray(const uint8_t* table, uint32_t length, const zu_image* source, zu_image* target)
 {
@@ -572,7 +568,7 @@ int zu_threshold_gray(const uint8_t* table, uint32_t length, const zu_image* sou
     const uint8_t* in = source->data;
     uint8_t* out = target->data;
     const size_t n = source->size;
-    const int32_t level = thresholdLevel(table);
+    const int32_t level = zu_threshold_level(table);
     if (level < 0) {
         for (size_t i = 0; i < n; ++i)
             out[i] = table[in[i]];

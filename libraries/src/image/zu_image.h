@@ -113,6 +113,10 @@ int zu_fill_border(zu_image* img, uint32_t n, uint8_t value);
 int zu_threshold_inittable(uint8_t* table, uint32_t length, uint32_t threshold);
 // target byte = table[source byte] on 1-channel images of the same size.
 int zu_threshold_gray(const uint8_t* table, uint32_t length, const zu_image* source, zu_image* target);
+// The level of a threshold table as zu_threshold_inittable makes it (0 below
+// the level, 255 from it on), 0 to 256; -1 for any other table. Lets a loop
+// compare instead of looking up.
+int32_t zu_threshold_level(const uint8_t* table);
 // Counts the pixels of the box whose level is at least value, stores the
 // count and answers the share of the box; -1.0 (count untouched) on any
 // failure, including an empty box or one outside the 1-channel image.

@@ -535,7 +535,7 @@ TEST(ZuImageMorphology, MatchesTheReferenceForEveryWidthWhateverTheWorkHeld)
 {
     std::mt19937 rng(7);
     for (uint32_t w = 1; w <= 21; ++w) {
-        for (uint32_t h : {1u, 2u, 3u, 5u}) {
+        for (uint32_t h : {1u, 2u, 3u, 4u, 5u, 9u}) {
             for (bool erode : {true, false}) {
                 Img src(w, h, 1);
                 fillRandomMask(&src.im, rng, erode ? 80 : 20);
@@ -551,6 +551,14 @@ TEST(ZuImageMorphology, MatchesTheReferenceForEveryWidthWhateverTheWorkHeld)
                 ASSERT_EQ(1, erode ? zu_erode_image(&src, &target, &work) : zu_dilate_image(&src, &target, &work));
                 ASSERT_EQ(want, std::vector<uint8_t>(target.im.data, target.im.data + target.im.size))
                     << "w=" << w << " h=" << h << " erode=" << erode;
+                // The work image's inner rows hold the column pass.
+                for (uint32_t y = 1; y + 1 < h; ++y) {
+                    for (uint32_t x = 0; x < w; ++x) {
+                        const uint8_t a = src.at(x, y - 1), b = src.at(x, y), c = src.at(x, y + 1);
+                        const uint8_t column = static_cast<uint8_t>(erode ? (a & b & c) : (a | b | c));
+                        ASSERT_EQ(column, work.at(x, y)) << "w=" << w << " h=" << h << " at " << x << "," << y;
+                    }
+                }
                 // In place: the frame keeps the source's values.
                 const auto wantInPlace = referenceMorph(&src.im, srcBefore, erode);
                 ASSERT_EQ(1, erode ? zu_erode_image(&src, &src, &work) : zu_dilate_image(&src, &src, &work));

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "zu_alloc.h"
+#include "zu_background_kernels.h"
 
 uint16_t g_AvgTable[ZU_AVG_TABLE_SIZE];
 
@@ -91,24 +92,7 @@ bool compareArgsOk(const zu_background* bg, const zu_image* frame, const zu_imag
 
 void compareGrey(const zu_background* bg, const uint8_t* frame, const uint8_t* mask, uint8_t* out, uint32_t* count)
 {
-    const uint32_t n = pixelCount(bg);
-    const zu_distribution* a = bg->dist_a;
-    uint32_t counted = 0;
-    if (mask == nullptr) {
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t o = static_cast<uint8_t>(255u - zu_distribution_score(&a[i], frame[i]));
-            out[i] = o;
-            counted += o != 0;
-        }
-    } else {
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t o = static_cast<uint8_t>(255u - zu_distribution_score(&a[i], frame[i]));
-            const uint8_t kept = mask[i] != 0 ? o : 0;
-            out[i] = kept;
-            counted += kept != 0;
-        }
-    }
-    *count = counted;
+    *count = zu_compare_grey(bg->dist_a, frame, mask, out, nullptr, 0, pixelCount(bg));
 }
 
 void compareBgr(const zu_background* bg, const uint8_t* frame, const uint8_t* mask, uint8_t* out, uint32_t* count)
@@ -436,6 +420,25 @@ int zu_background_compare(zu_background* bg, const zu_image* frame, const zu_ima
     }
 }
 
+int zu_background_compare_threshold(zu_background* bg, const zu_image* frame, const zu_image* mask,
+                                    const uint8_t* table, zu_image* output, zu_image* foreground, uint32_t* count)
+{
+    if (bg == nullptr || table == nullptr || !hasPixels(foreground, bg->width, bg->height) ||
+        foreground->channels != 1 || output == nullptr || output->channels != 1 || foreground->data == output->data)
+        return 0;
+    const int32_t level = zu_threshold_level(table);
+    if (bg->colour_mode != 0 || level < 0) {
+        if (!zu_background_compare(bg, frame, mask, 0, output, count))
+            return 0;
+        return zu_threshold_gray(table, 256, output, foreground);
+    }
+    if (!compareArgsOk(bg, frame, mask, output, count, 0))
+        return 0;
+    *count = zu_compare_grey(bg->dist_a, frame->data, mask != nullptr ? mask->data : nullptr, output->data,
+                             foreground->data, static_cast<uint32_t>(level), pixelCount(bg));
+    return 1;
+}
+
 int zu_background_compare_bgr(zu_background* bg, const zu_image* frame, const zu_image* mask, int32_t, zu_image* output,
                               uint32_t* count)
 {
@@ -481,25 +484,11 @@ int zu_background_update(zu_background* bg, const zu_image* grey, const zu_image
 
     const uint32_t n = pixelCount(bg);
     if (bg->colour_mode == 0) {
-        const uint8_t* px = grey->data;
-        zu_distribution* a = bg->dist_a;
-        for (uint32_t i = 0; i < n; ++i) {
-            if (mask[i] != 0)
-                zu_distribution_learn(&a[i], px[i]);
-        }
+        zu_learn_channel(bg->dist_a, grey->data, 1, 0, mask, n);
     } else {
-        const uint8_t* px = colour->data;
-        zu_distribution* a = bg->dist_a;
-        zu_distribution* b = bg->dist_b;
-        zu_distribution* c = bg->dist_c;
-        for (uint32_t i = 0; i < n; ++i) {
-            if (mask[i] != 0) {
-                const uint8_t* p = px + 4 * static_cast<size_t>(i);
-                zu_distribution_learn(&c[i], p[2]);
-                zu_distribution_learn(&b[i], p[1]);
-                zu_distribution_learn(&a[i], p[0]);
-            }
-        }
+        zu_learn_channel(bg->dist_c, colour->data, 4, 2, mask, n);
+        zu_learn_channel(bg->dist_b, colour->data, 4, 1, mask, n);
+        zu_learn_channel(bg->dist_a, colour->data, 4, 0, mask, n);
     }
     return 1;
 }

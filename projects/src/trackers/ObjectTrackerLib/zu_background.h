@@ -69,6 +69,13 @@ int zu_background_set_weight(zu_background* bg, float weight);
 // non-zero output pixels. The fourth argument is not used.
 int zu_background_compare(zu_background* bg, const zu_image* frame, const zu_image* mask, int32_t ignored,
                           zu_image* output, uint32_t* count);
+// zu_background_compare, then zu_threshold_gray(table, 256, output,
+// foreground), with one read of the model for both where the model is grey
+// and the table is a threshold table. The foreground is a 1-channel image of
+// the model's size apart from the output. Fails, writing nothing, when the
+// arguments of either step are wrong.
+int zu_background_compare_threshold(zu_background* bg, const zu_image* frame, const zu_image* mask,
+                                    const uint8_t* table, zu_image* output, zu_image* foreground, uint32_t* count);
 // Learns the frame(s) into every pixel whose mask byte (width * height
 // bytes) is non-zero. A frame of another size resizes the model first.
 int zu_background_update(zu_background* bg, const zu_image* grey, const zu_image* colour, const uint8_t* mask);

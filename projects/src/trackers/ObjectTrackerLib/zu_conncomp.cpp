@@ -89,9 +89,21 @@ int zu_label_image(const zu_image* mask, uint32_t value, zu_conncomp* state, con
             return 0;
         }
         state->label_cells = cells;
+        state->dirty_begin = 0;
+        state->dirty_end = cells;
     }
     int16_t* labels = state->labels;
-    std::memset(labels, 0xFF, static_cast<size_t>(cells) * sizeof(int16_t));  // every cell -1
+    // Every cell -1: only the span the last call wrote can hold anything else.
+    if (state->dirty_end > cells || state->dirty_begin > cells) {
+        // A span that does not fit this buffer: reset all of it.
+        state->dirty_begin = 0;
+        state->dirty_end = cells;
+    }
+    if (state->dirty_begin < state->dirty_end)
+        std::memset(labels + state->dirty_begin, 0xFF,
+                    static_cast<size_t>(state->dirty_end - state->dirty_begin) * sizeof(int16_t));
+    state->dirty_begin = cells;
+    state->dirty_end = 0;
 
     zu_label_graph* graph = state->graph;
     const int16_t* kernelCells = kernel->cells;
@@ -145,6 +157,11 @@ int zu_label_image(const zu_image* mask, uint32_t value, zu_conncomp* state, con
                 ownRow[x] = static_cast<int16_t>(label);
                 zu_grow_box(&graph->vertices[label], static_cast<int32_t>(x), static_cast<int32_t>(y));
             }
+            // Cells are written in rising order: the first one opens the span.
+            const uint32_t cell = static_cast<uint32_t>(ownRow + x - labels);
+            if (state->dirty_begin > cell)
+                state->dirty_begin = cell;
+            state->dirty_end = cell + 1;
         }
     }
     return 1;

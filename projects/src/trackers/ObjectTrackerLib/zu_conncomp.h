@@ -22,6 +22,10 @@ struct zu_conncomp {
     zu_label_graph* graph;
     int16_t* labels;  // label image of the last call, -1 = no label
     uint32_t label_cells;
+    // Cells [dirty_begin, dirty_end) of the label image may hold labels: the
+    // next call resets only those (the rest is still -1).
+    uint32_t dirty_begin;
+    uint32_t dirty_end;
 };
 
 enum { ZU_MAX_LABELS = 32767 };

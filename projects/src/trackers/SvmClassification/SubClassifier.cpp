@@ -1,5 +1,8 @@
 #include "SubClassifier.h"
 
+#include <cmath>
+#include <cstdio>
+
 namespace {
 
 // LIBSVM's probability estimates come for as many classes as the model has;
@@ -62,6 +65,68 @@ bool SubClassifier::SubModel::scaleFeatures(const ObjectFeatures& features)
     return scaleFeatures(features, mNodes.data(), mNodes.size());
 }
 
+bool SubClassifier::SubModel::trainSubModel(const svm_parameter& parameter)
+{
+    const svm_problem& problem = mProblem.getProblem();
+    const char* error = svm_check_parameter(&problem, &parameter);
+    if (error != nullptr) {
+        std::fprintf(stderr, "Error: %s\n", error);
+        return false;
+    }
+    svm_model* trained = svm_train(&problem, &parameter);
+    bool done = false;
+    if (trained != nullptr && trained->l >= 1) {
+        try {
+            done = mModel.SetModel(*trained, mRanges, mName);
+        } catch (...) {
+            done = false;
+        }
+    }
+    if (trained != nullptr)
+        svm_free_and_destroy_model(&trained);
+    if (!done)
+        mModel.deInitModel();
+    return done;
+}
+
+float SubClassifier::SubModel::do_sub_validation(const svm_parameter& parameter, int32_t folds) const
+{
+    const svm_problem& problem = mProblem.getProblem();
+    if (problem.l <= 0)
+        return 0.0f;
+    if (parameter.svm_type == EPSILON_SVR || parameter.svm_type == NU_SVR)
+        return 0.0f;
+    // LIBSVM divides by the fold count and does not check the parameters
+    // here: refuse what would fault inside it.
+    if (folds < 2 || svm_check_parameter(&problem, &parameter) != nullptr)
+        return 0.0f;
+    std::vector<double> predicted(static_cast<size_t>(problem.l), 0.0);
+    svm_cross_validation(&problem, &parameter, folds, predicted.data());
+    return fMeasure(predicted.data(), problem.y, problem.l);
+}
+
+float SubClassifier::SubModel::fMeasure(const double* predicted, const double* labels, int32_t rows)
+{
+    int32_t tp = 0, fp = 0, fn = 0;
+    for (int32_t i = 0; i < rows; ++i) {
+        const double p = predicted[i];
+        const bool differs = std::fabs(p - labels[i]) >= 0.001;
+        if (std::fabs(p - 1.0) < 0.001) {
+            if (differs)
+                ++fp;
+            else
+                ++tp;
+        } else if (differs) {
+            ++fn;
+        }
+    }
+    const float recall = tp + fn != 0 ? static_cast<float>(tp) / static_cast<float>(tp + fn) : 0.0f;
+    const float precision = tp + fp != 0 ? static_cast<float>(tp) / static_cast<float>(tp + fp) : 0.0f;
+    if (recall + precision > 0.001f)
+        return 200.0f * recall * precision / (recall + precision);
+    return 0.0f;
+}
+
 SubClassifier::SubClassifier() : mTrainingLabel(0), mSubModel(zutl::String()) {}
 
 SubClassifier::SubClassifier(const zutl::String& name, int32_t)
@@ -81,6 +146,18 @@ void SubClassifier::setModel(const SvmModel& model)
 bool SubClassifier::initialize(int32_t rows, const std::vector<svm_range>& ranges)
 {
     return mSubModel.initialize(rows, ranges);
+}
+
+bool SubClassifier::insertTrainingElement(const std::vector<svm_node>& nodes, int32_t row)
+{
+    return mSubModel.mProblem.insertElement(nodes, row, mTrainingLabel);
+}
+
+bool SubClassifier::trainClass(const svm_parameter& parameter) { return mSubModel.trainSubModel(parameter); }
+
+float SubClassifier::do_cross_validation(const svm_parameter& parameter, int32_t folds) const
+{
+    return mSubModel.do_sub_validation(parameter, folds);
 }
 
 bool SubClassifier::setResults(const ObjectFeatures& features)

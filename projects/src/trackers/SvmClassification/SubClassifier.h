@@ -11,6 +11,12 @@
 // model data predicts -1 with both probabilities 0, and so does one whose
 // inputs cannot be scaled: it never repeats an earlier object's answer.
 //
+// Training: initialize() sizes the problem, insertTrainingElement() fills it
+// row by row with the current training label, do_cross_validation() scores a
+// parameter set by LIBSVM's cross validation (the F-measure of the +1 class
+// in percent) and trainClass() trains the machine, which is then named
+// after the sub-model (class name + "Local").
+//
 // Used by the classifier's thread alone.
 #pragma once
 
@@ -46,6 +52,19 @@ public:
         bool scaleFeatures(const ObjectFeatures& features, svm_node* nodes, size_t count) const;
         // The same into the node buffer.
         bool scaleFeatures(const ObjectFeatures& features);
+        // Trains the machine on the problem. False when LIBSVM refuses the
+        // parameters ("Error: <its text>" on standard error; the model keeps
+        // what it held) or yields no support vector (the model drops its
+        // data).
+        bool trainSubModel(const svm_parameter& parameter);
+        // LIBSVM's cross validation of the problem in folds folds, scored as
+        // fMeasure; 0 for an empty problem, a regression machine, parameters
+        // LIBSVM refuses or fewer than 2 folds.
+        float do_sub_validation(const svm_parameter& parameter, int32_t folds) const;
+        // 200 x recall x precision / (recall + precision) of the +1 class
+        // over rows predictions, in single precision; a prediction counts as
+        // +1 within 0.001; 0 when recall + precision is 0.001 or less.
+        static float fMeasure(const double* predicted, const double* labels, int32_t rows);
 
         SvmModel mModel;
         SvmProblem mProblem;
@@ -71,6 +90,12 @@ public:
     void setModel(const SvmModel& model);
     // The sub-model's initialize. True.
     bool initialize(int32_t rows, const std::vector<svm_range>& ranges);
+    // Stores the nodes (ranges + 1) as row number row of the problem with
+    // the training label. True.
+    bool insertTrainingElement(const std::vector<svm_node>& nodes, int32_t row);
+    // The sub-model's trainSubModel / do_sub_validation.
+    bool trainClass(const svm_parameter& parameter);
+    float do_cross_validation(const svm_parameter& parameter, int32_t folds) const;
     // Predicts on the features and keeps the result. True.
     bool setResults(const ObjectFeatures& features);
     // Probability of the +1 / -1 answer of the last prediction; 0 for a

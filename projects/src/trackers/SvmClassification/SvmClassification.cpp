@@ -12,6 +12,9 @@ const char* const kModelType = "SVM";
 const int32_t kFirstFeature = 10;
 const int32_t kLastFeature = 21;
 const uint32_t kGrey = zuil::MultiImage::FlatGray;
+// startDataCollection's flag for a background collection.
+const uint32_t kBackgroundFlag = 0x100;
+const unsigned int kListenerTimeoutMs = 15000;
 
 bool hasGrey(const zuil::MultiImage& image)
 {
@@ -90,11 +93,21 @@ bool SvmClassification::testImage(const zuil::MultiImage& image, const zuil::Mul
 
 zutl::String SvmClassification::getCollectionType() const { return kModelType; }
 
-bool SvmClassification::startDataCollection(uint32_t) { return false; }
+bool SvmClassification::startDataCollection(uint32_t flags)
+{
+    if (mCollecting)
+        return true;
+    mClassifier.extractTrainingData();
+    mCollecting = true;
+    if ((flags & kBackgroundFlag) != 0)
+        mClassifier.startBkgCollection();
+    return true;
+}
 
 bool SvmClassification::stopDataCollection()
 {
     mCollecting = false;
+    mClassifier.stopBkgCollection();
     return true;
 }
 
@@ -104,10 +117,28 @@ zusl::List<TrainingData> SvmClassification::queryTrainingData() { return mClassi
 
 zutl::String SvmClassification::getTrainingType() const { return kModelType; }
 
-bool SvmClassification::train(const zusl::List<TrainingData>&, zusl::List<ClassificationModel>& models)
+bool SvmClassification::train(const zusl::List<TrainingData>& samples, zusl::List<ClassificationModel>& models)
 {
     models.clear();
-    return false;
+    reportTrainingProgress("Setting global features...", 0.0f, 1, 2);
+    if (!mClassifier.setSVMStruct(samples, mEnabledFeatures))
+        return false;
+    reportTrainingProgress("Training Models...", 0.0f, 2, 2);
+    zutl::String report;
+    bool trained = false;
+    {
+        // Held through the training, so the listener cannot go meanwhile.
+        zust::VaultSafePointer<Training::Listener*> listener = mListener.getWritePtr(kListenerTimeoutMs);
+        trained = mClassifier.trainSVM(listener ? *listener : nullptr, report);
+    }
+    if (!trained) {
+        reportTrainingProgress(zutl::String::fromFormat("Error: %s", report.c_str()), -1.0f, 0, 0);
+        return false;
+    }
+    reportTrainingProgress("Models successfuly trained.", 1.0f, 2, 2);
+    for (const zutl::String& name : getClassNames())
+        models.push_back(mClassifier.getModel(name));
+    return true;
 }
 
 zutl::String SvmClassification::getProcessType() const { return kProcessType; }

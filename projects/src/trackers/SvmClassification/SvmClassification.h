@@ -11,12 +11,15 @@
 // file its key names; parameters replace the whole model set, and a failure
 // leaves the models set before it.
 //
-// Gathering samples and training are not offered yet: startDataCollection
-// answers false and collecting stays off, queryTrainingData answers an empty
-// list, and train answers false.
+// Collection: while collecting, every frame gathers track data of the
+// classified objects; tracks become samples that queryTrainingData hands
+// out. Training: train() builds models from named samples by grid search
+// (see SvmClassifier), reporting progress to the listener that
+// setTrainingListener installed.
 //
-// Driven by the frame pipeline's thread; the only lock is the training
-// listener's vault.
+// Driven by one thread at a time (the frame pipeline's); training and
+// collection calls must not overlap a frame. The only lock is the training
+// listener's vault, held around the classifier's training.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +55,8 @@ public:
 
     // Collection
     zutl::String getCollectionType() const override;
-    // Not offered yet: false, collecting stays off.
+    // Unless already collecting: empties the collected samples and starts
+    // collecting, with flag 0x100 also a background collection. True.
     bool startDataCollection(uint32_t flags) override;
     bool stopDataCollection() override;
     bool isCollectingData() const override;
@@ -60,7 +64,10 @@ public:
 
     // Training
     zutl::String getTrainingType() const override;
-    // Not offered yet: the output emptied, false.
+    // Models for the named classes of the samples; the output emptied
+    // first. False, with a progress report "Error: ...", when training
+    // fails; false after the first report when the samples are too few or
+    // of one class.
     bool train(const zusl::List<TrainingData>& samples, zusl::List<ClassificationModel>& models) override;
     using Training::train;
 

@@ -37,7 +37,12 @@ ObjectInfo::ObjectInfo() : total(0.0), known(false), sampleTaken(false), votes(0
 
 ObjectInfo::~ObjectInfo() {}
 
-SvmClassifier::SvmClassifier() : mLogger(nullptr), mMinClassConfidence(-1.0)
+SvmClassifier::SvmClassifier()
+    : mLogger(nullptr),
+      mMinClassConfidence(-1.0),
+      mCollectingBackground(false),
+      mBackgroundFrames(0),
+      mSamplesFullWarned(false)
 {
     svm_set_print_string_function(quietLibsvm);
 }
@@ -111,6 +116,11 @@ bool SvmClassifier::process(ProcessFrame& frame, bool collect)
         return false;
     if (!frame.getObjects().empty())
         createObjFeatureMap(frame, imageName, collect);
+    if (collect && mCollectingBackground && ++mBackgroundFrames > kBackgroundFrames) {
+        handOverBackgroundSlots();
+        mCollectingBackground = false;
+        mBackgroundSlots.clear();
+    }
     return cleanObjects(frame.getObjects(), collect);
 }
 
@@ -132,7 +142,7 @@ bool SvmClassifier::classify(const Object&, const ObjectFeatures& features)
     return true;
 }
 
-bool SvmClassifier::createObjFeatureMap(ProcessFrame& frame, const zutl::String& imageName, bool)
+bool SvmClassifier::createObjFeatureMap(ProcessFrame& frame, const zutl::String& imageName, bool collect)
 {
     ObjectMap& objects = frame.getObjects();
     if (objects.empty())
@@ -148,6 +158,10 @@ bool SvmClassifier::createObjFeatureMap(ProcessFrame& frame, const zutl::String&
     for (auto& entry : objects) {
         Object& object = entry.second;
         const bool isStatic = object.mClassName == kStatic;
+        // A merged blob or a young static object would teach the wrong shape.
+        if (collect && (object.getMergeListSize() != 0 ||
+                        (isStatic && static_cast<double>(object.age().mMilliseconds) / 1000.0 < 2.0)))
+            continue;
         const zuil::FlatImage<1>* mask = isStatic ? stationary : (object.mClassName == kMoving ? processed : nullptr);
         if (mask == nullptr)
             continue;
@@ -177,6 +191,8 @@ bool SvmClassifier::createObjFeatureMap(ProcessFrame& frame, const zutl::String&
         if (!cls.empty())
             object.mClassLabels.insert(cls.toLower());
         object.mClassConfidences = getNormalizedConfidences(info);
+        if (filled && collect)
+            collectPatch(info, object, frame, imageName, features);
     }
     return true;
 }
@@ -191,14 +207,30 @@ ObjectInfo& SvmClassifier::findObjectInfo(int32_t id)
     return mObjectInfos.emplace(id, ObjectInfo()).first->second;
 }
 
-bool SvmClassifier::cleanObjects(const ObjectMap& objects, bool)
+bool SvmClassifier::cleanObjects(const ObjectMap& objects, bool collect)
 {
     for (auto it = mObjectInfos.begin(); it != mObjectInfos.end();) {
         const Object* object = objects.findObject(static_cast<uint32_t>(it->first));
-        if (object == nullptr || object->mState < 3)
+        if (object == nullptr || object->mState < 3) {
+            if (collect)
+                insertData(it->first, it->second.data, false);
             it = mObjectInfos.erase(it);
-        else
+        } else {
             ++it;
+        }
+    }
+    if (!collect)
+        return true;
+    const zutl::ElapsedTime longStay = zutl::ElapsedTime::fromSeconds(15.0);
+    for (const auto& entry : objects) {
+        const Object& object = entry.second;
+        if (object.getMergeListSize() < 1 && !(object.mClassName == kStatic && object.age() > longStay))
+            continue;
+        auto it = mObjectInfos.find(static_cast<int32_t>(object.mId));
+        if (it != mObjectInfos.end() && !it->second.sampleTaken) {
+            it->second.sampleTaken = true;
+            insertData(it->first, it->second.data, false);
+        }
     }
     return true;
 }
@@ -260,11 +292,4 @@ zusl::StringMap<zutl::Double> SvmClassifier::getNormalizedConfidences(const Obje
         confidences.insert(entry.first, zutl::Double(value));
     }
     return confidences;
-}
-
-zusl::List<TrainingData> SvmClassifier::extractTrainingData()
-{
-    zusl::List<TrainingData> samples;
-    samples.splice(samples.end(), mSamples);
-    return samples;
 }

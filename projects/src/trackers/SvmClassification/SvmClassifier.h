@@ -12,11 +12,26 @@
 // answered positive; "none" is the answer while no class wins; "zu-noise"
 // names the background, which never gets a sub-classifier.
 //
-// Gathering training samples is not done here yet: the collect flag of
-// process() and createObjFeatureMap() is accepted and changes nothing, and
-// the sample list stays empty.
+// Collection: while collect is set, every classified object also keeps a
+// colour crop and a copy of its feature record per frame (at most
+// kMaxTrackFrames); when the object leaves, or once when it merges or stays
+// static for more than 15 s, its track becomes a TrainingData sample (label
+// 0, no class name, a montage of up to ten crops) in the collected samples
+// (at most kMaxSamples; later ones are dropped with one WARN until the list
+// is taken). Background collection only counts frames: nothing fills its
+// slots, so ending it makes no sample.
 //
-// No lock: the stage calls everything from the frame pipeline's thread.
+// Training: setSVMStruct() makes one sub-classifier per named class of the
+// samples and fills every one's problem with all feature records, scaled to
+// [-1, 1] over the samples' ranges and labelled +1 for its own class, -1 for
+// the others ("zu-noise" is background: always -1, no model); trainSVM()
+// then searches C and gamma of each class's RBF machine on a fixed grid by
+// 5-fold cross validation and trains it with the best pair. Training
+// replaces the sub-classifiers and feature ranges in place. It reseeds
+// nothing: LIBSVM's shuffles draw from the process's rand().
+//
+// No lock: the stage calls everything from one thread at a time; training
+// and sample hand-over must not run while a frame is being classified.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +44,7 @@
 #include "ProcessFrame.h"
 #include "SubClassifier.h"
 #include "SvmModel.h"
+#include "Training.h"
 #include "TrainingData.h"
 #include "zuil_FlatImage.h"
 #include "zusl_List.h"
@@ -73,6 +89,14 @@ public:
     typedef std::map<zutl::String, SubClassifier> SubClassifierMap;
     typedef std::map<int32_t, ObjectInfo> ObjectInfoMap;
 
+    // Collected frames kept per object, and samples kept in all.
+    static constexpr size_t kMaxTrackFrames = 300;
+    static constexpr size_t kMaxSamples = 1000;
+    // Empty vote records made by startBkgCollection, and the frames a
+    // background collection lasts.
+    static constexpr size_t kBackgroundSlots = 24;
+    static constexpr uint32_t kBackgroundFrames = 12;
+
     SvmClassifier();
     // A sub-classifier for every name but "zu-noise".
     explicit SvmClassifier(const zusl::Set<zutl::String>& classNames);
@@ -113,8 +137,79 @@ public:
     zutl::String computeClassID(const ObjectInfo& info) const;
     zusl::StringMap<zutl::Double> getNormalizedConfidences(const ObjectInfo& info) const;
 
+    // ---- collection ----
     // Takes every collected sample out, in order.
     zusl::List<TrainingData> extractTrainingData();
+    // Makes a sample from a track (background: no length checks, text
+    // "zu-noise"). The data is trimmed and cleaned in place, not emptied.
+    // True when a sample was made or the track was too short to try; false
+    // when too few records survive cleaning, the data has no feature record
+    // or the sample list is full.
+    bool insertData(int32_t id, DataUnit& data, bool background);
+    // Cuts floor(5 %) of the feature records and patches at both ends.
+    void trimTrainObjectTracks(DataUnit& data);
+    // Drops records (and their patches) whose feature 2 lies more than half
+    // its median away from the median; the records left. 0, nothing
+    // changed, without records.
+    int32_t sanitizeData(DataUnit& data);
+    // A 60-pixel strip of at most ten equal tiles (the patches' median width
+    // at height 60), each followed by 2 pixels of gap, the patches spread
+    // evenly. False for fewer than two patches or a strip that cannot be
+    // made. The two numbers are not used.
+    bool createMontage(zuil::FlatImage<4>& montage, const zusl::List<zuil::FlatImage<4>>& patches, int32_t id,
+                       int32_t ageUnits);
+    // Starts a background collection (24 empty slots) unless one was
+    // counted since the last stop.
+    void startBkgCollection();
+    // Ends it without a sample and resets the count.
+    void stopBkgCollection();
+    // Every slot holding more than one patch becomes a background sample.
+    void insertBkgPatchesToTrainData();
+    // Does nothing.
+    void generateBkgTrainPatches(ProcessFrame& frame, const zutl::String& imageName);
+    // While fewer than two background frames were counted: a table of
+    // 2 ceil(height / 2) rows of 2 ceil(width / 2) numbers, each 2 x 2 block
+    // sharing one, numbered row by row from 0.
+    void initGridIndices(uint32_t width, uint32_t height);
+
+    bool isCollectingBackground() const { return mCollectingBackground; }
+    uint32_t getBackgroundFrameCount() const { return mBackgroundFrames; }
+    const std::vector<ObjectInfo>& getBackgroundSlots() const { return mBackgroundSlots; }
+    const std::vector<std::vector<uint32_t>>& getGridIndices() const { return mGridIndices; }
+    const zusl::List<TrainingData>& getTrainingData() const { return mSamples; }
+
+    // ---- training ----
+    // Builds every class's training problem from the named samples; false
+    // (sub-classifiers unchanged) for fewer than 30 rows or fewer than two
+    // class names. A named sample whose features do not begin with a
+    // feature list raises the stream's type-mismatch exception.
+    bool setSVMStruct(const zusl::List<TrainingData>& samples, const std::vector<int32_t>& enabledIds);
+    // Trains every class in name order, reporting progress to the listener
+    // (may be null) and collecting a text report; false at the first class
+    // that fails.
+    bool trainSVM(Training::Listener* listener, zutl::String& report);
+    // The feature records of the named samples; 0 for fewer than two names.
+    int32_t totalTrainingElements(const zusl::List<TrainingData>& samples) const;
+    // Widens the feature ranges to every value of the named samples and
+    // warns on standard output of a range narrower than 1. True.
+    bool setFeatureRange(const zusl::List<TrainingData>& samples);
+    // One training row: node k the k-th range's id and its scaled value, the
+    // last node the terminator. True.
+    bool makeTrainingElement(std::vector<svm_node>& nodes, const ObjectFeatures& features) const;
+    // The grid search of one class; false when a side has no row or the
+    // best F-measure stays below 10.
+    bool findOptimalParams(const SubClassifier& sub, float& C, float& gamma, float& accuracy, float& w,
+                           zutl::String& report) const;
+    // LIBSVM parameters from an option text ("-c 8 -b 1 -g 0.5 -w 3"):
+    // defaults (C-SVC, RBF), then the options. parameter must be zeroed or
+    // come from an earlier call: its weight arrays are released first
+    // (svm_destroy_param releases the last ones). False, with LIBSVM's
+    // training tool's message on standard error, for an unknown letter or
+    // fewer than 2 folds; false for a letter without a value.
+    bool setSvmParams(svm_parameter& parameter, const zutl::String& options) const;
+    // The scaled value of the feature of the range at the 1-based position;
+    // 0 for a position outside the ranges or an empty range.
+    float getScaledFeatureVal(int32_t position, const ObjectFeatures& features) const;
 
     const SubClassifierMap& getSubClassifiers() const { return mSubClassifiers; }
     const ObjectInfoMap& getObjectInfos() const { return mObjectInfos; }
@@ -128,7 +223,19 @@ public:
 
 private:
     ObjectInfoMap mObjectInfos;
+    // Cuts the object's patch and keeps it with the features (collection).
+    void collectPatch(ObjectInfo& info, const Object& object, const ProcessFrame& frame,
+                      const zutl::String& imageName, const ObjectFeatures& features);
+    // Hands every slot with more than one patch to insertData.
+    void handOverBackgroundSlots();
+
     zusl::List<TrainingData> mSamples;
     SubClassifierMap mSubClassifiers;
     std::vector<svm_range> mFeatureRanges;
+    bool mCollectingBackground;
+    uint32_t mBackgroundFrames;
+    std::vector<ObjectInfo> mBackgroundSlots;
+    std::vector<std::vector<uint32_t>> mGridIndices;
+    // The full sample list was reported once.
+    bool mSamplesFullWarned;
 };

@@ -38,3 +38,5 @@ void Training::reportTrainingProgress(const zutl::String& text, float fraction, 
     if (listener && *listener != nullptr)
         (*listener)->onTrainingProgress(text, fraction, step, steps);
 }
+
+bool Training::setTrainingListener(Listener* listener) { return mListener.assign(listener, kListenerTimeoutMs); }

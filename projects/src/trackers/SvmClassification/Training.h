@@ -46,6 +46,9 @@ public:
     // Hands the values to the listener when one is set and the lock is had
     // within 15000 ms.
     void reportTrainingProgress(const zutl::String& text, float fraction, uint32_t step, uint32_t steps);
+    // Installs the listener (null: none); false when the lock was not had
+    // within 15000 ms (a training holds it).
+    bool setTrainingListener(Listener* listener);
 
     zust::Vault<Listener*> mListener{nullptr};
 };

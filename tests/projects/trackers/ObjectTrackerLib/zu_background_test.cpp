@@ -1,6 +1,7 @@
 // Background model, its distributions and running averages.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "zu_background.h"
@@ -212,6 +213,68 @@ TEST(ColourModel, OneChannelFarOffGivesEightyFive)
     EXPECT_EQ(1u, count);
     EXPECT_EQ(1u, out.countNonZero());
     zu_background_deinit(&bg);
+}
+
+// Comparison and threshold in one call give what the two calls give, in
+// every colour mode, for threshold tables of every kind and for a table
+// that is no threshold; wrong arguments of either step write nothing.
+TEST(CompareThreshold, EqualsCompareThenThreshold)
+{
+    const uint32_t w = 13, h = 7;  // 91 pixels: a tail after the blocks of four
+    std::vector<uint8_t> learnMask(w * h, 255);
+    learnMask[5] = 0;
+    for (int32_t mode : {0, 1, 2}) {
+        const uint32_t channels = mode == 0 ? 1 : 4;
+        zu_background bg{};
+        ASSERT_EQ(1, zu_background_init(&bg, w, h, mode));
+        Image frame(w, h, channels);
+        for (uint32_t step = 0; step < 6; ++step) {
+            for (uint32_t i = 0; i < frame.img.size; ++i)
+                frame.img.data[i] = static_cast<uint8_t>((i * 37 + step * step * 71) % 256);
+            ASSERT_EQ(1, zu_background_update(&bg, mode == 0 ? &frame.img : nullptr, mode == 0 ? nullptr : &frame.img,
+                                              learnMask.data()));
+        }
+        Image probe(w, h, channels);
+        for (uint32_t i = 0; i < probe.img.size; ++i)
+            probe.img.data[i] = static_cast<uint8_t>((i * 53) % 256);
+        Image compareMask(w, h, 1, 255);
+        compareMask.rect(2, 2, 3, 3, 0);
+        for (const zu_image* m : {static_cast<const zu_image*>(nullptr), static_cast<const zu_image*>(&compareMask.img)}) {
+            for (int32_t level : {-1, 0, 1, 26, 200, 256}) {
+                SCOPED_TRACE(::testing::Message() << "mode " << mode << " level " << level << (m ? " masked" : ""));
+                uint8_t table[256];
+                if (level >= 0) {
+                    ASSERT_EQ(1, zu_threshold_inittable(table, 256, static_cast<uint32_t>(level)));
+                } else {
+                    for (int i = 0; i < 256; ++i)
+                        table[i] = static_cast<uint8_t>(255 - i);  // no threshold table
+                }
+                Image twoOut(w, h, 1, 1), twoFg(w, h, 1, 2), oneOut(w, h, 1, 3), oneFg(w, h, 1, 4);
+                uint32_t twoCount = 0, oneCount = 0;
+                ASSERT_EQ(1, zu_background_compare(&bg, &probe.img, m, 0, &twoOut.img, &twoCount));
+                ASSERT_EQ(1, zu_threshold_gray(table, 256, &twoOut.img, &twoFg.img));
+                ASSERT_EQ(1, zu_background_compare_threshold(&bg, &probe.img, m, table, &oneOut.img, &oneFg.img,
+                                                             &oneCount));
+                EXPECT_EQ(twoCount, oneCount);
+                EXPECT_EQ(0, std::memcmp(twoOut.img.data, oneOut.img.data, w * h));
+                EXPECT_EQ(0, std::memcmp(twoFg.img.data, oneFg.img.data, w * h));
+            }
+        }
+        // Refusals: no table, a foreground of another size or shared with the output.
+        uint8_t table[256];
+        ASSERT_EQ(1, zu_threshold_inittable(table, 256, 26));
+        Image out(w, h, 1, 9), fg(w, h, 1, 9), small(w - 1, h, 1, 9);
+        uint32_t count = 77;
+        EXPECT_EQ(0, zu_background_compare_threshold(&bg, &probe.img, nullptr, nullptr, &out.img, &fg.img, &count));
+        EXPECT_EQ(0, zu_background_compare_threshold(&bg, &probe.img, nullptr, table, &out.img, &small.img, &count));
+        EXPECT_EQ(0, zu_background_compare_threshold(&bg, &probe.img, nullptr, table, &out.img, &out.img, &count));
+        EXPECT_EQ(0, zu_background_compare_threshold(&bg, &probe.img, nullptr, table, &small.img, &fg.img, &count));
+        EXPECT_EQ(77u, count);
+        EXPECT_EQ(w * h, out.countNonZero());
+        EXPECT_EQ(9, out.at(0, 0));
+        EXPECT_EQ(9, fg.at(0, 0));
+        zu_background_deinit(&bg);
+    }
 }
 
 // One release routine: deinit, init and resize never leak or free twice,

@@ -453,3 +453,46 @@ TEST_F(Components, SparseMasksOfEveryLevelGiveTheReferenceBlobs)
 }
 
 }  // namespace
+
+namespace {
+
+// The label image is reset only where the previous call wrote: after every
+// call of a sequence (dense, sparse, empty, another kernel, a band at the end)
+// it must equal what a fresh state leaves for the same mask.
+TEST_F(Components, LabelImageMatchesAFreshStateAfterEveryCall)
+{
+    std::mt19937 rng(5);
+    auto randomMask = [&](Image& mask, int density, uint32_t top, uint32_t bottom) {
+        std::uniform_int_distribution<int> pct(0, 99);
+        for (uint32_t y = top; y < bottom; ++y)
+            for (uint32_t x = 0; x < mask.img.width; ++x)
+                *mask.px(x, y) = pct(rng) < density ? 255 : 0;
+    };
+    struct Step {
+        int density;
+        uint32_t top, bottom, kernelWidth;
+    };
+    const Step steps[] = {{60, 0, 29, 5},  {5, 10, 12, 5}, {0, 0, 29, 5},  {30, 20, 29, 5},
+                          {50, 0, 3, 11},  {10, 0, 29, 11}, {0, 0, 29, 11}, {80, 27, 29, 5}};
+    for (const Step& s : steps) {
+        if (kernel.width != s.kernelWidth)
+            useKernel(s.kernelWidth, s.kernelWidth, 0);
+        Image mask(37, 29, 1);
+        randomMask(mask, s.density, s.top, s.bottom);
+        run(mask);
+
+        zu_conncomp fresh{};
+        ASSERT_EQ(1, zu_conncomp_init(64, &fresh));
+        zu_vertex* freshList = nullptr;
+        uint32_t freshCount = 0;
+        ASSERT_EQ(1, zu_conncomp_process(&mask.img, 255, &fresh, &kernel, &freshList, &freshCount));
+        EXPECT_EQ(toBlobs(freshList), toBlobs(list));
+        ASSERT_EQ(fresh.label_cells, state.label_cells);
+        EXPECT_TRUE(std::equal(fresh.labels, fresh.labels + fresh.label_cells, state.labels))
+            << "density " << s.density << " rows " << s.top << ".." << s.bottom;
+        zu_free_vertices(&freshList);
+        zu_conncomp_deinit(&fresh);
+    }
+}
+
+}  // namespace

@@ -154,7 +154,9 @@ public:
           mDifference(width, height, 1),
           mLikelihood(width, height, 1),
           mForeground(width, height, 1),
-          mMorph(width, height, 1)
+          mMorph(width, height, 1),
+          mFusedLikelihood(width, height, 1),
+          mFusedForeground(width, height, 1)
     {
         EXPECT_EQ(1, zu_detection_init(0.5f, 5, 5, 0, 4, &mDet));
         EXPECT_EQ(1, zu_set_skip_imageq_len(1, &mDet));
@@ -188,6 +190,13 @@ public:
             d.likelihood.image(mLikelihood.img);
             d.likelihood.word(count);
             ASSERT_EQ(1, zu_threshold_gray(mTable, 256, &mLikelihood.img, fg));
+            // The one-pass form gives the same two images and count.
+            uint32_t fusedCount = 0;
+            ASSERT_EQ(1, zu_background_compare_threshold(&mBg, &frame, nullptr, mTable, &mFusedLikelihood.img,
+                                                         &mFusedForeground.img, &fusedCount));
+            ASSERT_EQ(count, fusedCount);
+            ASSERT_EQ(0, std::memcmp(mLikelihood.img.data, mFusedLikelihood.img.data, mLikelihood.img.size));
+            ASSERT_EQ(0, std::memcmp(fg->data, mFusedForeground.img.data, fg->size));
             const bool lighting = count > mWidth * mHeight / 4;
             d.lightingFrames += lighting;
             ASSERT_EQ(1, zu_background_set_weight(&mBg, lighting ? 0.01f : 0.1f));
@@ -282,7 +291,7 @@ private:
     zu_background mBg{};
     zu_object_list mObjects{};
     uint8_t mTable[256];
-    Image mWork, mDifference, mLikelihood, mForeground, mMorph;
+    Image mWork, mDifference, mLikelihood, mForeground, mMorph, mFusedLikelihood, mFusedForeground;
     std::vector<uint8_t> mLearn;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -82,23 +83,37 @@ TEST(SvmClassification, NamesTypesSchemesAndImages)
     EXPECT_EQ(21, ranges.back().id);
 }
 
-TEST(SvmClassification, CollectionAndTrainingAreNotOfferedYet)
+TEST(SvmClassification, OtherTrainingEntriesKeepTheirDefaults)
 {
     SvmClassification stage;
-    EXPECT_FALSE(stage.startDataCollection(0x100));
-    EXPECT_FALSE(stage.isCollectingData());
-    EXPECT_TRUE(stage.stopDataCollection());
-    EXPECT_TRUE(stage.queryTrainingData().empty());
     zusl::List<ClassificationModel> models;
-    models.push_back(ClassificationModel(zutl::String("SVM")));
-    EXPECT_FALSE(stage.train(zusl::List<TrainingData>(), models));
-    EXPECT_TRUE(models.empty());
     models.push_back(ClassificationModel(zutl::String("SVM")));
     EXPECT_FALSE(stage.train(zutl::String("name"), models));
     EXPECT_EQ(1u, models.size());
     const ClassificationModel retrained = stage.retrain(ClassificationModel(zutl::String("SVM")), {});
     EXPECT_FALSE(retrained.valid);
     EXPECT_EQ("", retrained.type);
+}
+
+TEST(SvmClassification, CollectionIsSwitchedByTheStage)
+{
+    SvmClassification stage;
+    EXPECT_TRUE(stage.queryTrainingData().empty());
+    EXPECT_TRUE(stage.startDataCollection(0));
+    EXPECT_TRUE(stage.isCollectingData());
+    EXPECT_FALSE(stage.getClassifier().isCollectingBackground());
+    // Already collecting: the background flag changes nothing.
+    EXPECT_TRUE(stage.startDataCollection(0x100));
+    EXPECT_FALSE(stage.getClassifier().isCollectingBackground());
+    EXPECT_TRUE(stage.stopDataCollection());
+    EXPECT_FALSE(stage.isCollectingData());
+
+    EXPECT_TRUE(stage.startDataCollection(0x1FF));
+    EXPECT_TRUE(stage.getClassifier().isCollectingBackground());
+    EXPECT_EQ(24u, stage.getClassifier().getBackgroundSlots().size());
+    EXPECT_TRUE(stage.stopDataCollection());
+    EXPECT_FALSE(stage.getClassifier().isCollectingBackground());
+    EXPECT_TRUE(stage.getClassifier().getBackgroundSlots().empty());
 }
 
 class ProgressListener : public Training::Listener {
@@ -156,6 +171,141 @@ ClassificationModel constantRecord(const char* name, double p)
 {
     return ClassificationModel(zutl::String("SVM"), zutl::String(name),
                                zutest::constantModel(zutl::String(name) + "Local", 1, p), true);
+}
+
+void addSample(zusl::List<TrainingData>& samples, const char* className, const zusl::List<ObjectFeatures>& list)
+{
+    samples.push_back(zutest::trainingSample(className, list));
+}
+
+// Two classes far apart in every feature, some background and an unnamed
+// sample: separable at the first grid point, so the search stops there.
+zusl::List<TrainingData> separableSamples()
+{
+    zusl::List<TrainingData> samples;
+    addSample(samples, "car", zutest::spreadRecords(80, 10, 0));
+    addSample(samples, "person", zutest::spreadRecords(10, 10, 1));
+    addSample(samples, "car", zutest::spreadRecords(80, 10, 2));
+    addSample(samples, "zu-noise", zutest::spreadRecords(45, 10, 3));
+    addSample(samples, "", zutest::spreadRecords(45, 10, 4));
+    addSample(samples, "person", zutest::spreadRecords(10, 10, 5));
+    return samples;
+}
+
+TEST(SvmClassification, TrainsOneModelPerClassThatKnowsItsRows)
+{
+    zutest::MemoryLogger logger;
+    SvmClassification stage;
+    stage.setLogger(&logger);
+    ProgressListener listener;
+    ASSERT_TRUE(stage.setTrainingListener(&listener));
+    const zusl::List<TrainingData> samples = separableSamples();
+    zusl::List<ClassificationModel> models;
+    models.push_back(ClassificationModel(zutl::String("SVM")));
+    std::srand(11);
+    ASSERT_TRUE(stage.train(samples, models));
+    ASSERT_TRUE(stage.setTrainingListener(nullptr));
+
+    const std::vector<std::string> progress = {
+        "Setting global features... 0.000000 1/2", "Training Models... 0.000000 2/2",
+        "Training car model... 0.000000 2/2",      "Training car model... 0.250000 2/2",
+        "Training person model... 0.500000 2/2",   "Training person model... 0.750000 2/2",
+        "Models successfuly trained. 1.000000 2/2",
+    };
+    EXPECT_EQ(progress, listener.calls);
+
+    ASSERT_EQ(2u, models.size());
+    const char* names[] = {"car", "person"};
+    SvmClassifier check;
+    auto model = models.begin();
+    for (const char* name : names) {
+        EXPECT_EQ(name, model->name);
+        EXPECT_EQ("SVM", model->type);
+        EXPECT_TRUE(model->valid) << name;
+        SvmModel inside;
+        model->data.peek(inside);
+        EXPECT_EQ(zutl::String(name) + "Local", inside.getName());
+        EXPECT_EQ(12, inside.getFeatureCount());
+        ASSERT_TRUE(check.setModel(*model));
+        ++model;
+    }
+
+    // Each class's model answers positive on its own rows and negative on
+    // the others'.
+    for (const TrainingData& s : samples) {
+        zusl::List<ObjectFeatures> rows;
+        s.features.peek(rows);
+        for (const ObjectFeatures& f : rows) {
+            zusl::StringMap<zutl::Double> scores;
+            ASSERT_TRUE(check.getClassScore(f, scores));
+            for (const char* name : names) {
+                const bool own = s.className == name;
+                EXPECT_EQ(own, scores[name].getValue() > 0.5) << name << " on " << s.className;
+            }
+        }
+    }
+
+    // The report of each class: its rows, the first grid point scoring 100
+    // (exact support-vector counts differ between machines).
+    EXPECT_EQ(1u, logger.count("car model creation: Positive Samples 20, Negative Samples 30"));
+    EXPECT_EQ(1u, logger.count("person model creation: Positive Samples 20, Negative Samples 30"));
+    EXPECT_EQ(2u, logger.count("\nEnabled Features: 12, Max Accuracy: 100 best C:0.125 best G:8 Cost Positives: 1.5\n"));
+    EXPECT_EQ(0u, logger.count("cross validation failed"));
+    size_t classLines = 0;
+    for (const std::string& line : logger.lines())
+        if (line.find("  Class 1 : sv ") != std::string::npos && line.find("  Class -1 : sv ") != std::string::npos)
+            ++classLines;
+    EXPECT_EQ(2u, classLines);  // logged on their own once the class is trained
+    EXPECT_EQ(0u, stage.getClassNames().count("zu-noise"));
+}
+
+TEST(SvmClassification, TooFewSamplesAreRefusedAfterOneReport)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, int>> samples;
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"29 rows", {{"car", 15}, {"bus", 14}}},
+        {"one class", {{"car", 40}}},
+        {"background alone", {{"zu-noise", 40}}},
+        {"unnamed", {{"", 40}, {"car", 10}}},
+    };
+    for (const Case& c : cases) {
+        SvmClassification stage;
+        ASSERT_TRUE(stage.setModel(constantRecord("old", 0.9)));
+        ProgressListener listener;
+        ASSERT_TRUE(stage.setTrainingListener(&listener));
+        zusl::List<TrainingData> samples;
+        int seed = 0;
+        for (const auto& s : c.samples)
+            addSample(samples, s.first, zutest::spreadRecords(10, s.second, seed++));
+        zusl::List<ClassificationModel> models;
+        models.push_back(ClassificationModel(zutl::String("SVM")));
+        EXPECT_FALSE(stage.train(samples, models)) << c.what;
+        EXPECT_TRUE(models.empty()) << c.what;
+        EXPECT_EQ(std::vector<std::string>{"Setting global features... 0.000000 1/2"}, listener.calls) << c.what;
+        EXPECT_EQ(1u, stage.getClassNames().count("old")) << c.what;
+    }
+}
+
+TEST(SvmClassification, FailedTrainingReportsTheError)
+{
+    // "auto" sorts first and has no row: its search cannot start.
+    zusl::List<TrainingData> samples = separableSamples();
+    addSample(samples, "auto", zusl::List<ObjectFeatures>());
+    SvmClassification stage;
+    ProgressListener listener;
+    ASSERT_TRUE(stage.setTrainingListener(&listener));
+    zusl::List<ClassificationModel> models;
+    EXPECT_FALSE(stage.train(samples, models));
+    EXPECT_TRUE(models.empty());
+    ASSERT_EQ(4u, listener.calls.size());
+    EXPECT_EQ("Training auto model... 0.000000 2/2", listener.calls[2]);
+    EXPECT_EQ("Error: Need at least one training sample of each type for class auto. Positive Samples : 0, "
+              "Negative Samples : 50 -1.000000 0/0",
+              listener.calls[3]);
 }
 
 TEST(SvmClassification, ParametersLoadModelFilesInKeyOrder)

@@ -15,9 +15,11 @@
 #include "ObjectFeatures.h"
 #include "ProcessFrame.h"
 #include "SvmModel.h"
+#include "TrainingData.h"
 #include "zu_image.h"
 #include "zu_memory_logger.h"
 #include "zuml_BoundingBox.h"
+#include "zusl_List.h"
 #include "zutl_ElapsedTime.h"
 #include "zutl_TimeStamp.h"
 
@@ -135,6 +137,26 @@ inline SvmModel constantModel(const zutl::String& name, int firstLabel, double p
 }
 
 inline void quietLibsvm(const char*) {}
+
+// count feature records whose ids 10..21 lie around base (spread 0..9,
+// varied by seed).
+inline zusl::List<ObjectFeatures> spreadRecords(int32_t base, int count, int seed = 0)
+{
+    zusl::List<ObjectFeatures> list;
+    for (int i = 0; i < count; ++i) {
+        ObjectFeatures f;
+        for (int k = 0; k < 12; ++k)
+            f.mHistogram[k] = base + (seed + 7 * i + 3 * k) % 10;
+        list.push_back(f);
+    }
+    return list;
+}
+
+// A training sample of the class (empty: unnamed) holding the records.
+inline TrainingData trainingSample(const char* className, const zusl::List<ObjectFeatures>& records)
+{
+    return TrainingData(&records, 0, className, zutl::TimeStamp(1700000000, 0, true));
+}
 
 // Trains a two-class RBF machine with probability estimates on rows made
 // from stripe records: vertical stripes +1, horizontal -1, a negative row
