@@ -1,10 +1,16 @@
 // The client protocol's incoming side as a fuzz target: the bytes are fed
 // to the record assembly in chunks whose sizes the input chooses, with the
 // cap of the streams a server accepts, and each whole record goes to its
-// reader: commands (also rebuilt as connection and tracker commands, with
-// their getters and name operations), results, pings and heartbeats.
+// reader: commands (also rebuilt as connection, tracker and camera commands,
+// with their getters and name operations, and the pan-tilt-zoom command a
+// camera command carries), results, pings, heartbeats, and the camera
+// records (parameters, group, map).
 #include <cstring>
 
+#include "CameraCmd.h"
+#include "CameraGroup.h"
+#include "CameraMap.h"
+#include "CameraParams.h"
 #include "ConnectionCmd.h"
 #include "FrameRequest.h"
 #include "Heartbeat.h"
@@ -26,6 +32,67 @@ bool writable(const zusl::Command& c)
 {
     return !c.mArgs.isNull() && c.mUUID.isValid() && !zutl::url(c.mURL).scheme.empty() &&
            c.mCommandType.getValue() >= 0 && c.mSubType.getValue() >= 0;
+}
+
+// Runs one getter; a refusal is sound, and what it read must write whole.
+template <class Get>
+const char* tryGetter(Get get)
+{
+    try {
+        return get();
+    } catch (const zutl::Exception&) {
+        return nullptr;
+    }
+}
+
+const char* exerciseCamera(const zusl::Command& command)
+{
+    const CameraCmd camera(command);
+    (void)camera.getCommandString();
+    (void)camera.getCommandDescription();
+    zusl::StringMap<zutl::String> attributes;
+    camera.getCommandAttributes(attributes);
+    const char* problem = tryGetter([&]() -> const char* {
+        return zufuzz::checkWrittenForm(camera.getParams());
+    });
+    if (!problem)
+        problem = tryGetter([&]() -> const char* {
+            zusl::StringMap<CameraParams> cameras;
+            camera.getCameraMap(cameras);
+            return zufuzz::checkWrittenForm(cameras);
+        });
+    if (!problem)
+        problem = tryGetter([&]() -> const char* {
+            (void)camera.getBoolean();
+            return nullptr;
+        });
+    if (!problem)
+        problem = tryGetter([&]() -> const char* {
+            (void)camera.getNewName();
+            return nullptr;
+        });
+    if (!problem)
+        problem = tryGetter([&]() -> const char* {
+            SummaryQuery query;
+            camera.getQuery(query);
+            return nullptr;
+        });
+    if (!problem)
+        problem = tryGetter([&]() -> const char* {
+            const zuvl::PTZCmd ptz = camera.getPTZCmd();
+            (void)ptz.getCommandString();
+            (void)ptz.getPreset();
+            return nullptr;
+        });
+    if (problem)
+        return problem;
+    // The revision rewrite works on a copy of the arguments.
+    CameraCmd copy(command);
+    copy.mArgs = zutl::SmartPtr<zusl::MemIOStream>(new zusl::MemIOStream(*command.mArgs));
+    const uint32_t before = copy.mArgs->count();
+    if (!copy.setRevision(zutl::TimeStamp(1)) && copy.mArgs->count() != before)
+        return "a refused revision rewrite changed the arguments";
+    return nullptr;
 }
 
 const char* exerciseFamilies(const zusl::Command& command)
@@ -50,7 +117,7 @@ const char* exerciseFamilies(const zusl::Command& command)
         (void)tracker.getObjectID();
     } catch (const zutl::Exception&) {
     }
-    return nullptr;
+    return exerciseCamera(command);
 }
 
 const char* readCommand(const unsigned char* payload, uint32_t length)
@@ -84,6 +151,12 @@ const char* handle(uint16_t type, const unsigned char* payload, uint32_t length)
         return zufuzz::readRecord<zusl::Ping, false>(payload, length);
     case zusl::TypeIds::Heartbeat:
         return zufuzz::readRecord<Heartbeat, false>(payload, length);
+    case zusl::TypeIds::CameraParams:
+        return zufuzz::readRecord<CameraParams, false>(payload, length);
+    case zusl::TypeIds::CameraGroup:
+        return zufuzz::readRecord<CameraGroup>(payload, length);
+    case zusl::TypeIds::CameraMap:
+        return zufuzz::readRecord<CameraMap>(payload, length);
     default:
         return nullptr;
     }

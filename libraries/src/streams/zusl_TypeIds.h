@@ -29,6 +29,9 @@ constexpr uint32_t SvmModel = 30;
 constexpr uint32_t CameraParams = 31;
 constexpr uint32_t Ping = 35;
 constexpr uint32_t ProcessParams = 37;  // also every derived parameter set
+// The track-summary query that camera commands carry; these programs define
+// it as an empty record, under an id no other record uses.
+constexpr uint32_t SummaryQuery = 40;
 
 // Core value types.
 constexpr uint32_t String = 501;
@@ -114,6 +117,7 @@ constexpr uint32_t IntegerStringMap = stringMapOf(Integer);                // 15
 constexpr uint32_t DoubleStringMap = stringMapOf(Double);                  // 15505
 constexpr uint32_t UUIDStringMap = stringMapOf(UUID);                      // 15507
 constexpr uint32_t BoundingBoxStringMap = stringMapOf(BoundingBox);        // 15601
+constexpr uint32_t CameraParamsStringMap = stringMapOf(CameraParams);      // 15031
 constexpr uint32_t FrameIntMap = intMapOf(Frame);                          // 20003
 constexpr uint32_t ObjectIntMap = intMapOf(Object);                        // 20004
 constexpr uint32_t StringIntMap = intMapOf(String);                        // 20501
@@ -122,6 +126,7 @@ constexpr uint32_t ElapsedTimeIntMap = intMapOf(ElapsedTime);              // 20
 // Record forms store ids in 16 bits: every container id, of any element
 // above, must fit.
 static_assert(intMapOf(LargestElementId) <= 0xFFFF, "container type ids must fit 16 bits");
+static_assert(SummaryQuery <= LargestElementId, "a record id must lie below the container ranges");
 static_assert(ListBase + LargestElementId < SetBase && SetBase + LargestElementId < StringMapBase &&
                   StringMapBase + LargestElementId < IntMapBase,
               "container id ranges must not overlap");
@@ -132,7 +137,7 @@ static_assert(FrameList <= 0xFFFF && ScoparaAddressList <= 0xFFFF && ObjectFeatu
                   IntegerSet <= 0xFFFF && BoundingBoxSet <= 0xFFFF && ResolutionSet <= 0xFFFF &&
                   MultiImageStringMap <= 0xFFFF && ClassificationModelStringMap <= 0xFFFF &&
                   StringStringMap <= 0xFFFF && IntegerStringMap <= 0xFFFF &&
-                  DoubleStringMap <= 0xFFFF && UUIDStringMap <= 0xFFFF &&
+                  DoubleStringMap <= 0xFFFF && UUIDStringMap <= 0xFFFF && CameraParamsStringMap <= 0xFFFF &&
                   BoundingBoxStringMap <= 0xFFFF && FrameIntMap <= 0xFFFF &&
                   ObjectIntMap <= 0xFFFF && StringIntMap <= 0xFFFF && ElapsedTimeIntMap <= 0xFFFF,
               "container type ids must fit 16 bits");

@@ -34,4 +34,31 @@ TEST(LogicClock, FollowsTheRealClocksUnlessFrozen)
     EXPECT_FALSE(zutl::LogicClock::isManual());
 }
 
+TEST(LogicClock, SixtyFourBitReadingAgreesWithTheTickInItsLowWord)
+{
+    ASSERT_FALSE(zutl::LogicClock::isManual());
+    // Real clocks: the low word of the 64-bit reading is the tick, read a
+    // moment apart.
+    const uint32_t tickBefore = zutl::LogicClock::tickcount();
+    const uint64_t wide = zutl::LogicClock::milliseconds();
+    const uint32_t tickAfter = zutl::LogicClock::tickcount();
+    EXPECT_LE(static_cast<uint32_t>(wide) - tickBefore, tickAfter - tickBefore);
+
+    ManualLogicClock frozen(0xFFFFFF00u, 0);
+    EXPECT_EQ(0xFFFFFF00u, zutl::LogicClock::milliseconds());
+    frozen.advance(0x100);
+    // The tick wraps; the 64-bit reading goes on counting.
+    EXPECT_EQ(0u, zutl::LogicClock::tickcount());
+    EXPECT_EQ(0x100000000ull, zutl::LogicClock::milliseconds());
+    frozen.advance(5);
+    EXPECT_EQ(5u, zutl::LogicClock::tickcount());
+    EXPECT_EQ(0x100000005ull, zutl::LogicClock::milliseconds());
+
+    frozen.setMilliseconds(0x300000007ull);
+    EXPECT_EQ(7u, zutl::LogicClock::tickcount());
+    EXPECT_EQ(0x300000007ull, zutl::LogicClock::milliseconds());
+    frozen.setTick(9);
+    EXPECT_EQ(9u, zutl::LogicClock::milliseconds());
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandTestUtil.h"
 #include "ConnectionCmd.h"
 #include "FrameRequest.h"
 #include "ScoparaCmd.h"
@@ -18,30 +19,9 @@
 
 namespace {
 
-std::string thrownBy(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const zutl::Exception& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
-
-bool endsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// A received command: written by one side and read by the other.
-zusl::Command received(const zusl::Command& sent)
-{
-    std::vector<uint8_t> b(sent.getBinLength());
-    sent.toBin(b.data());
-    zusl::Command c;
-    c.fromBin(b.data(), static_cast<uint32_t>(b.size()));
-    return c;
-}
+using cmdtest::endsWith;
+using cmdtest::received;
+using cmdtest::thrownBy;
 
 TEST(ScoparaCmdTest, ConstructorAcceptsOnlyScoparaAndDvc)
 {

@@ -1,0 +1,459 @@
+#include "CameraInterface.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <exception>
+#include <set>
+
+#include "Heartbeat.h"
+#include "zusl_NetIOStream.h"
+#include "zusl_Ping.h"
+#include "zusl_TypeIds.h"
+#include "zutl_LogicClock.h"
+#include "zutl_TimeStamp.h"
+
+namespace {
+
+const int32_t kUnsupported = -4;
+const uint32_t kCarriedFlags = 0xFF00;
+const int64_t kThreadStopMs = 15000;
+
+typedef std::vector<zutl::SmartPtr<zusl::IOStream>> StreamList;
+
+// Whether reading the stream's next record cannot block: a whole record has
+// arrived or the stream has failed (its next read then answers at once).
+bool recordReady(const zusl::IOStream& stream)
+{
+    const zusl::NetIOStream* net = dynamic_cast<const zusl::NetIOStream*>(&stream);
+    if (net != nullptr)
+        return net->hasFailed() || net->getSocket() < 0 || net->hasWholeRecord();
+    return !stream.isEmpty();
+}
+
+const std::set<zutl::String>& names(const zusl::Set<zutl::String>& set) { return set; }
+
+}  // namespace
+
+CameraInterface::Listener::Listener(const zutl::SmartPtr<zusl::IOStream>& s)
+    : stream(s),
+      nextDue(0),
+      period(33),
+      fps(30),
+      tracks(false),
+      active(false),
+      sendParams(false),
+      pendingFlags(0)
+{
+}
+
+void CameraInterface::Listener::setRate(uint16_t framesPerSecond)
+{
+    fps = framesPerSecond;
+    if (framesPerSecond == 0)
+        period = zutl::ElapsedTime(1);
+    else if (framesPerSecond > 1000)
+        period = zutl::ElapsedTime(0);
+    else
+        period = zutl::ElapsedTime(1000 / framesPerSecond);
+    nextDue = zutl::ElapsedTime(0);
+}
+
+CameraInterface::CameraInterface(zutl::Logger* logger, uint32_t pollIntervalMs)
+    : mHeartbeatCountdown(0u), mVideoLoss(true, false), mPollInterval(pollIntervalMs), mCycles(0), mFrameLockMisses(0)
+{
+    mLogger = logger;
+}
+
+CameraInterface::~CameraInterface()
+{
+    stopStreamServers();
+    clearStreamServers();
+    StreamList streams;
+    {
+        zust::VaultSafePointer<ListenerList> list = mListeners.getWritePtr(LOCK_MS);
+        if (list) {
+            for (const Listener& listener : *list)
+                streams.push_back(listener.stream);
+            list->clear();
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(mRetiredLock);
+        streams.insert(streams.end(), mRetired.begin(), mRetired.end());
+        mRetired.clear();
+    }
+    closeStreams(streams);
+}
+
+// ------------------------------------------------------------ stream servers
+
+int32_t CameraInterface::addStreamServer(zusl::StreamServer* server, bool start)
+{
+    if (server == nullptr)
+        return -1;
+    zust::VaultSafePointer<ServerList> servers = mStreamServers.getWritePtr(LOCK_MS);
+    if (!servers) {
+        delete server;
+        return -1;
+    }
+    server->setStreamListener(this);
+    if (start)
+        server->listen();
+    servers->push_back(zutl::SmartPtr<zusl::StreamServer>(server));
+    return static_cast<int32_t>(servers->size()) - 1;
+}
+
+bool CameraInterface::deleteStreamServer(int32_t index)
+{
+    if (index < 0)
+        return false;
+    zust::VaultSafePointer<ServerList> servers = mStreamServers.getWritePtr(LOCK_MS);
+    if (!servers || static_cast<size_t>(index) >= servers->size())
+        return false;
+    servers->erase(servers->begin() + index);
+    return true;
+}
+
+bool CameraInterface::clearStreamServers()
+{
+    zust::VaultSafePointer<ServerList> servers = mStreamServers.getWritePtr(LOCK_MS);
+    if (!servers)
+        return false;
+    servers->clear();
+    return true;
+}
+
+bool CameraInterface::startStreamServers()
+{
+    zust::VaultSafePointer<ServerList> servers = mStreamServers.getWritePtr(LOCK_MS);
+    if (!servers)
+        return false;
+    for (zutl::SmartPtr<zusl::StreamServer>& server : *servers)
+        server->listen();
+    return start();
+}
+
+bool CameraInterface::stopStreamServers()
+{
+    zust::VaultSafePointer<ServerList> servers = mStreamServers.getWritePtr(LOCK_MS);
+    if (!servers)
+        return false;
+    for (zutl::SmartPtr<zusl::StreamServer>& server : *servers)
+        server->stopListening();
+    return stop(zutl::ElapsedTime(kThreadStopMs));
+}
+
+// ------------------------------------------------------------ client records
+
+bool CameraInterface::addStream(zutl::SmartPtr<zusl::IOStream>& stream)
+{
+    if (stream.isNull())
+        return false;
+    zust::VaultSafePointer<ListenerList> list = mListeners.getWritePtr(LOCK_MS);
+    if (!list)
+        return false;
+    // A connection that cannot take its greeting is not listed; the server
+    // then drops its share.
+    try {
+        *stream << Heartbeat(zutl::TimeStamp::systemTime());
+        stream->flush();
+    } catch (const std::exception& e) {
+        log(zutl::LOG_ERR, zutl::String::fromFormat("Greeting client: %s", e.what()));
+        return false;
+    } catch (...) {
+        log(zutl::LOG_ERR, "Unknown error while greeting client");
+        return false;
+    }
+    list->push_back(Listener(stream));
+    // Ascending stream identity; a stream listed before keeps its record.
+    std::stable_sort(list->begin(), list->end(), [](const Listener& a, const Listener& b) {
+        return a.stream.get() < b.stream.get();
+    });
+    list->erase(std::unique(list->begin(), list->end(),
+                            [](const Listener& a, const Listener& b) { return a.stream.get() == b.stream.get(); }),
+                list->end());
+    return true;
+}
+
+bool CameraInterface::clearListeners()
+{
+    StreamList streams;
+    {
+        zust::VaultSafePointer<ListenerList> list = mListeners.getWritePtr(LOCK_MS);
+        if (!list)
+            return false;
+        for (const Listener& listener : *list)
+            streams.push_back(listener.stream);
+        list->clear();
+    }
+    streams.clear();  // closed here, outside the lock
+    return true;
+}
+
+size_t CameraInterface::getListenerCount()
+{
+    zust::VaultSafePointer<ListenerList> list = mListeners.getWritePtr(LOCK_MS);
+    return list ? list->size() : 0;
+}
+
+void CameraInterface::retireStream(const zutl::SmartPtr<zusl::IOStream>& stream)
+{
+    std::lock_guard<std::mutex> guard(mRetiredLock);
+    mRetired.push_back(stream);
+}
+
+void CameraInterface::releaseRetired()
+{
+    StreamList retired;
+    {
+        std::lock_guard<std::mutex> guard(mRetiredLock);
+        if (mRetired.empty())
+            return;
+        retired.swap(mRetired);
+    }
+    retired.clear();
+}
+
+void CameraInterface::closeStreams(StreamList& streams)
+{
+    for (zutl::SmartPtr<zusl::IOStream>& stream : streams) {
+        zusl::NetIOStream* net = dynamic_cast<zusl::NetIOStream*>(stream.get());
+        const int socket = net != nullptr ? net->getSocket() : -1;
+        if (socket >= 0)
+            ::shutdown(socket, SHUT_RDWR);
+    }
+    streams.clear();
+}
+
+// ------------------------------------------------------------ service thread
+
+void CameraInterface::process()
+{
+    for (;;) {
+        if (mStopRequest.wait(mPollInterval))
+            return;
+        readListeners();
+        if (mHeartbeatCountdown.getPeriod() != zutl::Countdown::NEVER && mHeartbeatCountdown.isExpired()) {
+            sendHeartbeats();
+            mHeartbeatCountdown.restart(mVideoLoss.wait(0) ? VIDEO_LOSS_HEARTBEAT_MS : HEARTBEAT_MS);
+        }
+        releaseRetired();
+        mCycles.fetch_add(1);
+    }
+}
+
+void CameraInterface::readListeners()
+{
+    zust::VaultSafePointer<ListenerList> list = mListeners.getWritePtr(LOCK_MS);
+    if (!list || list->empty())
+        return;
+    zusl::Set<zutl::String> wanted;
+    for (auto it = list->begin(); it != list->end();) {
+        bool keep = false;
+        try {
+            keep = readFromStream(*it->stream);
+        } catch (const std::exception& e) {
+            log(zutl::LOG_ERR, zutl::String::fromFormat("Reading from client: %s", e.what()));
+        } catch (...) {
+            log(zutl::LOG_ERR, "Unknown error while reading from client");
+        }
+        if (!keep) {
+            retireStream(it->stream);
+            it = list->erase(it);
+            continue;
+        }
+        if (it->active)
+            wanted.insert(it->imageTypes.begin(), it->imageTypes.end());
+        ++it;
+    }
+    mRequestedImages.assign(wanted, LOCK_MS);
+}
+
+bool CameraInterface::readFromStream(zusl::IOStream& stream)
+{
+    try {
+        if (!recordReady(stream))
+            return true;
+        if (stream.isEOF())
+            return false;
+        if (stream.isEmpty())
+            return true;
+        switch (stream.getNextType()) {
+            case zusl::TypeIds::Command: {
+                zusl::Command command;
+                stream >> command;
+                zusl::Result result;
+                const bool handled = handleCommand(command, &stream, result);
+                result.setCommand(command);
+                if (!handled) {
+                    result.mMessage = "Unsupported command.";
+                    result.mCode = zutl::Integer(kUnsupported);
+                }
+                stream << result;
+                return true;
+            }
+            case zusl::TypeIds::Ping: {
+                zusl::Ping ping;
+                stream >> ping;
+                stream << Heartbeat(zutl::TimeStamp::systemTime());
+                return true;
+            }
+            case zusl::TypeIds::EndOfFile:
+                return false;
+            default:
+                stream.skip();
+                return true;
+        }
+    } catch (const std::exception& e) {
+        log(zutl::LOG_ERR, zutl::String::fromFormat("Reading from stream: %s", e.what()));
+    } catch (...) {
+        log(zutl::LOG_ERR, "Unknown error while reading from stream");
+    }
+    return false;
+}
+
+void CameraInterface::sendHeartbeats()
+{
+    Heartbeat heartbeat(zutl::TimeStamp::systemTime());
+    heartbeat.setAttribute("video-loss", mVideoLoss.wait(0) ? "true" : "false");
+    VideoPosition position;
+    if (mVideoPosition.copy(position, 0)) {
+        heartbeat.setAttribute("video-position", position.position.toHumanString(false));
+        heartbeat.setAttribute("video-finished", position.finished ? "true" : "false");
+    }
+    zust::VaultSafePointer<ListenerList> list = mListeners.getWritePtr(LOCK_MS);
+    if (!list)
+        return;
+    for (auto it = list->begin(); it != list->end();) {
+        try {
+            *it->stream << heartbeat;
+            it->stream->flush();
+            ++it;
+        } catch (...) {
+            log(zutl::LOG_ERR, "Unknown error while sending heartbeats to client");
+            retireStream(it->stream);
+            it = list->erase(it);
+        }
+    }
+}
+
+// ------------------------------------------------------------ frame side
+
+void CameraInterface::updateFrameListeners(Frame& frame)
+{
+    zust::VaultSafePointer<ListenerList> list = mListeners.getWritePtr(FRAME_LOCK_MS);
+    if (!list) {
+        mFrameLockMisses.fetch_add(1);
+        return;
+    }
+    if (list->empty())
+        return;
+    const int64_t now = static_cast<int64_t>(zutl::LogicClock::milliseconds());
+    const uint32_t ownFlags = frame.mFlags;
+    for (auto it = list->begin(); it != list->end();) {
+        Listener& listener = *it;
+        if (!listener.active) {
+            ++it;
+            continue;
+        }
+        if (listener.nextDue.mMilliseconds > now) {
+            listener.pendingFlags |= ownFlags;
+            ++it;
+            continue;
+        }
+        bool failed = false;
+        try {
+            // Equal selections are common: skip the copy (and its nodes).
+            if (names(frame.mImageNames) != names(listener.imageTypes))
+                frame.mImageNames = listener.imageTypes;
+            frame.mFlags = ownFlags | (listener.pendingFlags & kCarriedFlags);
+            frame.mSendObjects = listener.tracks;
+            listener.pendingFlags = 0;
+            *listener.stream << frame;
+        } catch (const std::exception& e) {
+            failed = true;
+            log(zutl::LOG_ERR, zutl::String::fromFormat("Sending frame to client: %s", e.what()));
+        } catch (...) {
+            failed = true;
+            log(zutl::LOG_ERR, "Unknown error while sending frame to client");
+        }
+        // The carried bits were this client's alone.
+        frame.mFlags = ownFlags;
+        const int64_t due = listener.nextDue.mMilliseconds;
+        const int64_t period = listener.period.mMilliseconds;
+        if (now == 0 || due == 0 || now > due + period)
+            listener.nextDue = zutl::ElapsedTime(now + period);
+        else
+            listener.nextDue = zutl::ElapsedTime(due + period);
+        if (failed) {
+            retireStream(listener.stream);
+            it = list->erase(it);
+            continue;
+        }
+        ++it;
+    }
+}
+
+bool CameraInterface::getRequestedImages(zusl::Set<zutl::String>& images, zuvl::Resolution& resolution)
+{
+    zust::VaultSafePointer<ListenerList> list = mListeners.getWritePtr(FRAME_LOCK_MS);
+    if (!list) {
+        mFrameLockMisses.fetch_add(1);
+        return false;
+    }
+    if (list->empty())
+        return false;
+    resolution = zuvl::Resolution(-1, -1);
+    for (const Listener& listener : *list) {
+        if (listener.active)
+            resolution = resolution.getMax(listener.resolution);
+    }
+    const zust::Mutex& mutex = mRequestedImages.getMutex();
+    if (!mutex.lockExclusive(LOCK_MS))
+        return false;
+    if (names(images) != names(mRequestedImages.getValue()))
+        images = mRequestedImages.getValue();
+    mutex.unlock();
+    return true;
+}
+
+void CameraInterface::updateParamsListeners(const CameraParams& params)
+{
+    zust::VaultSafePointer<ListenerList> list = mListeners.getWritePtr(FRAME_LOCK_MS);
+    if (!list)
+        return;
+    for (auto it = list->begin(); it != list->end();) {
+        if (!it->sendParams) {
+            ++it;
+            continue;
+        }
+        try {
+            *it->stream << params;
+            ++it;
+            continue;
+        } catch (const std::exception& e) {
+            log(zutl::LOG_ERR, zutl::String::fromFormat("Sending parameters to client: %s", e.what()));
+        } catch (...) {
+            log(zutl::LOG_ERR, "Unknown error while sending parameters to client");
+        }
+        retireStream(it->stream);
+        it = list->erase(it);
+    }
+}
+
+void CameraInterface::setVideoLoss(bool lost)
+{
+    if (lost)
+        mVideoLoss.signal();
+    else
+        mVideoLoss.reset();
+}
+
+void CameraInterface::setVideoPosition(const zutl::ElapsedTime& position, bool finished)
+{
+    VideoPosition value;
+    value.position = position;
+    value.finished = finished;
+    mVideoPosition.assign(value, LOCK_MS);
+}

@@ -1,0 +1,172 @@
+// CameraInterface: the abstract base of a program's client service. It owns
+// the stream servers that accept connections, keeps one Listener record per
+// connected client, and runs a service thread of its own that, once per poll
+// interval, reads at most one record of each client (commands go to the
+// subclass's handleCommand, pings get a heartbeat), sends every client a
+// heartbeat every 15 s (every second while video loss is signalled; the
+// countdown reads zutl::LogicClock, so tests drive it), and recomputes the
+// union of the image names the active clients want.
+//
+// The frame thread calls getRequestedImages and updateFrameListeners once
+// per processed frame; they wait at most 500 ms for the client list, so a
+// busy service thread delays a frame but never stops it. Frame due times are
+// 64-bit milliseconds of LogicClock::milliseconds(), so pushes go on across
+// the 49.7-day wrap of the 32-bit tick.
+//
+// Threads and locks: mListeners (the client list) is taken by the service
+// thread (15000 ms), the servers' accept threads (addStream, 15000 ms) and
+// the frame thread (500 ms); mRequestedImages always after mListeners, never
+// before. The subclass's handleCommand runs on the service thread with the
+// client list held (the vault lock is recursive, so it may take it again).
+//
+// Streams of removed clients are never closed on the frame thread or under
+// the client-list lock (a close may wait for the peer): they are handed to
+// the service thread, which releases them after the lock. The service thread
+// reads a client's record only once the stream holds a whole one (or has
+// failed), so a trickling or silent peer never blocks it and stop() ends
+// within one poll interval. At stop, every client socket is shut down first
+// and the streams are then released within one overall close bound.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "CameraParams.h"
+#include "Frame.h"
+#include "LogInterface.h"
+#include "zusl_Command.h"
+#include "zusl_IOStream.h"
+#include "zusl_Result.h"
+#include "zusl_Set.h"
+#include "zusl_StreamServer.h"
+#include "zust_Event.h"
+#include "zust_SimpleThread.h"
+#include "zust_VaultSafePtr.h"
+#include "zutl_Countdown.h"
+#include "zutl_ElapsedTime.h"
+#include "zutl_SmartPtr.h"
+#include "zutl_String.h"
+#include "zuvl_Resolution.h"
+
+class CameraInterface : public zust::SimpleThread, public zusl::StreamListener, public LogInterface {
+public:
+    // One connected client.
+    struct Listener {
+        // The connect values: inactive, 30 fps (33 ms), due at once.
+        explicit Listener(const zutl::SmartPtr<zusl::IOStream>& s = zutl::SmartPtr<zusl::IOStream>());
+
+        // Sets fps and the period by the rate rule (1000 / fps ms for 1 to
+        // 1000 fps, 0 above, 1 ms for 0) and makes the next frame due at once.
+        void setRate(uint16_t framesPerSecond);
+
+        zutl::SmartPtr<zusl::IOStream> stream;
+        zutl::ElapsedTime nextDue;  // ms of LogicClock::milliseconds(); 0: at once
+        zutl::ElapsedTime period;
+        uint16_t fps;
+        zusl::Set<zutl::String> imageTypes;
+        bool tracks;
+        bool active;
+        bool sendParams;
+        uint32_t pendingFlags;  // flags of frames not sent to this client
+        zuvl::Resolution resolution;
+    };
+    typedef std::vector<Listener> ListenerList;
+    typedef std::vector<zutl::SmartPtr<zusl::StreamServer>> ServerList;
+    // Heartbeat periods.
+    static constexpr uint32_t HEARTBEAT_MS = 15000;
+    static constexpr uint32_t VIDEO_LOSS_HEARTBEAT_MS = 1000;
+    // Lock budgets: the service and accept side, and the frame side.
+    static constexpr unsigned int LOCK_MS = 15000;
+    static constexpr unsigned int FRAME_LOCK_MS = 500;
+
+    // The thread does not start yet.
+    CameraInterface(zutl::Logger* logger, uint32_t pollIntervalMs);
+    ~CameraInterface() override;
+
+    CameraInterface(const CameraInterface&) = delete;
+    CameraInterface& operator=(const CameraInterface&) = delete;
+
+    // The service thread's body: cycles until the stop request.
+    void process() override;
+
+    // Frame push, on the frame thread: sends the frame to every active client
+    // whose frame is due. The frame's image selection and objects flag are
+    // left as the last due client's; its flags word is restored after each
+    // send, so one client's carried-over flags never reach another.
+    virtual void updateFrameListeners(Frame& frame);
+
+    // Takes an accepted connection: greets it with a heartbeat and lists it
+    // inactive. False (not listed) for a null stream, a lock time-out or a
+    // greeting that could not be queued.
+    bool addStream(zutl::SmartPtr<zusl::IOStream>& stream) override;
+
+    // Answers one received command into result (its identity is filled in
+    // afterwards); false: not supported.
+    virtual bool handleCommand(zusl::Command& command, const zusl::IOStream* stream, zusl::Result& result) = 0;
+
+    // Takes ownership of the server; its index, or -1 (the server deleted)
+    // for a null server or a lock time-out. Starts it when start is set.
+    int32_t addStreamServer(zusl::StreamServer* server, bool start);
+    bool deleteStreamServer(int32_t index);
+    bool clearStreamServers();
+    // Starts every server, then the service thread; what the thread's start
+    // answered (false on a lock time-out).
+    bool startStreamServers();
+    // Stops every server, then the service thread (15 s), then closes every
+    // client stream; what the thread's stop answered (false on a lock
+    // time-out).
+    bool stopStreamServers();
+    bool clearListeners();
+
+    // With any client listed: images becomes the union of the active clients'
+    // names (as of the last service cycle, plus names a handler added) and
+    // resolution the largest they asked for (-1 by -1 when none); false
+    // (outputs untouched) without clients or on a lock time-out.
+    bool getRequestedImages(zusl::Set<zutl::String>& images, zuvl::Resolution& resolution);
+    // Sends the record to every client whose sendParams is set.
+    void updateParamsListeners(const CameraParams& params);
+    void setVideoLoss(bool lost);
+    void setVideoPosition(const zutl::ElapsedTime& position, bool finished);
+
+    // Service cycles completed so far (a cycle reads at most one record of
+    // each client), and the clients listed (0 on a lock time-out).
+    uint32_t getCycles() const { return mCycles.load(); }
+    size_t getListenerCount();
+    // Frame-side calls that gave up on the client-list lock.
+    uint32_t getFrameLockMisses() const { return mFrameLockMisses.load(); }
+
+protected:
+    // The steps of a service cycle.
+    void readListeners();
+    bool readFromStream(zusl::IOStream& stream);
+    void sendHeartbeats();
+
+    // Moves a removed client's stream to the retired list, which the service
+    // thread empties outside the client-list lock.
+    void retireStream(const zutl::SmartPtr<zusl::IOStream>& stream);
+    // Releases the retired streams (service thread, no lock held).
+    void releaseRetired();
+    // Shuts down the sockets of the given streams, so that no close waits on
+    // its peer, then releases them.
+    static void closeStreams(std::vector<zutl::SmartPtr<zusl::IOStream>>& streams);
+
+    zust::Vault<ListenerList> mListeners;
+    zust::Vault<zusl::Set<zutl::String>> mRequestedImages;
+    zust::Vault<ServerList> mStreamServers;
+    zutl::Countdown mHeartbeatCountdown;
+    zust::Event mVideoLoss;
+    struct VideoPosition {
+        zutl::ElapsedTime position;
+        bool finished = false;
+    };
+    zust::Vault<VideoPosition> mVideoPosition;
+    uint32_t mPollInterval;
+
+private:
+    std::mutex mRetiredLock;
+    std::vector<zutl::SmartPtr<zusl::IOStream>> mRetired;
+    std::atomic<uint32_t> mCycles;
+    std::atomic<uint32_t> mFrameLockMisses;
+};

@@ -1,0 +1,346 @@
+// The client service: the rate rule, the frame-push due grid (also across
+// the wrap of the 32-bit tick), carried-over event flags, the image and
+// resolution query, and a scripted loopback conversation with heartbeats
+// driven by the test clock and "one record per cycle" read from the
+// service's cycle counter.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "CameraInterfaceTestUtil.h"
+#include "Frame.h"
+#include "Heartbeat.h"
+#include "zu_memory_logger.h"
+#include "zusl_Command.h"
+#include "zusl_EndOfFile.h"
+#include "zusl_MemIOStream.h"
+#include "zusl_Ping.h"
+#include "zusl_Result.h"
+#include "zusl_TypeIds.h"
+#include "zutl_LogicClock.h"
+
+using camtest::Client;
+using camtest::TestInterface;
+using camtest::eventually;
+
+namespace {
+
+typedef CameraInterface::Listener Listener;
+
+zutl::SmartPtr<zusl::IOStream> memoryStream() { return zutl::SmartPtr<zusl::IOStream>(new zusl::MemIOStream()); }
+
+Listener activeRecord(const zutl::SmartPtr<zusl::IOStream>& stream, uint16_t fps)
+{
+    Listener l(stream);
+    l.active = true;
+    l.setRate(fps);
+    return l;
+}
+
+// The frames a memory stream received, by their flags words.
+std::vector<uint32_t> framesIn(zusl::IOStream& stream)
+{
+    std::vector<uint32_t> flags;
+    while (!stream.isEmpty()) {
+        Frame f;
+        stream >> f;
+        flags.push_back(f.mFlags);
+    }
+    return flags;
+}
+
+TEST(CameraInterfaceRate, PeriodFollowsTheRequestedRate)
+{
+    struct Case {
+        uint16_t fps;
+        int64_t period;
+    };
+    const Case cases[] = {{30, 33}, {7, 142}, {1, 1000}, {5, 200}, {1000, 1}, {1001, 0}, {2000, 0}, {0, 1}};
+    for (const Case& c : cases) {
+        Listener l;
+        l.nextDue = zutl::ElapsedTime(12345);
+        l.setRate(c.fps);
+        EXPECT_EQ(c.fps, l.fps);
+        EXPECT_EQ(c.period, l.period.mMilliseconds) << c.fps;
+        EXPECT_EQ(0, l.nextDue.mMilliseconds) << c.fps;
+    }
+    const Listener connected;
+    EXPECT_EQ(30, connected.fps);
+    EXPECT_EQ(33, connected.period.mMilliseconds);
+    EXPECT_FALSE(connected.active);
+}
+
+// Frames every 100 ms from tick 1000 to a client at 5 fps (period 200).
+TEST(CameraInterfacePush, FramesFollowTheDueGridAndAFallenBehindClientStartsANewOne)
+{
+    struct Case {
+        const char* name;
+        uint32_t start;  // the clock's tick at the first frame
+        std::vector<uint32_t> frameTimes;  // offsets from start
+        std::vector<uint32_t> sentAt;
+        int64_t nextDue;  // offset
+    };
+    const Case cases[] = {
+        {"steady", 1000, {0, 100, 200, 300, 400}, {0, 200, 400}, 600},
+        // Nothing between 1400 and 1750: 1750 is within a period of 1600.
+        {"short gap", 1000, {0, 100, 200, 300, 400, 750}, {0, 200, 400, 750}, 800},
+        // The next frame after 1400 at 1900: more than a period late.
+        {"long gap", 1000, {0, 100, 200, 300, 400, 900}, {0, 200, 400, 900}, 1100},
+        // The same grid across the wrap of the 32-bit tick.
+        {"across the wrap", 0xFFFFFF00u, {0, 100, 200, 300, 400, 500, 600}, {0, 200, 400, 600}, 800},
+    };
+    for (const Case& c : cases) {
+        zutl::ManualLogicClock clock(c.start, 0);
+        TestInterface iface;
+        zutl::SmartPtr<zusl::IOStream> stream = memoryStream();
+        iface.addRecord(activeRecord(stream, 5));
+        std::vector<uint32_t> sent;
+        for (uint32_t i = 0; i < c.frameTimes.size(); ++i) {
+            clock.setMilliseconds(static_cast<uint64_t>(c.start) + c.frameTimes[i]);
+            Frame frame;
+            frame.mFlags = i;  // marks the frame in the low byte
+            iface.updateFrameListeners(frame);
+        }
+        for (uint32_t flags : framesIn(*stream))
+            sent.push_back(c.frameTimes[flags]);
+        EXPECT_EQ(c.sentAt, sent) << c.name;
+        EXPECT_EQ(static_cast<int64_t>(c.start) + c.nextDue, iface.record(0).nextDue.mMilliseconds) << c.name;
+    }
+}
+
+TEST(CameraInterfacePush, EveryFrameGoesOutAtRateZeroAndAboveAThousand)
+{
+    for (uint16_t fps : {uint16_t(0), uint16_t(2000)}) {
+        zutl::ManualLogicClock clock(5000, 0);
+        TestInterface iface;
+        zutl::SmartPtr<zusl::IOStream> stream = memoryStream();
+        iface.addRecord(activeRecord(stream, fps));
+        for (int i = 0; i < 5; ++i) {
+            Frame frame;
+            iface.updateFrameListeners(frame);
+            clock.advance(1);
+        }
+        EXPECT_EQ(5u, framesIn(*stream).size()) << fps;
+    }
+}
+
+// Bits 8 to 15 of the frames a client missed reach the next frame it gets,
+// and never another client's frame.
+TEST(CameraInterfacePush, CarriedFlagsReachOnlyTheClientThatMissedThem)
+{
+    zutl::ManualLogicClock clock(1000, 0);
+    TestInterface iface;
+    zutl::SmartPtr<zusl::IOStream> slow = memoryStream();
+    zutl::SmartPtr<zusl::IOStream> fast = memoryStream();
+    Listener slowRecord = activeRecord(slow, 5);  // 200 ms
+    Listener fastRecord = activeRecord(fast, 0);  // every frame
+    // Order in the list decides which client the frame reaches first.
+    if (slow.get() < fast.get()) {
+        iface.addRecord(slowRecord);
+        iface.addRecord(fastRecord);
+    } else {
+        iface.addRecord(fastRecord);
+        iface.addRecord(slowRecord);
+    }
+    const uint32_t frameFlags[] = {0x0001, 0x0100, 0x0203, 0x0000};
+    for (uint32_t flags : frameFlags) {
+        Frame frame;
+        frame.mFlags = flags;
+        iface.updateFrameListeners(frame);
+        EXPECT_EQ(flags, frame.mFlags) << "the frame keeps its own flags";
+        clock.advance(100);
+    }
+    // slow gets the frames at 1000 and 1200; the second also carries the
+    // 0x0100 of the frame at 1100 it missed. fast gets every frame as it was.
+    EXPECT_EQ((std::vector<uint32_t>{0x0001, 0x0203 | 0x0100}), framesIn(*slow));
+    EXPECT_EQ((std::vector<uint32_t>{0x0001, 0x0100, 0x0203, 0x0000}), framesIn(*fast));
+}
+
+TEST(CameraInterfacePush, ImageSelectionAndObjectsFlagAreTheDueClients)
+{
+    zutl::ManualLogicClock clock(1000, 0);
+    TestInterface iface;
+    zutl::SmartPtr<zusl::IOStream> stream = memoryStream();
+    Listener l = activeRecord(stream, 0);
+    l.imageTypes.insert("Processed Image");
+    l.tracks = true;
+    iface.addRecord(l);
+    iface.addRecord(Listener(memoryStream()));  // inactive: passed over
+    Frame frame;
+    iface.updateFrameListeners(frame);
+    EXPECT_EQ(1u, frame.mImageNames.size());
+    EXPECT_EQ(1u, frame.mImageNames.count("Processed Image"));
+    EXPECT_TRUE(frame.mSendObjects);
+    EXPECT_EQ(1u, framesIn(*stream).size());
+}
+
+TEST(CameraInterfaceQuery, RequestedImagesNeedAClientAndReportTheLargestResolution)
+{
+    TestInterface iface;
+    zusl::Set<zutl::String> images;
+    images.insert("Native Image");
+    zuvl::Resolution resolution(7, 7);
+    EXPECT_FALSE(iface.getRequestedImages(images, resolution));
+    EXPECT_EQ(1u, images.count("Native Image"));
+    EXPECT_EQ(7, resolution.getWidth());
+
+    iface.addRecord(Listener(memoryStream()));  // inactive only
+    EXPECT_TRUE(iface.getRequestedImages(images, resolution));
+    EXPECT_EQ(-1, resolution.getWidth());
+    EXPECT_EQ(-1, resolution.getHeight());
+    EXPECT_TRUE(images.empty());  // no service cycle has added names yet
+
+    Listener wide = activeRecord(memoryStream(), 5);
+    wide.resolution = zuvl::Resolution(640, 120);
+    Listener tall = activeRecord(memoryStream(), 5);
+    tall.resolution = zuvl::Resolution(320, 240);
+    wide.imageTypes.insert("Background Image");
+    iface.addRecord(wide);
+    iface.addRecord(tall);
+    iface.readListeners();  // recomputes the union from the active clients
+    EXPECT_TRUE(iface.getRequestedImages(images, resolution));
+    EXPECT_EQ(640, resolution.getWidth());
+    EXPECT_EQ(240, resolution.getHeight());
+    EXPECT_EQ(1u, images.size());
+    EXPECT_EQ(1u, images.count("Background Image"));
+}
+
+TEST(CameraInterfaceClients, AStreamOfferedTwiceIsGreetedTwiceAndListedOnce)
+{
+    TestInterface iface;
+    zutl::SmartPtr<zusl::IOStream> stream = memoryStream();
+    ASSERT_TRUE(iface.addStream(stream));
+    {
+        zust::VaultSafePointer<CameraInterface::ListenerList> list = iface.listeners().getWritePtr(1000);
+        (*list)[0].active = true;
+    }
+    ASSERT_TRUE(iface.addStream(stream));
+    EXPECT_EQ(1u, iface.getListenerCount());
+    EXPECT_TRUE(iface.record(0).active) << "the old record stays";
+    zutl::SmartPtr<zusl::IOStream> none;
+    EXPECT_FALSE(iface.addStream(none));
+    int greetings = 0;
+    while (!stream->isEmpty()) {
+        Heartbeat hb;
+        *stream >> hb;
+        EXPECT_TRUE(hb.getAttribute("video-loss").empty());
+        ++greetings;
+    }
+    EXPECT_EQ(2, greetings);
+}
+
+TEST(CameraInterfaceServers, IndexesAndRefusals)
+{
+    TestInterface iface;
+    EXPECT_EQ(-1, iface.addStreamServer(nullptr, false));
+    EXPECT_EQ(0, iface.addStreamServer(new zusl::NetStreamServer(0, 0xFFFFFFFFu, 50, 10), false));
+    EXPECT_EQ(1, iface.addStreamServer(new zusl::NetStreamServer(0, 0xFFFFFFFFu, 50, 10), false));
+    EXPECT_FALSE(iface.deleteStreamServer(-1));
+    EXPECT_FALSE(iface.deleteStreamServer(2));
+    EXPECT_TRUE(iface.deleteStreamServer(0));
+    EXPECT_FALSE(iface.deleteStreamServer(1));
+    EXPECT_TRUE(iface.clearStreamServers());
+    // Stopping a service that never ran answers the thread's stop.
+    EXPECT_TRUE(iface.stopStreamServers());
+
+    iface.addRecord(Listener(memoryStream()));
+    EXPECT_TRUE(iface.clearListeners());
+    EXPECT_EQ(0u, iface.getListenerCount());
+}
+
+// The scripted conversation of one client over loopback.
+TEST(CameraInterfaceConversation, ScriptedLoopbackConversation)
+{
+    zutl::ManualLogicClock clock(1000, 1700000000000LL);
+    zutest::MemoryLogger logger;
+    TestInterface iface(&logger);
+    const uint16_t port = iface.listen();
+    ASSERT_NE(0, port);
+
+    Client client(port);
+    Heartbeat greeting;
+    ASSERT_TRUE(client.readAs(greeting));
+    EXPECT_TRUE(greeting.getAttribute("video-loss").empty());
+    ASSERT_TRUE(eventually([&] { return iface.getListenerCount() == 1; }));
+
+    // The first cycle sends the first periodic heartbeat.
+    ASSERT_TRUE(iface.startStreamServers());
+    Heartbeat periodic;
+    ASSERT_TRUE(client.readAs(periodic));
+    EXPECT_EQ("false", std::string(periodic.getAttribute("video-loss")));
+
+    // A ping is answered by one heartbeat without attributes.
+    client.mStream << zusl::Ping();
+    Heartbeat pong;
+    ASSERT_TRUE(client.readAs(pong));
+    EXPECT_TRUE(pong.getAttribute("video-loss").empty());
+
+    // An unknown family.
+    zusl::Command ptz("dvc://camera", 2005, 3);
+    client.mStream << ptz;
+    zusl::Result refused;
+    ASSERT_TRUE(client.readAs(refused));
+    EXPECT_EQ(-4, refused.mCode.getValue());
+    EXPECT_EQ("Unsupported command.", std::string(refused.mMessage));
+    EXPECT_TRUE(refused.mCommandID == ptz.mUUID);
+
+    // Three commands sent at once: three answers in order, one per cycle.
+    const zutl::url camera("scopara://m1.localsite/cam1");
+    const TrackerCmd sent[] = {TrackerCmd::queryImages(camera), TrackerCmd::lock(camera), TrackerCmd::unlock(camera)};
+    const size_t before = iface.handledCycles().size();
+    for (const TrackerCmd& c : sent)
+        client.mStream << c;
+    for (const TrackerCmd& c : sent) {
+        zusl::Result r;
+        ASSERT_TRUE(client.readAs(r));
+        EXPECT_TRUE(r.mCommandID == c.mUUID);
+        EXPECT_EQ(c.getCommandString(), r.mMessage);
+    }
+    const std::vector<uint32_t> cycles = iface.handledCycles();
+    ASSERT_EQ(before + 3, cycles.size());
+    EXPECT_LT(cycles[before], cycles[before + 1]);
+    EXPECT_LT(cycles[before + 1], cycles[before + 2]);
+
+    // Periodic heartbeats on the test clock: 15 s, then every second while
+    // video loss is signalled (from the heartbeat after the change).
+    iface.setVideoPosition(zutl::ElapsedTime(5000), true);
+    iface.setVideoLoss(true);
+    clock.advance(15000);
+    Heartbeat lost;
+    ASSERT_TRUE(client.readAs(lost));
+    EXPECT_EQ("true", std::string(lost.getAttribute("video-loss")));
+    EXPECT_EQ("true", std::string(lost.getAttribute("video-finished")));
+    EXPECT_FALSE(lost.getAttribute("video-position").empty());
+    clock.advance(999);
+    EXPECT_EQ(0, client.next(300)) << "nothing before the second is up";
+    clock.advance(1);
+    Heartbeat again;
+    ASSERT_TRUE(client.readAs(again));
+    iface.setVideoLoss(false);
+    clock.advance(1000);
+    Heartbeat cleared;
+    ASSERT_TRUE(client.readAs(cleared));
+    EXPECT_EQ("false", std::string(cleared.getAttribute("video-loss")));
+    clock.advance(14999);
+    EXPECT_EQ(0, client.next(300)) << "back to 15 s";
+
+    // The client ends the conversation: the server answers with its own
+    // end of file and drops the record, without an error line.
+    client.mStream << zusl::EndOfFile();
+    EXPECT_EQ(zusl::TypeIds::EndOfFile, client.next());
+    EXPECT_TRUE(eventually([&] { return iface.getListenerCount() == 0; }));
+    EXPECT_EQ(0u, logger.count("ERR"));
+
+    // An abrupt close: the stream's failure, logged once.
+    const int raw = zutest::connectLoopback(port);
+    ASSERT_GE(raw, 0);
+    ASSERT_TRUE(eventually([&] { return iface.getListenerCount() == 1; }));
+    zutest::resetClose(raw);
+    EXPECT_TRUE(eventually([&] { return iface.getListenerCount() == 0; }));
+    EXPECT_TRUE(eventually([&] { return logger.count("ERR  Reading from stream: ") == 1; }));
+}
+
+}  // namespace
