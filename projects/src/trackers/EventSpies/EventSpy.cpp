@@ -145,6 +145,25 @@ bool EventSpy::fromXML(const char* xml)
     return true;
 }
 
+std::string EventSpy::baseElementWithin(const char* tag) const
+{
+    if (!tag)
+        return std::string();
+    return std::string("<") + tag + ">" + EventSpy::toXML("EventSpy") + "</" + tag + ">";
+}
+
+bool EventSpy::readBaseElements(const char* xml)
+{
+    zuxml::DomIterator root = zuxml::DomIterator::parse(zutl::String(xml ? xml : ""));
+    if (root.atEnd() || !root.hasChildren())
+        return false;
+    for (zuxml::DomIterator child = root.childrenBegin(); !child.atEnd(); child.nextSibling()) {
+        if (child.getName() == "EventSpy" && !EventSpy::fromXML(child.toXML().c_str()))
+            return false;
+    }
+    return true;
+}
+
 bool EventSpy::internalSerialize(zusl::MemIOStream& stream) const
 {
     try {

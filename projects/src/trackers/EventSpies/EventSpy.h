@@ -141,6 +141,13 @@ public:
 protected:
     typedef zust::VaultSafePointer<EventCache> CachePtr;
 
+    // For rules whose XML is the base element alone inside their own tag:
+    // "<tag>" + the base element + "</tag>"; a null tag gives the empty text.
+    std::string baseElementWithin(const char* tag) const;
+    // Their reader: every child named "EventSpy" goes to the base's reader;
+    // false for a document without children or a refused child.
+    bool readBaseElements(const char* xml);
+
     // The next id of the process-wide counter.
     static uint32_t nextUID();
 

@@ -1,15 +1,20 @@
 #include "EventSpyFactory.h"
 
 #include <cassert>
+#include <memory>
 
 #include "Activity.h"
 #include "AssetRemovedSpy.h"
+#include "CrowdDensity.h"
 #include "Direction.h"
 #include "EnterExit.h"
+#include "ExternalEventSpy.h"
 #include "Idle.h"
 #include "ObjectSpy.h"
+#include "OpticalFlowSpy.h"
 #include "Perimeter.h"
 #include "ProfileSpy.h"
+#include "Speed.h"
 #include "TripbeamSpy.h"
 #include "zusl_TypeIds.h"
 #include "zutl_Exception.h"
@@ -45,6 +50,12 @@ const SpyName kSpyNames[] = {
 zuml::Polygon2D<float> centralSquare()
 {
     return zuml::Polygon2D<float>(zuml::BoundingBox<float>(0.25f, 0.25f, 0.5f, 0.5f));
+}
+
+// The presets' lines: from (x, 0.25) to (x, 0.75).
+zuml::LineSegment2D<float> verticalLine(float x)
+{
+    return zuml::LineSegment2D<float>(zuml::Point2D<float>(x, 0.25f), zuml::Point2D<float>(x, 0.75f));
 }
 
 }  // namespace
@@ -208,6 +219,14 @@ EventSpy* EventSpyFactory::newEventSpy(unsigned short typeId)
         return new ObjectSpy();
     case zusl::TypeIds::ProfileSpy:
         return new ProfileSpy();
+    case zusl::TypeIds::OpticalFlowSpy:
+        return new OpticalFlowSpy();
+    case zusl::TypeIds::CrowdDensitySpy:
+        return new CrowdDensity();
+    case zusl::TypeIds::SpeedSpy:
+        return new Speed();
+    case zusl::TypeIds::ExternalEventSpy:
+        return new ExternalEventSpy();
     default:
         return nullptr;
     }
@@ -224,11 +243,16 @@ EventSpy* EventSpyFactory::defaultEventSpy(unsigned short typeId)
         return perimeter;
     }
     case zusl::TypeIds::TripbeamSpy:
-        return new TripbeamSpy(
-            "", "", zuml::LineSegment2D<float>(zuml::Point2D<float>(0.5f, 0.25f), zuml::Point2D<float>(0.5f, 0.75f)),
-            100);
+        return new TripbeamSpy("", "", verticalLine(0.5f), 100);
     case zusl::TypeIds::ActivitySpy:
         return new Activity("", "", Activity::NewObject, 0, 50);
+    case zusl::TypeIds::CrowdDensitySpy: {
+        CrowdDensity* crowd = new CrowdDensity();
+        crowd->mCrowdRegions.push_back(centralSquare());
+        return crowd;
+    }
+    case zusl::TypeIds::SpeedSpy:
+        return new Speed("", "", verticalLine(0.25f), verticalLine(0.75f), 55, Speed::English, 100);
     case zusl::TypeIds::AssetRemovedSpy: {
         AssetRemovedSpy* removed = new AssetRemovedSpy();
         removed->mDetector.mRegion = centralSquare();
@@ -251,15 +275,16 @@ EventSpy* EventSpyFactory::defaultEventSpy(unsigned short typeId)
 
 zusl::StringMap<zutl::String> EventSpyFactory::getAllEventSpies()
 {
+    // Every registered rule type by its own name (the alias is no type of
+    // its own), but the external input, which the detection stage refuses.
     zusl::StringMap<zutl::String> all;
-    all["ActivitySpy"] = zutl::String(Activity().toXML("ActivitySpy"));
-    all["AssetRemovedSpy"] = zutl::String(AssetRemovedSpy().toXML("AssetRemovedSpy"));
-    all["PerimeterSpy"] = zutl::String(Perimeter().toXML("PerimeterSpy"));
-    all["DirectionSpy"] = zutl::String(Direction().toXML("DirectionSpy"));
-    all["TripbeamSpy"] = zutl::String(TripbeamSpy().toXML("TripbeamSpy"));
-    all["EnterExitSpy"] = zutl::String(EnterExit().toXML("EnterExitSpy"));
-    all["IdleSpy"] = zutl::String(Idle().toXML("IdleSpy"));
-    all["ObjectSpy"] = zutl::String(ObjectSpy().toXML("ObjectSpy"));
-    all["ProfileSpy"] = zutl::String(ProfileSpy().toXML("ProfileSpy"));
+    for (const SpyName& entry : kSpyNames) {
+        const std::string name(entry.name);
+        if (name == "TripwireSpy" || entry.typeId == zusl::TypeIds::ExternalEventSpy)
+            continue;
+        std::unique_ptr<EventSpy> spy(newEventSpy(static_cast<unsigned short>(entry.typeId)));
+        if (spy)
+            all[name] = zutl::String(spy->toXML(name.c_str()));
+    }
     return all;
 }

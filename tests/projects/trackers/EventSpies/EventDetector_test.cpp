@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Activity.h"
+#include "ExternalEventSpy.h"
 #include "zu_memory_logger.h"
 #include "zu_record_test_util.h"
 #include "zu_rule_test_util.h"
@@ -153,6 +154,7 @@ TEST_F(StageTest, RuleStatusesGoIntoEveryFrame)
 TEST_F(StageTest, RuleMapOperations)
 {
     EXPECT_FALSE(stage.addSpy(PlainSpy("plain")));
+    EXPECT_FALSE(stage.addSpy(ExternalEventSpy("external", "")));
     EXPECT_FALSE(stage.setSpy(ProbeSpy("unknown")));
     EXPECT_EQ((std::vector<std::string>{"probe"}), namesOf(stage));
 
@@ -223,7 +225,9 @@ TEST(EventDetector, ParametersReplaceTheRules)
     const Activity a("A", "", Activity::Delta, 1, 1);
     const Activity b1("B", "", Activity::Delta, 1, 1);
     const Activity b2("B", "", Activity::Threshold, 1, 1);
-    ASSERT_TRUE(stage.setParameters(paramsWith(0, {&b1, nullptr, &a, &b2})));
+    // External input rules and empty holders are passed over.
+    const ExternalEventSpy external("C", "");
+    ASSERT_TRUE(stage.setParameters(paramsWith(0, {&b1, nullptr, &external, &a, &b2})));
     EXPECT_EQ((std::vector<std::string>{"A", "B"}), namesOf(stage));
     std::list<EventSpyFactory> spies;
     stage.getSpies(spies);

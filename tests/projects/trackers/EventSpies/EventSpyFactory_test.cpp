@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Activity.h"
+#include "zu_holder_test_util.h"
 #include "zu_motion_warden_rule.h"
 #include "zu_record_test_util.h"
 #include "zu_rule_test_util.h"
 #include "zu_test_support.h"
 #include "zusl_ByteOrder.h"
+#include "zutl_Double.h"
 #include "zutl_Exception.h"
 
 namespace {
@@ -184,6 +187,134 @@ TEST(EventSpyFactory, RefusedBinaryFormsLeaveTheHolderEmpty)
     zusl::MemIOStream stream;
     EXPECT_FALSE(empty.serialize(stream));
     EXPECT_TRUE(stream.isEmpty());
+}
+
+TEST(EventSpyFactory, DefaultHoldersKeepTheirBytes)
+{
+    // The rule types without a preset, and those no other test pins.
+    const struct {
+        unsigned short id;
+        const char* golden;
+    } cases[] = {
+        {1014, "EventSpyFactory_optical_flow_default.bin"},
+        {1018, "EventSpyFactory_crowd_density_default.bin"},
+        {1019, "EventSpyFactory_speed_default.bin"},
+        {1022, "EventSpyFactory_external_default.bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.golden);
+        std::unique_ptr<EventSpy> rule(EventSpyFactory::newEventSpy(c.id));
+        ASSERT_NE(nullptr, rule);
+        zutest::expectHolderBytes(c.golden, EventSpyFactory(rule.get()));
+    }
+}
+
+// Every rule type of the registry: its class answers its own identity, the
+// holder makes it by id and name, and the catalogue lists the XML of its
+// default rule under its name (all but the external input, twelve types).
+TEST(EventSpyFactory, RegistryCataloguesEveryRuleType)
+{
+    const int kNotAFrameRule = -1;
+    const struct {
+        unsigned short id;
+        const char* name;
+        const char* friendly;
+        int filterMask;
+        bool preset;
+    } rows[] = {
+        {1004, "DirectionSpy", "Contraflow", 15, true},
+        {1005, "PerimeterSpy", "Perimeter Intrusion", 15, true},
+        {1006, "IdleSpy", "Idle Object", 10, true},
+        {1008, "TripbeamSpy", "Tripbeam", 15, true},
+        {1009, "ActivitySpy", "Activity", 31, true},
+        {1011, "ObjectSpy", "Object Spy", 8, false},
+        {1012, "AssetRemovedSpy", "Asset Removed", 0, true},
+        {1014, "OpticalFlowSpy", "Optical Flow Spy", 0, false},
+        {1017, "EnterExitSpy", "Enter Exit", 15, true},
+        {1018, "CrowdDensitySpy", "Crowd Density", 0, true},
+        {1019, "SpeedSpy", "Speed", 11, true},
+        {1022, "ExternalEventSpy", "External Input", kNotAFrameRule, false},
+        {1026, "ProfileSpy", "Profile Spy", 0, true},
+    };
+    const zusl::StringMap<zutl::String> catalogue = EventSpyFactory::getAllEventSpies();
+    std::vector<std::string> listed;
+    for (const auto& entry : catalogue)
+        listed.push_back(entry.first);
+    EXPECT_EQ((std::vector<std::string>{"ActivitySpy", "AssetRemovedSpy", "CrowdDensitySpy", "DirectionSpy",
+                                        "EnterExitSpy", "IdleSpy", "ObjectSpy", "OpticalFlowSpy", "PerimeterSpy",
+                                        "ProfileSpy", "SpeedSpy", "TripbeamSpy"}),
+              listed);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.id, EventSpyFactory::getSpyType(row.name));
+        std::unique_ptr<EventSpy> made(EventSpyFactory::newEventSpy(row.id));
+        ASSERT_NE(nullptr, made);
+        EXPECT_EQ(row.id, made->getTypeId());
+        EXPECT_EQ(row.name, made->getTypeName());
+        EXPECT_EQ(row.friendly, made->getFriendlyName());
+        const FrameEventSpy* frameRule = dynamic_cast<const FrameEventSpy*>(made.get());
+        EXPECT_EQ(row.filterMask, frameRule ? frameRule->getFilterMask() : kNotAFrameRule);
+        if (frameRule) {
+            ASSERT_EQ(1u, catalogue.count(row.name));
+            EXPECT_EQ(made->toXML(), catalogue.at(row.name));
+        }
+        const EventSpyFactory byId(row.id);
+        const EventSpyFactory byName(row.name);
+        EXPECT_EQ(row.preset, byId.getSpy() != nullptr);
+        EXPECT_EQ(row.preset, byName.getSpy() != nullptr);
+        if (row.preset) {
+            EXPECT_EQ(row.id, byId.getSpy()->getTypeId());
+            EXPECT_EQ(byId.toXML(), byName.toXML());
+        }
+    }
+    for (unsigned short id : {1002, 1003, 1020})
+        EXPECT_EQ(nullptr, std::unique_ptr<EventSpy>(EventSpyFactory::newEventSpy(id)).get()) << id;
+}
+
+// The XML of every preset: the empty name and description and the values
+// each preset sets.
+TEST(EventSpyFactory, EveryPresetsXml)
+{
+    typedef zuml::Point2D<float> P;
+    const zuml::Polygon2D<float> square(zuml::BoundingBox<float>(0.25f, 0.25f, 0.5f, 0.5f));
+    const auto segment = [](float x) { return P(x, 0.25f).toXML("first") + P(x, 0.75f).toXML("second"); };
+    const struct {
+        unsigned short id;
+        std::vector<std::string> parts;
+    } presets[] = {
+        {1004,
+         {"<min-distance>100</min-distance>",
+          "<angle>45</angle><tolerance>15</tolerance>" + zutl::ElapsedTime(2000).toXML("time-window")}},
+        {1005, {"<perimeter-regions>" + square.toXML("region", "vertex") + "</perimeter-regions>"}},
+        {1006, {zutl::ElapsedTime(60000).toXML("wait-time") + "<movement>25</movement>"}},
+        {1008, {"<min-distance>100</min-distance>", segment(0.5f)}},
+        {1009, {"<min-distance>50</min-distance>", "<type>NewObject</type><max-activity>0</max-activity>"}},
+        {1012, {square.toXML("region", "vertex")}},
+        {1017,
+         {"<zones>" + square.toXML("zone", "vertex") + "</zones>", "<type>Both</type><zone-type>Exit</zone-type>"}},
+        {1018, {"<crowd-regions>" + square.toXML("region", "vertex") + "</crowd-regions>"}},
+        {1019,
+         {"<speed-limit>55</speed-limit><distance>100</distance><unit>english</unit><first-segment>" + segment(0.25f) +
+          "</first-segment><second-segment>" + segment(0.75f) + "</second-segment>"}},
+        {1026,
+         {zutl::Double(0.5).toXML("min-conf") + zutl::ElapsedTime(1000).toXML("min-valid-time") +
+              zutl::ElapsedTime(1).toXML("max-invalid-time"),
+          "<non-contiguous/>"}},
+    };
+    for (const auto& preset : presets) {
+        SCOPED_TRACE(preset.id);
+        const EventSpyFactory holder(preset.id);
+        ASSERT_NE(nullptr, holder.getSpy());
+        const std::string xml = holder.getSpy()->toXML();
+        EXPECT_NE(std::string::npos, xml.find("<EventSpy><name/><desc/>")) << xml;
+        for (const std::string& part : preset.parts)
+            EXPECT_NE(std::string::npos, xml.find(part)) << part << "\n" << xml;
+    }
+    // The capacity preset, by its exact name only.
+    const std::string capacity = EventSpyFactory("CapacityActivitySpy").getSpy()->toXML();
+    EXPECT_NE(std::string::npos, capacity.find("<EventSpy><name/><desc/>"));
+    EXPECT_NE(std::string::npos, capacity.find("<alarm-blobs>true</alarm-blobs>"));
+    EXPECT_NE(std::string::npos, capacity.find("<type>Threshold</type><max-activity>1</max-activity>"));
 }
 
 #if !defined(__arm__)

@@ -18,15 +18,19 @@
 #include "AssetRemovedPass.h"
 #include "AssetRemovedSpy.h"
 #include "ContraflowPass.h"
+#include "CrowdDensity.h"
 #include "Direction.h"
 #include "EnterExit.h"
-#include "Idle.h"
-#include "ObjectSpy.h"
 #include "EventDetectorParams.h"
 #include "EventSpyFactory.h"
+#include "ExternalEventSpy.h"
+#include "Idle.h"
 #include "MotionWardenPass.h"
+#include "ObjectSpy.h"
+#include "OpticalFlowSpy.h"
 #include "Perimeter.h"
 #include "ProfileSpy.h"
+#include "Speed.h"
 #include "TripbeamPass.h"
 #include "TripbeamSpy.h"
 #include "zu_record_test_util.h"
@@ -104,6 +108,9 @@ struct RoundTrip {
     const char* what;
     std::function<EventSpy*()> make;
     std::function<bool(const EventSpy&)> holds;
+    // Whether the rule's binary form carries the frame-rule settings (the
+    // class list among them).
+    bool carriesFrameSettings = true;
 };
 
 template <class R>
@@ -129,7 +136,8 @@ void expectSurvivesTheStage(const EventSpy& rule, const std::function<bool(const
     ASSERT_EQ(rule.getTypeId(), back->getTypeId());
     EXPECT_TRUE(holds(*back));
     EXPECT_EQ("Spy 0", back->mName);
-    EXPECT_EQ(classes, dynamic_cast<const FrameEventSpy&>(*back).mClasses.size());
+    const FrameEventSpy* frameRule = dynamic_cast<const FrameEventSpy*>(back);
+    EXPECT_EQ(classes, frameRule ? frameRule->mClasses.size() : 0u);
     EXPECT_EQ(zutest::binaryOf(rule), zutest::binaryOf(*back));
 }
 
@@ -275,14 +283,82 @@ TEST(ProgramRules, EverySettingSurvivesTheHolderAndTheStageParameters)
              return !p.mNonContiguous && p.mMinConf.getValue() == 0.75 && p.mMinValidTime.mMilliseconds == 400 &&
                     p.mMaxInvalidTime.mMilliseconds == 90;
          }},
+        {"OpticalFlowSpy: the rule base's settings (its form carries no frame-rule settings, which it does not use)",
+         [] {
+             OpticalFlowSpy* o = new OpticalFlowSpy();
+             o->mDescription = "flow";
+             o->mPriority = 4;
+             o->mAlarmType = "motion";
+             o->mMaxAge = zutl::ElapsedTime(1000);
+             return o;
+         },
+         [](const EventSpy& s) {
+             const OpticalFlowSpy& o = as<OpticalFlowSpy>(s);
+             return o.mDescription == "flow" && o.mPriority == 4 && o.mAlarmType == "motion" &&
+                    o.mMaxAge.mMilliseconds == 1000 && o.mClasses.empty();
+         },
+         false},
+        {"Speed: unit, distance, limit, both segments, age, sizes",
+         [] {
+             Speed* v = new Speed("", "", Segment(zuml::Point2D<float>(0.2f, 0.1f), zuml::Point2D<float>(0.3f, 0.9f)),
+                                  Segment(zuml::Point2D<float>(200, 10), zuml::Point2D<float>(210, 230)), 70,
+                                  Speed::Metric, 40);
+             v->mMinAge = zutl::ElapsedTime(500);
+             v->mMaxWidth = 0.6f;
+             return v;
+         },
+         [](const EventSpy& s) {
+             const Speed& v = as<Speed>(s);
+             const Segment& a = v.mFirstLine.mSegment;
+             const Segment& b = v.mSecondLine.mSegment;
+             return v.mUnit == Speed::Metric && v.mDistance.getValue() == 40 && v.mSpeedLimit.getValue() == 70 &&
+                    v.getLimitTime().mMilliseconds == 2057 && a.a.x == 0.2f && a.a.y == 0.1f && a.b.x == 0.3f &&
+                    a.b.y == 0.9f && b.a.x == 200.f && b.a.y == 10.f && b.b.x == 210.f && b.b.y == 230.f &&
+                    v.mMinAge.mMilliseconds == 500 && v.mMaxWidth == 0.6f && v.mFirstLine.mName == "Tripbeam 1" &&
+                    v.mSecondLine.mName == "Tripbeam 2";
+         }},
+        {"CrowdDensity: density, wait time, regions, sizes",
+         [] {
+             CrowdDensity* c = new CrowdDensity("", "", 0.6f, zutl::ElapsedTime(2500));
+             c->mCrowdRegions.push_back(zutest::polygon({{0.1f, 0.1f}, {0.9f, 0.1f}, {0.5f, 0.9f}}));
+             c->mCrowdRegions.push_back(zutest::polygon({{10, 20}, {60, 20}}));
+             c->mMaxHeight = 0.3f;
+             return c;
+         },
+         [](const EventSpy& s) {
+             const CrowdDensity& c = as<CrowdDensity>(s);
+             return c.mMaxDensity.getValue() == static_cast<double>(0.6f) && c.mWaitTime.mMilliseconds == 2500 &&
+                    c.mCrowdRegions.size() == 2 && c.mCrowdRegions.front()[2].y == 0.9f &&
+                    c.mCrowdRegions.back().size() == 2 && c.mCrowdRegions.back()[1].x == 60.f && c.mMaxHeight == 0.3f;
+         }},
+        {"ExternalEventSpy: every setting of the rule base",
+         [] {
+             ExternalEventSpy* e = new ExternalEventSpy("", "door contact");
+             e->mGuid = zutl::UUID(true, false);
+             e->mMaxAge = zutl::ElapsedTime(60000);
+             e->mPriority = 7;
+             e->mMergeEvents = true;
+             e->mAlarmType = "bell";
+             e->setAttribute("zone", "north");
+             return e;
+         },
+         [](const EventSpy& s) {
+             const ExternalEventSpy& e = as<ExternalEventSpy>(s);
+             return e.mGuid.isValid() && e.mDescription == "door contact" && e.mMaxAge.mMilliseconds == 60000 &&
+                    e.mPriority == 7 && e.mMergeEvents && e.mAlarmType == "bell" && e.getAttribute("zone") == "north";
+         },
+         false},
     };
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<EventSpy> rule(c.make());
         // As the application core hands rules on.
         rule->mName = "Spy 0";
-        dynamic_cast<FrameEventSpy&>(*rule).mClasses.push_back("person");
-        expectSurvivesTheStage(*rule, c.holds, 1);
+        FrameEventSpy* frameRule = dynamic_cast<FrameEventSpy*>(rule.get());
+        if (frameRule)
+            frameRule->mClasses.push_back("person");
+        // A form without the frame-rule settings brings no class back.
+        expectSurvivesTheStage(*rule, c.holds, frameRule && c.carriesFrameSettings ? 1 : 0);
     }
 }
 
