@@ -43,44 +43,7 @@ OutputProxy::Options fastOptions()
     return o;
 }
 
-bool assign(const Heartbeat& heartbeat, Heartbeat& object)
-{
-    object = heartbeat;
-    return true;
-}
-template <class T>
-bool assign(const Heartbeat&, T&)
-{
-    return false;  // a greeting or a ping's answer where another record was due
-}
-
-// A client over loopback that reads past the periodic heartbeats.
-class Client : public camtest::Client {
-public:
-    explicit Client(uint16_t port) : camtest::Client(port) {}
-    // The next record that is not a periodic heartbeat (one with
-    // attributes), read as object; false when another type comes first.
-    template <class T>
-    bool read(T& object)
-    {
-        for (;;) {
-            const uint16_t type = next();
-            if (type != zusl::TypeIds::Heartbeat)
-                return readAs(object);
-            Heartbeat heartbeat;
-            mStream >> heartbeat;
-            if (!heartbeat.getAttribute("video-loss").empty())
-                continue;
-            return assign(heartbeat, object);
-        }
-    }
-    // Sends the command and reads its answer.
-    bool ask(const zusl::Command& command, zusl::Result& result)
-    {
-        mStream << command;
-        return read(result) && result.mCommandID == command.mUUID;
-    }
-};
+using Client = camtest::AskingClient;
 
 const zutl::url kCamera("scopara://machine.localsite/Embedded");
 

@@ -13,10 +13,13 @@
 
 #include "CameraInterface.h"
 #include "ConnectionCmd.h"
+#include "Heartbeat.h"
 #include "TrackerCmd.h"
 #include "zu_raw_peer.h"
 #include "zusl_NetIOStream.h"
+#include "zusl_Result.h"
 #include "zusl_StreamServer.h"
+#include "zusl_TypeIds.h"
 
 namespace camtest {
 
@@ -161,6 +164,48 @@ public:
         return true;
     }
     zusl::NetIOStream mStream;
+};
+
+namespace detail {
+inline bool assign(const Heartbeat& heartbeat, Heartbeat& object)
+{
+    object = heartbeat;
+    return true;
+}
+template <class T>
+inline bool assign(const Heartbeat&, T&)
+{
+    return false;  // a greeting or a ping's answer where another record was due
+}
+}  // namespace detail
+
+// A client that reads past the periodic heartbeats (those with attributes)
+// and asks commands: a program's client service seen from outside.
+class AskingClient : public Client {
+public:
+    explicit AskingClient(uint16_t port) : Client(port) {}
+    // The next record that is not a periodic heartbeat, read as object;
+    // false when another type comes first.
+    template <class T>
+    bool read(T& object, int ms = 10000)
+    {
+        for (;;) {
+            const uint16_t type = next(ms);
+            if (type != zusl::TypeIds::Heartbeat)
+                return readAs(object, ms);
+            Heartbeat heartbeat;
+            mStream >> heartbeat;
+            if (!heartbeat.getAttribute("video-loss").empty())
+                continue;
+            return detail::assign(heartbeat, object);
+        }
+    }
+    // Sends the command and reads its answer.
+    bool ask(const zusl::Command& command, zusl::Result& result, int ms = 10000)
+    {
+        mStream << command;
+        return read(result, ms) && result.mCommandID == command.mUUID;
+    }
 };
 
 }  // namespace camtest
