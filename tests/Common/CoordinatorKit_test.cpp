@@ -279,6 +279,46 @@ TEST(CoordinatorKit, NarrowDayFramesAreColourOthersGrey)
     }
 }
 
+// A kit frame whose reported size is too short for its chroma plane travels
+// in grey; one too short for its luma plane counts as a failed refresh.
+TEST(CoordinatorKit, ShortFramesTravelInGreyOrCountAsFailedRefreshes)
+{
+    // 64x48: 3072 bytes of luma and 1536 of chroma.
+    struct Case {
+        const char* shortfall;
+        const char* mode;  // of the pipeline's line; null: no frame processed
+    };
+    const Case cases[] = {
+        {"CSDK_SIM_SIZE_SHORTFALL=0", "color"},
+        {"CSDK_SIM_SIZE_SHORTFALL=1", "grayscale"},
+        {"CSDK_SIM_SIZE_SHORTFALL=1536", "grayscale"},  // exactly the luma plane
+        {"CSDK_SIM_SIZE_SHORTFALL=1537", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shortfall);
+        ProgramHome home;
+        // The scene starts over, so that a loop that never gets a whole frame
+        // meets its limit of failed refreshes.
+        KitEnvironment env(home, {kShortScene, "CSDK_SIM_PACE=0", "CSDK_SIM_RESOLUTIONS=64x48", "CSDK_SIM_DAYNIGHT=1",
+                                  c.mode ? "CSDK_SIM_END=stop" : "CSDK_SIM_END=loop", c.shortfall});
+        MemoryLogger logger;
+        const LoopRun run = runLoop(home, logger, programParams());
+        EXPECT_EQ(Coordinator::kStop, run.result);
+        const std::vector<std::string> modes = linesWith(logger, "Now processing in ");
+        if (c.mode) {
+            ASSERT_EQ(1u, modes.size());
+            EXPECT_NE(std::string::npos, modes[0].find(std::string("Now processing in ") + c.mode + " mode"));
+            EXPECT_EQ(0u, linesWith(logger, "ERR ").size());
+        } else {
+            EXPECT_TRUE(modes.empty());
+            EXPECT_EQ(50u, linesWith(logger, "ERR  csdk_refresh_vframe failed.").size());
+            EXPECT_EQ(1u, linesWith(logger, "ERR  Stopping application ...").size());
+            EXPECT_EQ(0u, linesWith(logger, "Initializing: sensitivity").size());
+        }
+        EXPECT_EQ("csdk_deinit frames_held=0", home.traceLines().back());
+    }
+}
+
 TEST(CoordinatorKit, NightSwitchMovesANarrowFrameFromColourToGrey)
 {
     ProgramHome home;

@@ -27,6 +27,7 @@ const char* const kKnownNames[] = {
     "SOURCE",     "SCENE",        "PACE",         "EVERY_FRAME", "RESOLUTIONS", "ONLY_OFFERED",
     "END",        "EVENT_DIR",    "EVENT_REFUSE", "DAYNIGHT",    "IRCUT",       "IRLED",
     "INIT_ERROR", "REFRESH_FAIL", "VFRAME_NULL",  "TRACE",       "SESSION",     "ENDLESS_RESOLUTIONS",
+    "SIZE_SHORTFALL",
 };
 
 std::string trim(const std::string& s)
@@ -339,6 +340,13 @@ bool readConfig(Config& out, std::string& error)
         return fail(error, "ENDLESS_RESOLUTIONS", v, "want 0 or 1");
     if (c.endlessResolutions && c.resolutions.empty())
         return fail(error, "ENDLESS_RESOLUTIONS", v, "needs at least one offered size");
+    v = envValue("SIZE_SHORTFALL", has);
+    if (has) {
+        long long shortfall = 0;
+        if (!parseInt(v, 0, 0xFFFFFFFFll, shortfall))
+            return fail(error, "SIZE_SHORTFALL", v, "want a byte count from 0 to 4294967295");
+        c.sizeShortfall = static_cast<uint32_t>(shortfall);
+    }
 
     v = envValue("END", has);
     if (has) {

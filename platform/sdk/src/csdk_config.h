@@ -60,6 +60,9 @@ struct Config {
     // csdk_next_resolution repeats the offered sizes and never answers "no
     // more", so callers' cut-offs can be tested.
     bool endlessResolutions = false;
+    // csdk_vframe_size answers this many bytes fewer than the frame holds
+    // (never below 0), so callers' size checks can be tested.
+    uint32_t sizeShortfall = 0;
     EndRule end = EndRule::Stop;
     std::string eventDir;
     uint64_t eventRefuseAt = 0;  // 0: never

@@ -719,8 +719,10 @@ uint32_t csdk_vframe_size(csdk_vframe* frame)
     csdksim::Kit& k = kit();
     std::lock_guard<std::mutex> lock(k.mutex);
     csdk_vframe* f = k.requireFrame("csdk_vframe_size", frame);
-    k.trace.line("csdk_vframe_size frame %u -> %u", f->serial, f->size);
-    return f->size;
+    const uint32_t shortfall = k.config.sizeShortfall;
+    const uint32_t size = f->size > shortfall ? f->size - shortfall : 0;
+    k.trace.line("csdk_vframe_size frame %u -> %u", f->serial, size);
+    return size;
 }
 
 // The day/night calls take no lock: callbacks on the kit's thread call them

@@ -343,3 +343,39 @@ TEST_F(KitTest, FrameBytesStayUntilThatHandlesOwnRefresh)
 }
 
 }  // namespace
+
+namespace {
+
+// The shortfall switch shortens only the reported size: the bytes stay.
+TEST_F(KitTest, SizeShortfallShortensOnlyTheReportedSize)
+{
+    const std::vector<uint8_t> whole = nativeFirstFrame();
+    struct Case {
+        const char* shortfall;
+        size_t size;
+    };
+    const Case cases[] = {{"0", whole.size()}, {"1", whole.size() - 1}, {"4294967295", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shortfall);
+        newSession(std::string("shortfall-") + c.shortfall);
+        setKitVar("SIZE_SHORTFALL", c.shortfall);
+        start();
+        csdk_vframe* f = csdk_get_vframe(csdk.video);
+        ASSERT_NE(nullptr, f);
+        EXPECT_EQ(c.size, csdk_vframe_size(f));
+        EXPECT_EQ(0, std::memcmp(whole.data(), csdk_vframe_ptr(f), whole.size()));
+        csdk_free_vframe(f);
+        stop();
+    }
+    for (const char* bad : {"-1", "4294967296", "some"}) {
+        SCOPED_TRACE(bad);
+        setKitVar("SIZE_SHORTFALL", bad);
+        const int rc = csdk_init();
+        if (rc == 0)
+            csdk_deinit();
+        ASSERT_EQ(CSDK_ERR_CONFIG, rc);
+        EXPECT_NE(nullptr, std::strstr(csdk_strerr(rc), "CSDK_SIM_SIZE_SHORTFALL"));
+    }
+}
+
+}  // namespace
