@@ -98,8 +98,7 @@ bool convertYUV420_NV21toARGB8888(const uint8_t* frame, zu_image& image)
 }
 
 Coordinator::Coordinator(uint32_t port, zutl::Logger* logger, const zutl::String& payload)
-    : mLogger(logger),
-      mTracker(logger, port, true),
+    : mTracker(logger, port, true),
       mInitialized(false),
       mReloadRequested(false),
       mPayload(payload),
@@ -107,16 +106,11 @@ Coordinator::Coordinator(uint32_t port, zutl::Logger* logger, const zutl::String
       mGracePeriod(0u),
       mEventTimePath(zutl::String::fromEnvVarible("CS_APP_HOME") + "/html/event_time.json")
 {
+    mLogger = logger;
     mPause = [](uint32_t ms) { mStopEvent.wait(ms); };
 }
 
 Coordinator::~Coordinator() {}
-
-void Coordinator::log(zutl::LogType level, const zutl::String& text)
-{
-    if (mLogger != nullptr)
-        mLogger->log(level, text);
-}
 
 void Coordinator::log(zutl::LogType level, const char* format, ...)
 {

@@ -37,6 +37,7 @@
 
 #include "Event.h"
 #include "EventSpy.h"
+#include "LogInterface.h"
 #include "SettingsFile.h"
 #include "SettingsGeometry.h"
 #include "SimpleTracker.h"
@@ -50,7 +51,7 @@
 #include "zutl_String.h"
 #include "zuvl_Resolution.h"
 
-class Coordinator : public EventSpy::Listener {
+class Coordinator : public EventSpy::Listener, private LogInterface {
 public:
     // What process answers.
     enum Result { kStop = 0, kReload = 1, kError = 2 };
@@ -142,7 +143,7 @@ public:
     static zust::Event& mDayMode;
 
 private:
-    void log(zutl::LogType level, const zutl::String& text);
+    using LogInterface::log;
     void log(zutl::LogType level, const char* format, ...) __attribute__((__format__(__printf__, 3, 4)));
     void flushLog();
     // Releases the frame handle (when one is held) and stops the kit.
@@ -156,7 +157,6 @@ private:
 
     static std::atomic<bool> sTerminate;
 
-    zutl::Logger* mLogger;
     SimpleTracker mTracker;
     bool mInitialized;
     bool mReloadRequested;
