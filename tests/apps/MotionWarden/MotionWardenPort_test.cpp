@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CameraInterfaceTestUtil.h"
@@ -28,6 +31,24 @@ const zutl::url kCamera("scopara://machine.localsite/Embedded");
 // comes near this.
 const int kAnswerMs = 30000;
 
+// A client the program has greeted. The program logs that it listens before
+// its server has bound the port, so an early connection is refused (or, on
+// an ephemeral port, may even meet itself): a client that is not greeted
+// within a few seconds is replaced.
+std::unique_ptr<camtest::AskingClient> greetedClient(uint16_t port, Heartbeat& greeting)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(zutest::kProgramWaitMs);
+    while (std::chrono::steady_clock::now() < end) {
+        std::unique_ptr<camtest::AskingClient> client(new camtest::AskingClient(port));
+        const bool arrived = camtest::eventually(
+            [&] { return client->mStream.hasWholeRecord() || client->mStream.hasFailed(); }, 5000);
+        if (arrived && client->mStream.hasWholeRecord())
+            return client->read(greeting, kAnswerMs) ? std::move(client) : nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return nullptr;
+}
+
 TEST(MotionWardenPort, ClientIsGreetedAnsweredAndSentTheImagesItAskedFor)
 {
     zutest::ProgramHome home;
@@ -41,9 +62,10 @@ TEST(MotionWardenPort, ClientIsGreetedAnsweredAndSentTheImagesItAskedFor)
     ASSERT_TRUE(child.waitForOutput("Listening on port " + std::to_string(port), zutest::kProgramWaitMs))
         << child.output();
 
-    camtest::AskingClient client(static_cast<uint16_t>(port));
     Heartbeat greeting;
-    ASSERT_TRUE(client.read(greeting, kAnswerMs)) << child.output();
+    const std::unique_ptr<camtest::AskingClient> connected = greetedClient(static_cast<uint16_t>(port), greeting);
+    ASSERT_TRUE(connected != nullptr) << child.output();
+    camtest::AskingClient& client = *connected;
 
     client.mStream << zusl::Ping();
     Heartbeat pong;
