@@ -91,10 +91,12 @@ uint32_t differenceThreshold(float sensitivity)
 
 // Change of one pixel between the compared frames: the absolute difference
 // of a grey level, or the squared distance of bytes 0..2 of a colour pixel.
-inline uint32_t greyChange(const uint8_t* a, const uint8_t* b)
+// The grey form stays in bytes so that a vector holds 16 pixels.
+inline uint8_t greyChange(uint8_t a, uint8_t b)
 {
-    const int32_t d = static_cast<int32_t>(*a) - static_cast<int32_t>(*b);
-    return static_cast<uint32_t>(d < 0 ? -d : d);
+    const uint8_t high = a > b ? a : b;
+    const uint8_t low = a > b ? b : a;
+    return static_cast<uint8_t>(high - low);
 }
 
 inline uint32_t colourChange(const uint8_t* a, const uint8_t* b)
@@ -105,32 +107,63 @@ inline uint32_t colourChange(const uint8_t* a, const uint8_t* b)
     return static_cast<uint32_t>(d0 * d0 + d1 * d1 + d2 * d2);
 }
 
+// mark where the pixel at `at` changed by more than limit (at most 255 for
+// grey), else 0.
+template <uint32_t kChannels>
+inline uint8_t changeMark(const uint8_t* previous, const uint8_t* current, uint32_t at, uint32_t limit, uint8_t mark)
+{
+    if (kChannels == 1)
+        return greyChange(previous[at], current[at]) > static_cast<uint8_t>(limit) ? mark : 0;
+    return colourChange(previous + at, current + at) > limit ? mark : 0;
+}
+
+// The pixel loops run over whole blocks of this many pixels first: a fixed
+// count lets the compilers turn a block into vector code at -O2 on both
+// targets (an open count needs a remainder loop their cheapest cost model
+// refuses); the last partial block runs the same code as a plain loop.
+const uint32_t kBlock = 16;
+
+template <class Span>
+inline void inBlocks(uint32_t n, Span span)
+{
+    uint32_t i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        span(i, kBlock);
+    if (i < n)
+        span(i, n - i);
+}
+
 // Marks each pixel whose change exceeds limit. Templated on the pixel
 // layout so that the loop body has no call and no layout branch.
 template <uint32_t kChannels>
-void markChanges(const uint8_t* __restrict previous, const uint8_t* __restrict current, uint8_t* __restrict diff,
-                 uint32_t n, uint32_t limit, uint8_t mark)
+inline void markSpan(const uint8_t* __restrict previous, const uint8_t* __restrict current, uint8_t* __restrict diff,
+                     uint32_t n, uint32_t limit, uint8_t mark)
 {
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t at = i * kChannels;
-        const uint32_t change =
-            kChannels == 1 ? greyChange(previous + at, current + at) : colourChange(previous + at, current + at);
-        diff[i] = change > limit ? mark : 0;
-    }
+    for (uint32_t i = 0; i < n; ++i)
+        diff[i] = changeMark<kChannels>(previous, current, i * kChannels, limit, mark);
 }
 
-// One pass for a running history: mark the change, replace the oldest mask
-// by the new one in the sum, and threshold the sum (any mask marked it).
 template <uint32_t kChannels>
-void markAndReplace(const uint8_t* __restrict previous, const uint8_t* __restrict current, uint8_t* __restrict diff,
-                    uint8_t* __restrict sum, const uint8_t* __restrict oldest, uint8_t* __restrict result, uint32_t n,
-                    uint32_t limit, uint8_t mark)
+void markChanges(const uint8_t* previous, const uint8_t* current, uint8_t* diff, uint32_t n, uint32_t limit,
+                 uint8_t mark)
+{
+    inBlocks(n, [&](uint32_t i, uint32_t count) {
+        markSpan<kChannels>(previous + i * kChannels, current + i * kChannels, diff + i, count, limit, mark);
+    });
+}
+
+// One pass for a running history: mark the change, keep the frame for the
+// next comparison, replace the oldest mask by the new one in the sum, and
+// threshold the sum (any mask marked it).
+template <uint32_t kChannels>
+inline void markAndReplaceSpan(uint8_t* __restrict previous, const uint8_t* __restrict current,
+                               uint8_t* __restrict diff, uint8_t* __restrict sum, const uint8_t* __restrict oldest,
+                               uint8_t* __restrict result, uint32_t n, uint32_t limit, uint8_t mark)
 {
     for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t at = i * kChannels;
-        const uint32_t change =
-            kChannels == 1 ? greyChange(previous + at, current + at) : colourChange(previous + at, current + at);
-        const uint8_t d = change > limit ? mark : 0;
+        const uint8_t d = changeMark<kChannels>(previous, current, i * kChannels, limit, mark);
+        for (uint32_t c = 0; c < kChannels; ++c)
+            previous[i * kChannels + c] = current[i * kChannels + c];
         const uint8_t total = static_cast<uint8_t>(sum[i] - oldest[i] + d);
         diff[i] = d;
         sum[i] = total;
@@ -138,17 +171,104 @@ void markAndReplace(const uint8_t* __restrict previous, const uint8_t* __restric
     }
 }
 
-void addMask(uint8_t* __restrict sum, const uint8_t* __restrict newest, uint32_t n)
+template <uint32_t kChannels>
+void markAndReplace(uint8_t* previous, const uint8_t* current, uint8_t* diff, uint8_t* sum, const uint8_t* oldest,
+                    uint8_t* result, uint32_t n, uint32_t limit, uint8_t mark)
+{
+    inBlocks(n, [&](uint32_t i, uint32_t count) {
+        markAndReplaceSpan<kChannels>(previous + i * kChannels, current + i * kChannels, diff + i, sum + i,
+                                      oldest + i, result + i, count, limit, mark);
+    });
+}
+
+// out[i] = a[i] & b[i] & c[i]: the erosion down a column, as zu_erode_image
+// combines three rows.
+inline void andRowsSpan(const uint8_t* __restrict a, const uint8_t* __restrict b, const uint8_t* __restrict c,
+                        uint8_t* __restrict out, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i)
+        out[i] = static_cast<uint8_t>(a[i] & b[i] & c[i]);
+}
+
+// out must not overlap a, b or c: the last part of a row longer than a block
+// is done as one more whole block ending at the row's end, which writes a
+// few bytes twice with the same value.
+void andRows(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, uint32_t n)
+{
+    if (n < kBlock) {
+        andRowsSpan(a, b, c, out, n);
+        return;
+    }
+    uint32_t i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        andRowsSpan(a + i, b + i, c + i, out + i, kBlock);
+    if (i < n)
+        andRowsSpan(a + n - kBlock, b + n - kBlock, c + n - kBlock, out + n - kBlock, kBlock);
+}
+
+// The erosion along a row: out[x] = in[x - 1] & in[x] & in[x + 1] for x in
+// [1, n - 1); the first and last byte of out stay.
+void andAcross(const uint8_t* in, uint8_t* out, uint32_t n)
+{
+    if (n >= 3)
+        andRows(in, in + 1, in + 2, out + 1, n - 2);
+}
+
+// A running-history frame fused row by row with the erosion of the result
+// in place and its copy to output (null: none), so that a result row is
+// eroded and copied while it is still in the cache. Work and result come out
+// as zu_erode_image(result, result, work) leaves them: work row y holds
+// result rows y - 1 .. y + 1 and'ed down the columns, result row y that
+// and'ed along the row, except the outermost rows and columns.
+template <uint32_t kChannels>
+void replaceAndErode(uint8_t* previous, const uint8_t* current, uint8_t* diff, uint8_t* sum, const uint8_t* oldest,
+                     uint8_t* result, uint8_t* work, uint8_t* output, uint32_t width, uint32_t height,
+                     uint32_t limit, uint8_t mark)
+{
+    auto row = [width](uint8_t* image, uint32_t y) { return image + static_cast<size_t>(y) * width; };
+    // Row y of the result takes its last value.
+    auto finish = [&](uint32_t y) {
+        if (y >= 1 && y + 1 < height)
+            andAcross(row(work, y), row(result, y), width);
+        if (output != nullptr)
+            std::memcpy(row(output, y), row(result, y), width);
+    };
+    for (uint32_t y = 0; y < height; ++y) {
+        const size_t at = static_cast<size_t>(y) * width;
+        markAndReplace<kChannels>(previous + at * kChannels, current + at * kChannels, diff + at, sum + at,
+                                  oldest + at, result + at, width, limit, mark);
+        if (y >= 2) {
+            // Row y - 2 is read here for the last time before it is eroded.
+            andRows(row(result, y - 2), row(result, y - 1), row(result, y), row(work, y - 1), width);
+            finish(y - 2);
+        }
+    }
+    if (height >= 2)
+        finish(height - 2);
+    finish(height - 1);
+}
+
+inline void addSpan(uint8_t* __restrict sum, const uint8_t* __restrict newest, uint32_t n)
 {
     for (uint32_t i = 0; i < n; ++i)
         sum[i] = static_cast<uint8_t>(sum[i] + newest[i]);
 }
 
-void replaceMask(uint8_t* __restrict sum, const uint8_t* __restrict oldest, const uint8_t* __restrict newest,
-                 uint32_t n)
+void addMask(uint8_t* sum, const uint8_t* newest, uint32_t n)
+{
+    inBlocks(n, [&](uint32_t i, uint32_t count) { addSpan(sum + i, newest + i, count); });
+}
+
+inline void replaceSpan(uint8_t* __restrict sum, const uint8_t* __restrict oldest, const uint8_t* __restrict newest,
+                        uint32_t n)
 {
     for (uint32_t i = 0; i < n; ++i)
         sum[i] = static_cast<uint8_t>(sum[i] - oldest[i] + newest[i]);
+}
+
+void replaceMask(uint8_t* sum, const uint8_t* oldest, const uint8_t* newest, uint32_t n)
+{
+    inBlocks(n, [&](uint32_t i, uint32_t count) { replaceSpan(sum + i, oldest + i, newest + i, count); });
 }
 
 // The change limit of a layout: the threshold, or its square for colour.
@@ -169,6 +289,31 @@ void mark(uint32_t channels, const uint8_t* previous, const uint8_t* current, ui
         markChanges<1>(previous, current, diff, n, changeLimit(1, threshold), value);
     else
         markChanges<4>(previous, current, diff, n, changeLimit(4, threshold), value);
+}
+
+// The fused running-history pass stands in for the erosion through work and
+// the copy to output only where those would succeed and no image overlaps
+// another: work a third 1-channel image of the result's shape (what
+// zu_erode_image asks), output null or already of that shape.
+bool canFuse(const zu_image* input, const zu_image* work, const zu_image* output, const zu_detection* det)
+{
+    const zu_image& result = det->result;
+    if (work == nullptr || work->data == nullptr || work == &result || work->channels != 1 ||
+        work->width != result.width || work->height != result.height)
+        return false;
+    const uint8_t* const taken[] = {input->data, result.data, det->sum.data, det->previous->data};
+    for (const uint8_t* p : taken)
+        if (work->data == p)
+            return false;
+    if (output == nullptr)
+        return true;
+    if (output->data == nullptr || output == &result || output->channels != 1 || output->width != result.width ||
+        output->height != result.height || output->data == work->data)
+        return false;
+    for (const uint8_t* p : taken)
+        if (output->data == p)
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -328,25 +473,42 @@ int zu_process(const zu_image* input, zu_image* work, zu_image* output, zu_detec
         zu_image_queue* q = &det->main_queue;
         zu_image* oldest = zu_size_queue(q) == q->length ? *q->read : nullptr;
         const bool replace = oldest != nullptr && oldest->size == diff->size;
+        // The fused pass does the erosion and the copy itself; whatever
+        // zu_erode_image or the copy would refuse or could see overlap takes
+        // the separate steps.
+        const bool fused = replace && canFuse(input, work, output, det);
         if (replace) {
             const uint32_t limit = changeLimit(channels, threshold);
-            if (channels == 1)
-                markAndReplace<1>(det->previous->data, input->data, diff->data, det->sum.data, oldest->data,
-                                  det->result.data, pixels, limit, markValue);
+            uint8_t* const previous = det->previous->data;
+            if (fused && channels == 1)
+                replaceAndErode<1>(previous, input->data, diff->data, det->sum.data, oldest->data, det->result.data,
+                                   work->data, output != nullptr ? output->data : nullptr, width, height, limit,
+                                   markValue);
+            else if (fused)
+                replaceAndErode<4>(previous, input->data, diff->data, det->sum.data, oldest->data, det->result.data,
+                                   work->data, output != nullptr ? output->data : nullptr, width, height, limit,
+                                   markValue);
+            else if (channels == 1)
+                markAndReplace<1>(previous, input->data, diff->data, det->sum.data, oldest->data, det->result.data,
+                                  pixels, limit, markValue);
             else
-                markAndReplace<4>(det->previous->data, input->data, diff->data, det->sum.data, oldest->data,
-                                  det->result.data, pixels, limit, markValue);
+                markAndReplace<4>(previous, input->data, diff->data, det->sum.data, oldest->data, det->result.data,
+                                  pixels, limit, markValue);
         } else {
             mark(channels, det->previous->data, input->data, diff->data, pixels, threshold, markValue);
             addMask(det->sum.data, diff->data, pixels);
         }
 
-        // The previous record now holds this frame and waits in the skip queue;
-        // what falls out is compared with the next frame.
-        std::memcpy(det->previous->data, input->data, det->previous->size);
+        // The previous record now holds this frame (the replacing pass copied
+        // it already) and waits in the skip queue; what falls out is compared
+        // with the next frame.
+        if (!replace)
+            std::memcpy(det->previous->data, input->data, det->previous->size);
         zu_image* frame = det->previous;
         zu_push_queue(&det->skip_queue, frame, &det->previous);
         zu_push_queue(&det->main_queue, diff, &det->dropped);
+        if (fused)
+            return 1;
         if (replace && !zu_erode_image(&det->result, &det->result, work))
             return 0;
     }
