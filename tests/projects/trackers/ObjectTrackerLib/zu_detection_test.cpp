@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,134 @@ TEST_F(Differencing, ChannelChangeRestartsHistoryAndClearsWork)
     Image frame(W, H, 1, 255);
     EXPECT_EQ(1, zu_process(&frame.img, &work.img, &out.img, &det));
     EXPECT_GT(out.countNonZero(), 0u);
+}
+
+// A plain model of the differencing, from its definition: frame k is
+// compared with frame k - skip - 1; once queue-length marks are kept, a
+// frame sums the last queue-length marks modulo 256, any marked pixel is
+// foreground, and that is eroded once with a 3 x 3 square through the work
+// image (work rows 1 .. h - 2 and'ed down the columns, then the result's
+// inner pixels along the rows). Before that the result stays 0 and the
+// work image untouched.
+class DifferencingModel {
+public:
+    DifferencingModel(uint32_t width, uint32_t height, uint32_t channels, uint32_t skip, uint32_t length,
+                      uint32_t limit)
+        : mWidth(width), mHeight(height), mChannels(channels), mSkip(skip), mLength(length), mLimit(limit)
+    {
+        result.assign(static_cast<size_t>(width) * height, 0);
+        work.assign(result.size(), 0);
+    }
+
+    void step(const uint8_t* frame)
+    {
+        const size_t pixels = result.size();
+        mFrames.emplace_back(frame, frame + pixels * mChannels);
+        if (mFrames.size() < mSkip + 2)
+            return;
+        const std::vector<uint8_t>& before = mFrames[mFrames.size() - mSkip - 2];
+        std::vector<uint8_t> marks(pixels);
+        for (size_t i = 0; i < pixels; ++i)
+            marks[i] = changed(&before[i * mChannels], frame + i * mChannels) ? static_cast<uint8_t>(255 / mLength)
+                                                                              : 0;
+        mMarks.push_back(marks);
+        if (mMarks.size() <= mLength)
+            return;
+        for (size_t i = 0; i < pixels; ++i) {
+            uint32_t sum = 0;
+            for (size_t m = mMarks.size() - mLength; m < mMarks.size(); ++m)
+                sum += mMarks[m][i];
+            result[i] = (sum & 0xFF) != 0 ? 255 : 0;
+        }
+        const std::vector<uint8_t> thresholded = result;
+        auto t = [&](uint32_t x, uint32_t y) { return thresholded[static_cast<size_t>(y) * mWidth + x]; };
+        auto w = [&](uint32_t x, uint32_t y) { return work[static_cast<size_t>(y) * mWidth + x]; };
+        for (uint32_t y = 1; y + 1 < mHeight; ++y)
+            for (uint32_t x = 0; x < mWidth; ++x)
+                work[static_cast<size_t>(y) * mWidth + x] = t(x, y - 1) & t(x, y) & t(x, y + 1);
+        for (uint32_t y = 1; y + 1 < mHeight; ++y)
+            for (uint32_t x = 1; x + 1 < mWidth; ++x)
+                result[static_cast<size_t>(y) * mWidth + x] = w(x - 1, y) & w(x, y) & w(x + 1, y);
+    }
+
+    std::vector<uint8_t> result;
+    std::vector<uint8_t> work;
+
+private:
+    bool changed(const uint8_t* a, const uint8_t* b) const
+    {
+        if (mChannels == 1)
+            return std::abs(a[0] - b[0]) > static_cast<int>(mLimit);
+        int64_t distance = 0;
+        for (int c = 0; c < 3; ++c)
+            distance += (a[c] - b[c]) * (a[c] - b[c]);
+        return distance > static_cast<int64_t>(mLimit) * mLimit;
+    }
+
+    uint32_t mWidth, mHeight, mChannels, mSkip, mLength, mLimit;
+    std::vector<std::vector<uint8_t>> mFrames;
+    std::vector<std::vector<uint8_t>> mMarks;
+};
+
+TEST(DifferencingModel, EveryFrameMatchesThePlainModel)
+{
+    // Sizes around the 16-pixel blocks and below the 3 x 3 square; where the
+    // result goes: its own image, nowhere (the record's result is read), or
+    // into the frame itself (the frame is read before it is overwritten).
+    enum Output { kOwn, kNone, kIntoFrame };
+    struct Case {
+        uint32_t width, height, channels;
+        uint32_t skip, length;
+        float sensitivity;
+        uint32_t limit;  // the change a pixel must exceed
+        Output output;
+    };
+    const Case cases[] = {
+        {16, 4, 1, 1, 4, 0.5f, 42, kOwn},       {17, 5, 1, 1, 4, 0.5f, 42, kOwn},
+        {33, 7, 1, 2, 2, 1.0f, 10, kOwn},       {15, 9, 1, 1, 1, 0.0f, 75, kOwn},
+        {1, 6, 1, 1, 2, 0.5f, 42, kOwn},        {2, 2, 1, 1, 2, 0.5f, 42, kOwn},
+        {40, 1, 1, 1, 3, 0.5f, 42, kOwn},       {3, 3, 1, 1, 1, -1.0f, 0, kOwn},
+        {19, 6, 1, 1, 4, 0.5f, 42, kNone},      {19, 6, 1, 1, 4, 0.5f, 42, kIntoFrame},
+        {16, 4, 4, 1, 4, 0.5f, 42, kOwn},       {21, 5, 4, 2, 3, 1.0f, 10, kOwn},
+        {5, 3, 4, 1, 1, 0.0f, 75, kOwn},        {18, 5, 4, 1, 2, 2.0f, 0, kNone},
+        {300, 3, 1, 1, 200, 0.5f, 42, kOwn},  // mark 255 / 200 = 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.channels << " skip " << c.skip
+                                        << " queue " << c.length << " sensitivity " << c.sensitivity << " output "
+                                        << c.output);
+        zu_detection det{};
+        ASSERT_EQ(1, zu_detection_init(c.sensitivity, 5, 5, 0, c.length, &det));
+        ASSERT_EQ(1, zu_set_skip_imageq_len(c.skip, &det));
+        DifferencingModel model(c.width, c.height, c.channels, c.skip, c.length, c.limit);
+        Image work(c.width, c.height, 1);
+        Image out;
+        uint32_t state = 12345;  // a fixed sequence, the same on every target
+        auto next = [&state]() { return (state = state * 1103515245u + 12345u) >> 16; };
+        std::vector<uint8_t> levels(static_cast<size_t>(c.width) * c.height * c.channels);
+        for (uint8_t& v : levels)
+            v = static_cast<uint8_t>(next());
+        const uint32_t frames = c.skip + c.length + 10;
+        for (uint32_t f = 0; f < frames; ++f) {
+            // Steps of up to 60 levels, so that changes fall on both sides of
+            // every limit.
+            for (uint8_t& v : levels)
+                v = static_cast<uint8_t>(v + static_cast<int>(next() % 121) - 60);
+            Image frame(c.width, c.height, c.channels);
+            std::memcpy(frame.img.data, levels.data(), levels.size());
+            model.step(frame.img.data);
+            zu_image* output = c.output == kOwn ? &out.img : (c.output == kIntoFrame ? &frame.img : nullptr);
+            ASSERT_EQ(1, zu_process(&frame.img, &work.img, output, &det)) << "frame " << f;
+            const zu_image& result = output != nullptr ? *output : det.result;
+            ASSERT_EQ(c.width, result.width);
+            ASSERT_EQ(c.height, result.height);
+            ASSERT_EQ(1u, result.channels);
+            EXPECT_EQ(model.result, std::vector<uint8_t>(result.data, result.data + result.size)) << "frame " << f;
+            EXPECT_EQ(model.work, std::vector<uint8_t>(work.img.data, work.img.data + work.img.size)) << "frame " << f;
+            EXPECT_EQ(0, std::memcmp(det.result.data, result.data, result.size)) << "frame " << f;
+        }
+        zu_detection_deinit(&det);
+    }
 }
 
 TEST(DifferenceMarks, ColourChangeComparesSquaredDistanceWithSquaredThreshold)
