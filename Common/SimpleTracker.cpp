@@ -377,7 +377,7 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
 
     // 8. Foreground share.
     const float share = static_cast<float>(count) / static_cast<float>(static_cast<uint64_t>(width) * height);
-    frame.setAttribute(kForegroundPixels, zutl::String::fromFormat("%.6f", static_cast<double>(share)));
+    frame.setAttribute(kForegroundPixels, zutl::String::fromFloat(share, 6));
 
     // 9. Lighting change.
     if (share > mSceneThreshold) {
@@ -425,11 +425,12 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
     // 15. and 16.
     if (mMode == 3)
         pruneObjects(position);
-    mObjects.recycle();
-    mObjectTracker.getObjects(mObjects);
 
-    // 17. Background update.
+    // 17. Background update. The tracker's objects are copied only for the
+    // frames that learn: nothing else reads the copy.
     if (mMode >= 3 && (mLightingChange || mLastUpdate <= kWarmUpMs - 1 || position - mLastUpdate > kUpdatePeriodMs)) {
+        mObjects.recycle();
+        mObjectTracker.getObjects(mObjects);
         startStep(kUpdateMask);
         updateMask(mObjects, mUpdateMask.mImage);
         stopStep(kUpdateMask);

@@ -13,8 +13,9 @@
 // message, ": SimpleTracker (", the line of the failing check and ")".
 //
 // Ownership: every work image, the detector and the background model are
-// members, reallocated only when the frame size or layout changes; the
-// frame's objects are copied into a member map kept between frames. Not
+// members, reallocated only when the frame size or layout changes; on the
+// frames the background learns, the tracker's objects are copied into a
+// member map kept between frames. Not
 // copyable. Main thread only; the OutputProxy has a thread of its own,
 // which the pipeline reaches only through updateProxy.
 #pragma once
@@ -167,8 +168,8 @@ private:
     EventDetector mEventDetector;
     uint16_t mMinClassConfidence;
     bool mClassifying;  // the classification stage is enabled
-    // The tracker's objects of the frame, kept between frames so that their
-    // entries are reused.
+    // The tracker's objects of the last learning frame, kept between frames
+    // so that their entries are reused.
     ObjectMap mObjects;
     // The boxes of updateMask, kept for their capacity.
     std::vector<zuml::BoundingBox<int>> mMaskBoxes;

@@ -33,6 +33,66 @@ void replaceAll(std::string& text, const char* from, const char* to)
     }
 }
 
+// "%.*f" of a float with 0 to 9 decimals, written as printf writes it: the
+// float's exact value rounded to the nearest, ties to the even last digit.
+// Objects and frames carry such numbers every frame, and the C library's
+// multi-precision path costs more than the rest of the work on them. A
+// float is M * 2^E with M below 2^24, so value * 10^decimals is an integer
+// of at most 54 bits shifted by E: exact in 64 bits while the value stays
+// below 2^31. Answers false (nothing written) for NaN, the infinities and
+// larger magnitudes; out must hold 32 bytes.
+bool fixedDecimals(float value, int decimals, char* out)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    const uint32_t biased = (bits >> 23) & 0xFFu;
+    if (biased == 0xFFu || decimals < 0 || decimals > 9)
+        return false;
+    const uint64_t significand = biased == 0 ? (bits & 0x7FFFFFu) : ((bits & 0x7FFFFFu) | 0x800000u);
+    const int32_t exponent = biased == 0 ? -149 : static_cast<int32_t>(biased) - 150;
+    if (exponent > 7 || (exponent >= 0 && (significand << exponent) >= (UINT64_C(1) << 31)))
+        return false;
+    uint64_t scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    const uint64_t scaled = significand * scale;  // below 2^54
+    uint64_t rounded = 0;
+    if (exponent >= 0) {
+        rounded = scaled << exponent;
+    } else if (-exponent < 60) {
+        const int32_t shift = -exponent;
+        rounded = scaled >> shift;
+        const uint64_t rest = scaled & ((UINT64_C(1) << shift) - 1);
+        const uint64_t half = UINT64_C(1) << (shift - 1);
+        if (rest > half || (rest == half && (rounded & 1) != 0))
+            ++rounded;
+    }  // else below 2^-59 * 2^54: rounds to 0
+    const uint64_t whole = rounded / scale;
+    uint64_t fraction = rounded % scale;
+    char* p = out;
+    if ((bits >> 31) != 0)
+        *p++ = '-';
+    char digits[24];
+    int n = 0;
+    uint64_t w = whole;
+    do {
+        digits[n++] = static_cast<char>('0' + w % 10);
+        w /= 10;
+    } while (w != 0);
+    while (n > 0)
+        *p++ = digits[--n];
+    if (decimals > 0) {
+        *p++ = '.';
+        for (int i = decimals - 1; i >= 0; --i) {
+            p[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        p += decimals;
+    }
+    *p = '\0';
+    return true;
+}
+
 // The strtol of the 32-bit camera on every host: read 64 bits, clamp to 32.
 int32_t toInt32(const char* text)
 {
@@ -146,19 +206,25 @@ String String::fromFormat(const char* format, ...)
 
 String String::fromVAList(const char* format, va_list args)
 {
-    // zu_vscprintf walks its own copy; the second pass takes another.
-    const int length = zu_vscprintf(format, args);
+    // One pass into a buffer on the stack serves every short text (the
+    // numbers that frames and objects carry every frame) and costs no heap
+    // request; a longer one is measured there and written again at its
+    // length. Each pass walks its own copy of the arguments.
+    char buffer[64];
+    va_list copy;
+    va_copy(copy, args);
+    const int length = vsnprintf(buffer, sizeof buffer, format, copy);
+    va_end(copy);
     if (length < 0)
         return String();
-    // Written straight into the result, so a short text (the numbers that
-    // frames and objects carry every frame) costs no heap request at all.
+    // The text ends at its first NUL, as a C string would ("%c" with 0).
+    if (static_cast<size_t>(length) < sizeof buffer)
+        return String(buffer);
     String text;
     text.resize(static_cast<size_t>(length));
-    va_list copy;
     va_copy(copy, args);
     vsnprintf(&text[0], static_cast<size_t>(length) + 1, format, copy);
     va_end(copy);
-    // The text ends at its first NUL, as a C string would ("%c" with 0).
     text.resize(strlen(text.c_str()));
     return text;
 }
@@ -167,6 +233,9 @@ String String::fromInteger(int value) { return fromFormat("%d", value); }
 
 String String::fromFloat(float value, int decimals)
 {
+    char text[32];
+    if (fixedDecimals(value, decimals, text))
+        return String(text);
     return fromFormat("%.*f", decimals, static_cast<double>(value));
 }
 

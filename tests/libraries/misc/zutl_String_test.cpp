@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <list>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <vector>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -279,6 +283,59 @@ TEST(StringTest, FormattingConstructors)
     EXPECT_EQ(1u, cut.size());
     EXPECT_EQ("a", cut);
     EXPECT_EQ(0u, String::fromFormat("%s", "").size());
+}
+
+TEST(StringTest, FormattingAroundTheStackBuffer)
+{
+    // 63 characters fit the first pass, 64 and more take the second.
+    for (size_t length : {size_t(62), size_t(63), size_t(64), size_t(65), size_t(200)}) {
+        const std::string text(length, 'w');
+        EXPECT_EQ(text + "7", String::fromFormat("%s%d", text.c_str(), 7)) << length;
+        // A NUL ends the text on either path.
+        EXPECT_EQ(text, String::fromFormat("%s%cz", text.c_str(), 0)) << length;
+    }
+}
+
+// fromFloat writes what printf writes for the float's value, for every
+// decimal count 0 to 9, whichever way it gets there.
+TEST(StringTest, FloatDecimalsMatchPrintf)
+{
+    auto printed = [](float value, int decimals) {
+        char text[512];
+        snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
+        return std::string(text);
+    };
+    auto fromBits = [](uint32_t bits) {
+        float value;
+        memcpy(&value, &bits, sizeof value);
+        return value;
+    };
+    std::vector<float> values = {
+        0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 1.5f, 2.5f, -2.5f, 0.25f, 0.125f, 0.0625f, 0.3f, 0.1f, 30.0f, 12.5f,
+        // Halves at the sixth decimal (ties) and their neighbours.
+        0.0000005f, 0.0000015f, 0.0000025f, 1.0000005f, 0.4999995f,
+        // Where the exact path ends (2^31) and beyond.
+        2147483520.0f, 2147483648.0f, -2147483648.0f, 4294967296.0f, 3.4028235e38f,
+        // Subnormal and smallest normal values.
+        fromBits(1), fromBits(0x007FFFFFu), fromBits(0x00800000u), fromBits(0x80000001u),
+        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::quiet_NaN()};
+    // Every exponent with pseudo-random significands, the same on every target.
+    uint32_t state = 99;
+    for (uint32_t biased = 0; biased < 256; ++biased)
+        for (int k = 0; k < 200; ++k) {
+            state = state * 1664525u + 1013904223u;
+            values.push_back(fromBits((state & 0x807FFFFFu) | (biased << 23)));
+        }
+    // Values of k / 2^m near ties for few decimals.
+    for (uint32_t k = 0; k < 4096; ++k)
+        values.push_back(static_cast<float>(k) / 1024.0f);
+    for (float v : values)
+        for (int decimals = 0; decimals <= 9; ++decimals)
+            ASSERT_EQ(printed(v, decimals), String::fromFloat(v, decimals)) << std::hexfloat << v << " " << decimals;
+    // Decimal counts outside 0 to 9 go to printf as they are.
+    EXPECT_EQ(printed(1.0f / 3.0f, 12), String::fromFloat(1.0f / 3.0f, 12));
+    EXPECT_EQ(printed(2.5f, -1), String::fromFloat(2.5f, -1));
 }
 
 TEST(StringTest, EnvironmentLookup)
