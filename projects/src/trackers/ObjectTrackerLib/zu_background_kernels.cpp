@@ -245,21 +245,22 @@ inline Fields loadFields(const zu_distribution* d)
     return f;
 }
 
-// 255 - zu_distribution_score of four grey values.
-inline Vec compare4(const ScoreTable& table, const zu_distribution* d, Vec value)
+// 255 - zu_distribution_score of four grey values; false, answering
+// nothing, when all four fit (output 0): within 11 tenths of a deviation
+// the score is 255, and most blocks of a learned scene end here, before the
+// score's arithmetic.
+inline bool compare4(const ScoreTable& table, const zu_distribution* d, Vec value, Vec* output)
 {
     const Fields f = loadFields(d);
     const Vec z = mul(f.invDeviation, absolute(sub(value, f.mean)));
-    // Within 11 tenths of a deviation every pixel fits (score 255, output
-    // 0): most blocks of a learned scene end here, before the score's
-    // arithmetic.
     const Vec fits = lessUnsigned(z, splat(11 * 128));
     if (!anySet(andNot(fits, splat(-1))))
-        return splat(0);
+        return false;
     const Vec tenths = shiftRightLogical7(z);
     const Vec near = lessUnsigned(z, splat(12800));
     const Vec score = bitOr(bitAnd(near, compScore(table, tenths)), bitAnd(f.unlearned, splat(0xFF)));
-    return sub(splat(255), score);
+    *output = sub(splat(255), score);
+    return true;
 }
 
 #endif
@@ -290,11 +291,20 @@ uint32_t zu_compare_grey(const zu_distribution* __restrict a, const uint8_t* __r
     // out >= cut as out > cut - 1 (cut is 0..256).
     const Vec below = splat(static_cast<int32_t>(cut) - 1);
     const Vec full = splat(255);
+    // What a block that fits writes: output 0, marked only when the cut is 0.
+    const uint32_t zero = 0;
+    const uint32_t fitsMarked = cut == 0 ? 0xFFFFFFFFu : 0u;
     uint32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         uint32_t bytes;
         std::memcpy(&bytes, frame + i, sizeof bytes);
-        Vec o = compare4(table, a + i, widen4(bytes));
+        Vec o;
+        if (!compare4(table, a + i, widen4(bytes), &o)) {
+            std::memcpy(out + i, &zero, sizeof zero);
+            if (foreground != nullptr)
+                std::memcpy(foreground + i, &fitsMarked, sizeof fitsMarked);
+            continue;
+        }
         if (mask != nullptr) {
             uint32_t maskBytes;
             std::memcpy(&maskBytes, mask + i, sizeof maskBytes);
