@@ -1,6 +1,7 @@
 // The pipeline's phases on scripted grey frames with the test clock.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,38 @@ TEST(SimpleTrackerPipeline, UpdateMaskHidesGrownBoxesOfMovingLiveObjects)
         for (int x = 0; x < 40; ++x)
             ASSERT_EQ(hidden(x, y) ? 0 : 255, mask.data[y * 40 + x]) << x << "," << y;
     zu_free_image(&mask);
+}
+
+TEST(SimpleTrackerPipeline, BackgroundLearnsAroundTheObjectsOfTheFrameItLearnsOn)
+{
+    // A block moving through a learned scene: each learning frame masks the
+    // grown boxes of the tracker's objects of that very frame.
+    PipelineScene scene(kW, kH);
+    ASSERT_TRUE(scene.configure());
+    scene.learn(5000);
+    uint32_t checked = 0;
+    for (uint32_t p = 5100; p <= 7500; p += 100) {
+        scene.fill(120);
+        scene.rect(10 + (p - 5100) / 40, 30, 16, 16, 240);
+        ASSERT_TRUE(scene.step(p)) << scene.tracker.mLastError;
+        if (SimpleTrackerProbe::lastUpdate(scene.tracker) != p)
+            continue;
+        ObjectMap expected;
+        for (const auto& entry : scene.frame.getObjects())
+            expected.insert(entry.first, entry.second);
+        zu_image mask{};
+        zu_resize_image(&mask, kW, kH, 1, 0);
+        scene.tracker.updateMask(expected, mask);
+        const zu_image& used = SimpleTrackerProbe::updateMask(scene.tracker);
+        ASSERT_EQ(mask.size, used.size);
+        EXPECT_EQ(0, std::memcmp(mask.data, used.data, mask.size)) << p;
+        uint32_t hidden = 0;
+        for (uint32_t i = 0; i < mask.size; ++i)
+            hidden += mask.data[i] == 0;
+        checked += hidden > 0;
+        zu_free_image(&mask);
+    }
+    EXPECT_GE(checked, 3u);
 }
 
 TEST(SimpleTrackerPipeline, FailedBackgroundUpdateIsLoggedAndTheFrameStillCounts)

@@ -37,6 +37,7 @@ public:
     static OutputProxy& proxy(SimpleTracker& t) { return t.mProxy; }
     static const zu_image& foreground(const SimpleTracker& t) { return t.mForeground.mImage; }
     static const zu_image& difference(const SimpleTracker& t) { return t.mDifference.mImage; }
+    static const zu_image& updateMask(const SimpleTracker& t) { return t.mUpdateMask.mImage; }
     // Caps every timing record at what it holds now, so that each behaves
     // as a full one (its oldest sample makes room for the next).
     static void capTimingSamples(SimpleTracker& t)
