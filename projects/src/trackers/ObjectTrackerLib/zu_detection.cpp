@@ -99,11 +99,27 @@ inline uint8_t greyChange(uint8_t a, uint8_t b)
     return static_cast<uint8_t>(high - low);
 }
 
+// Byte c (0..2) of a pixel read as one 32-bit word, on either byte order.
+inline int32_t pixelByte(uint32_t word, uint32_t c)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return static_cast<int32_t>((word >> (24 - 8 * c)) & 0xFFu);
+#else
+    return static_cast<int32_t>((word >> (8 * c)) & 0xFFu);
+#endif
+}
+
+// A colour pixel is read as one word, so that a vector holds four pixels
+// instead of a gather of bytes.
 inline uint32_t colourChange(const uint8_t* a, const uint8_t* b)
 {
-    const int32_t d0 = a[0] - b[0];
-    const int32_t d1 = a[1] - b[1];
-    const int32_t d2 = a[2] - b[2];
+    uint32_t wa;
+    uint32_t wb;
+    std::memcpy(&wa, a, sizeof wa);
+    std::memcpy(&wb, b, sizeof wb);
+    const int32_t d0 = pixelByte(wa, 0) - pixelByte(wb, 0);
+    const int32_t d1 = pixelByte(wa, 1) - pixelByte(wb, 1);
+    const int32_t d2 = pixelByte(wa, 2) - pixelByte(wb, 2);
     return static_cast<uint32_t>(d0 * d0 + d1 * d1 + d2 * d2);
 }
 
@@ -162,8 +178,7 @@ inline void markAndReplaceSpan(uint8_t* __restrict previous, const uint8_t* __re
 {
     for (uint32_t i = 0; i < n; ++i) {
         const uint8_t d = changeMark<kChannels>(previous, current, i * kChannels, limit, mark);
-        for (uint32_t c = 0; c < kChannels; ++c)
-            previous[i * kChannels + c] = current[i * kChannels + c];
+        std::memcpy(previous + i * kChannels, current + i * kChannels, kChannels);
         const uint8_t total = static_cast<uint8_t>(sum[i] - oldest[i] + d);
         diff[i] = d;
         sum[i] = total;
