@@ -282,6 +282,44 @@ void BM_Tracker(benchmark::State& state)
 }
 BENCHMARK(BM_Tracker);
 
+// What the background model's size alone costs: one pass over the learned
+// model of the clip that reads the fields the comparison reads, and one that
+// also writes the two the learning always writes. No step can pass over the
+// model faster; these are the floors of the comparison and the update.
+void BM_ModelReadFloor(benchmark::State& state)
+{
+    Core core;
+    core.warmUp();
+    const uint32_t n = core.width * core.height;
+    for (auto _ : state) {
+        const zu_distribution* d = core.bg.dist_a;
+        uint32_t sum = 0;
+        for (uint32_t i = 0; i < n; ++i)
+            sum += static_cast<uint32_t>(d[i].mean + d[i].inv_deviation + d[i].unlearned);
+        benchmark::DoNotOptimize(sum);
+    }
+    label(state);
+}
+BENCHMARK(BM_ModelReadFloor);
+
+void BM_ModelReadWriteFloor(benchmark::State& state)
+{
+    Core core;
+    core.warmUp();
+    const uint32_t n = core.width * core.height;
+    for (auto _ : state) {
+        zu_distribution* d = core.bg.dist_a;
+        for (uint32_t i = 0; i < n; ++i) {
+            d[i].mean ^= 1;
+            d[i].mean_square ^= 1;
+        }
+        benchmark::DoNotOptimize(d);
+        benchmark::ClobberMemory();
+    }
+    label(state);
+}
+BENCHMARK(BM_ModelReadWriteFloor);
+
 void BM_WholeCore(benchmark::State& state)
 {
     zu_heap_reset_peak();

@@ -58,7 +58,11 @@ inline Vec isZero(Vec a) { return _mm_cmpeq_epi32(a, _mm_setzero_si128()); }
 inline Vec greater(Vec a, Vec b) { return _mm_cmpgt_epi32(a, b); }
 inline Vec select(Vec m, Vec a, Vec b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
 inline Vec shiftRightLogical7(Vec a) { return _mm_srli_epi32(a, 7); }
-inline bool anySet(Vec m) { return _mm_movemask_epi8(m) != 0; }
+inline bool allSet(Vec m) { return _mm_movemask_epi8(m) == 0xFFFF; }
+inline Vec shiftRightLogical15(Vec a) { return _mm_srli_epi32(a, 15); }
+// a * b for lanes of 0..32767 (the upper halves are zero, so one 16-bit
+// multiply-add is the product).
+inline Vec mulSmall(Vec a, Vec b) { return _mm_madd_epi16(a, b); }
 // Low 32 bits of the products (SSE2 has no 32-bit multiply-low).
 inline Vec mul(Vec a, Vec b)
 {
@@ -147,12 +151,14 @@ inline Vec isZero(Vec a) { return fromMask(vceqq_s32(a, vdupq_n_s32(0))); }
 inline Vec greater(Vec a, Vec b) { return fromMask(vcgtq_s32(a, b)); }
 inline Vec select(Vec m, Vec a, Vec b) { return vbslq_s32(vreinterpretq_u32_s32(m), a, b); }
 inline Vec shiftRightLogical7(Vec a) { return vreinterpretq_s32_u32(vshrq_n_u32(vreinterpretq_u32_s32(a), 7)); }
-inline bool anySet(Vec m)
-{
-    const uint32x2_t folded = vorr_u32(vget_low_u32(vreinterpretq_u32_s32(m)), vget_high_u32(vreinterpretq_u32_s32(m)));
-    return (vget_lane_u32(folded, 0) | vget_lane_u32(folded, 1)) != 0;
-}
 inline Vec mul(Vec a, Vec b) { return vmulq_s32(a, b); }
+inline Vec mulSmall(Vec a, Vec b) { return vmulq_s32(a, b); }
+inline Vec shiftRightLogical15(Vec a) { return vreinterpretq_s32_u32(vshrq_n_u32(vreinterpretq_u32_s32(a), 15)); }
+inline bool allSet(Vec m)
+{
+    const uint32x2_t folded = vand_u32(vget_low_u32(vreinterpretq_u32_s32(m)), vget_high_u32(vreinterpretq_u32_s32(m)));
+    return (vget_lane_u32(folded, 0) & vget_lane_u32(folded, 1)) == 0xFFFFFFFFu;
+}
 inline Vec absolute(Vec a) { return vabsq_s32(a); }
 inline Vec lessUnsigned(Vec a, Vec b)
 {
@@ -245,21 +251,26 @@ inline Fields loadFields(const zu_distribution* d)
     return f;
 }
 
-// 255 - zu_distribution_score of four grey values.
-inline Vec compare4(const ScoreTable& table, const zu_distribution* d, Vec value)
+// 255 - zu_distribution_score of four grey values; false, answering
+// nothing, when all four fit (output 0): within 11 tenths of a deviation
+// the score is 255, and most blocks of a learned scene end here, before the
+// score's arithmetic.
+inline bool compare4(const ScoreTable& table, const zu_distribution* d, Vec value, Vec* output)
 {
     const Fields f = loadFields(d);
-    const Vec z = mul(f.invDeviation, absolute(sub(value, f.mean)));
-    // Within 11 tenths of a deviation every pixel fits (score 255, output
-    // 0): most blocks of a learned scene end here, before the score's
-    // arithmetic.
-    const Vec fits = lessUnsigned(z, splat(11 * 128));
-    if (!anySet(andNot(fits, splat(-1))))
-        return splat(0);
+    const Vec distance = absolute(sub(value, f.mean));
+    // Inverse deviations and distances below 2^15 (those of every learned
+    // record) multiply in one 16-bit step for the test; a lane with others
+    // takes the exact product below.
+    const Vec small = isZero(shiftRightLogical15(bitOr(f.invDeviation, distance)));
+    if (allSet(andNot(greater(mulSmall(f.invDeviation, distance), splat(11 * 128 - 1)), small)))
+        return false;
+    const Vec z = mul(f.invDeviation, distance);
     const Vec tenths = shiftRightLogical7(z);
     const Vec near = lessUnsigned(z, splat(12800));
     const Vec score = bitOr(bitAnd(near, compScore(table, tenths)), bitAnd(f.unlearned, splat(0xFF)));
-    return sub(splat(255), score);
+    *output = sub(splat(255), score);
+    return true;
 }
 
 #endif
@@ -290,11 +301,20 @@ uint32_t zu_compare_grey(const zu_distribution* __restrict a, const uint8_t* __r
     // out >= cut as out > cut - 1 (cut is 0..256).
     const Vec below = splat(static_cast<int32_t>(cut) - 1);
     const Vec full = splat(255);
+    // What a block that fits writes: output 0, marked only when the cut is 0.
+    const uint32_t zero = 0;
+    const uint32_t fitsMarked = cut == 0 ? 0xFFFFFFFFu : 0u;
     uint32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         uint32_t bytes;
         std::memcpy(&bytes, frame + i, sizeof bytes);
-        Vec o = compare4(table, a + i, widen4(bytes));
+        Vec o;
+        if (!compare4(table, a + i, widen4(bytes), &o)) {
+            std::memcpy(out + i, &zero, sizeof zero);
+            if (foreground != nullptr)
+                std::memcpy(foreground + i, &fitsMarked, sizeof fitsMarked);
+            continue;
+        }
         if (mask != nullptr) {
             uint32_t maskBytes;
             std::memcpy(&maskBytes, mask + i, sizeof maskBytes);

@@ -8,7 +8,9 @@
 // at a time into one vector per field (SSE2 on x86-64, NEON on armhf built
 // with ZU_ARM_NEON) and scores the four pixels without branches, the score
 // table's lookup replaced by its own single-precision formula (SSE2) or by
-// table lookups within registers (NEON). Both give the same bytes.
+// table lookups within registers (NEON). Blocks whose four pixels all fit,
+// most of a learned scene, are told by a 16-bit product and write their
+// zeros at once. Both forms give the same bytes.
 //
 // Pointers do not alias one another. Frame thread only.
 #pragma once

@@ -73,8 +73,14 @@ inline void zu_distribution_learn(zu_distribution* d, int32_t value)
     const int32_t variance = meanSquare - mean * mean;
     if (variance <= d->min_variance) {
         d->deviation = d->min_deviation;
+    } else if (static_cast<uint32_t>(variance) < ZU_SQRT_TABLE_SIZE) {
+        // Every variance byte samples give: a root of at most 255, inside
+        // the division table.
+        const uint32_t deviation = g_SqrtTable[static_cast<uint32_t>(variance)];
+        d->deviation = static_cast<int32_t>(deviation);
+        d->inv_deviation = g_DivTable[deviation];
     } else {
-        int32_t deviation = variance < ZU_SQRT_TABLE_SIZE ? g_SqrtTable[variance] : zu_fast_sqrt(variance);
+        int32_t deviation = zu_fast_sqrt(variance);
         deviation = deviation < ZU_DIV_TABLE_SIZE ? deviation : ZU_DIV_TABLE_SIZE - 1;
         d->deviation = deviation;
         d->inv_deviation = g_DivTable[deviation];

@@ -3,6 +3,7 @@
 // for every entry.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -135,6 +136,40 @@ TEST(BackgroundKernels, ComparisonAtTheEdgesOfTheScoreRange)
     EXPECT_EQ(255, plainOut[0]);  // 10 deviations: no fit at all
     EXPECT_EQ(253, plainOut[1]);  // 9.9 deviations: 255 - 2
     EXPECT_EQ(0, plainOut[3]);    // unlearned fits
+}
+
+// The vector form tests whether a block fits with a 16-bit product; records
+// whose inverse deviation or distance does not fit 15 bits (never learned,
+// but a model's bytes can hold anything) must still score as the plain loop
+// scores them, wrapping products included, alone or beside calm records.
+TEST(BackgroundKernels, ComparisonOfRecordsBeyondSixteenBitProducts)
+{
+    zu_distribution_init();
+    const int32_t invs[] = {0, 1, 32767, 32768, 65535, 0x10000, 0x7FFFFFFF, -1, INT32_MIN};
+    const int32_t means[] = {0, 255, -32512, 33023, 100000, -100000, -2147483000, 2147483000};
+    std::vector<zu_distribution> model;
+    std::vector<uint8_t> frame;
+    uint8_t value = 0;
+    for (int32_t inv : invs) {
+        for (int32_t mean : means) {
+            for (int calm = 0; calm < 4; ++calm) {
+                zu_distribution r{};
+                zu_distribution_reset(&r);
+                r.unlearned = 0;
+                r.mean = calm == 0 ? mean : 100;
+                r.inv_deviation = calm == 0 ? inv : 1;
+                model.push_back(r);
+                frame.push_back(value);
+                value = static_cast<uint8_t>(value + 37);
+            }
+        }
+    }
+    const uint32_t n = static_cast<uint32_t>(model.size());
+    std::vector<uint8_t> plainOut(n), vectorOut(n), plainFg(n), vectorFg(n);
+    EXPECT_EQ(zu_compare_grey_plain(model.data(), frame.data(), nullptr, plainOut.data(), plainFg.data(), 1, n),
+              zu_compare_grey(model.data(), frame.data(), nullptr, vectorOut.data(), vectorFg.data(), 1, n));
+    EXPECT_EQ(plainOut, vectorOut);
+    EXPECT_EQ(plainFg, vectorFg);
 }
 
 }  // namespace
