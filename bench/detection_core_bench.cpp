@@ -286,37 +286,39 @@ BENCHMARK(BM_Tracker);
 // model of the clip that reads the fields the comparison reads, and one that
 // also writes the two the learning always writes. No step can pass over the
 // model faster; these are the floors of the comparison and the update.
-void BM_ModelReadFloor(benchmark::State& state)
+template <typename Pass>
+void modelFloor(benchmark::State& state, Pass pass)
 {
     Core core;
     core.warmUp();
     const uint32_t n = core.width * core.height;
     for (auto _ : state) {
-        const zu_distribution* d = core.bg.dist_a;
+        pass(core.bg.dist_a, n);
+        benchmark::ClobberMemory();
+    }
+    label(state);
+}
+
+void BM_ModelReadFloor(benchmark::State& state)
+{
+    modelFloor(state, [](const zu_distribution* d, uint32_t n) {
         uint32_t sum = 0;
         for (uint32_t i = 0; i < n; ++i)
             sum += static_cast<uint32_t>(d[i].mean + d[i].inv_deviation + d[i].unlearned);
         benchmark::DoNotOptimize(sum);
-    }
-    label(state);
+    });
 }
 BENCHMARK(BM_ModelReadFloor);
 
 void BM_ModelReadWriteFloor(benchmark::State& state)
 {
-    Core core;
-    core.warmUp();
-    const uint32_t n = core.width * core.height;
-    for (auto _ : state) {
-        zu_distribution* d = core.bg.dist_a;
+    modelFloor(state, [](zu_distribution* d, uint32_t n) {
         for (uint32_t i = 0; i < n; ++i) {
             d[i].mean ^= 1;
             d[i].mean_square ^= 1;
         }
         benchmark::DoNotOptimize(d);
-        benchmark::ClobberMemory();
-    }
-    label(state);
+    });
 }
 BENCHMARK(BM_ModelReadWriteFloor);
 

@@ -9,6 +9,12 @@
 
 #include "zu_alloc.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
+
 namespace {
 
 void reportAllocationFailure()
@@ -46,15 +52,50 @@ uint8_t* rowPtr(const zu_image* img, uint32_t y)
 }
 
 // ---- erosion and dilation kernels ----
-// Eight bytes are combined at a time through memcpy'd words (no alignment
-// assumptions); the tail goes byte by byte. Same result either way.
+// Sixteen bytes are combined at a time (SSE2 on x86-64, NEON on ARM builds
+// that have it, else two memcpy'd words), then eight, then the tail byte by
+// byte: no alignment assumptions and the same bytes either way.
+
+#if defined(__SSE2__)
+using Block = __m128i;
+inline Block loadBlock(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void storeBlock(uint8_t* p, Block v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline Block andBlocks(Block a, Block b) { return _mm_and_si128(a, b); }
+inline Block orBlocks(Block a, Block b) { return _mm_or_si128(a, b); }
+#elif defined(__ARM_NEON)
+using Block = uint8x16_t;
+inline Block loadBlock(const uint8_t* p) { return vld1q_u8(p); }
+inline void storeBlock(uint8_t* p, Block v) { vst1q_u8(p, v); }
+inline Block andBlocks(Block a, Block b) { return vandq_u8(a, b); }
+inline Block orBlocks(Block a, Block b) { return vorrq_u8(a, b); }
+#else
+struct Block {
+    uint64_t lo, hi;
+};
+inline Block loadBlock(const uint8_t* p)
+{
+    Block v;
+    std::memcpy(&v.lo, p, sizeof v.lo);
+    std::memcpy(&v.hi, p + 8, sizeof v.hi);
+    return v;
+}
+inline void storeBlock(uint8_t* p, Block v)
+{
+    std::memcpy(p, &v.lo, sizeof v.lo);
+    std::memcpy(p + 8, &v.hi, sizeof v.hi);
+}
+inline Block andBlocks(Block a, Block b) { return Block{a.lo & b.lo, a.hi & b.hi}; }
+inline Block orBlocks(Block a, Block b) { return Block{a.lo | b.lo, a.hi | b.hi}; }
+#endif
 
 struct AndOp {
+    static Block block(Block a, Block b, Block c) { return andBlocks(andBlocks(a, b), c); }
     static uint64_t word(uint64_t a, uint64_t b, uint64_t c) { return a & b & c; }
     static uint8_t byte(uint8_t a, uint8_t b, uint8_t c) { return static_cast<uint8_t>(a & b & c); }
 };
 
 struct OrOp {
+    static Block block(Block a, Block b, Block c) { return orBlocks(orBlocks(a, b), c); }
     static uint64_t word(uint64_t a, uint64_t b, uint64_t c) { return a | b | c; }
     static uint8_t byte(uint8_t a, uint8_t b, uint8_t c) { return static_cast<uint8_t>(a | b | c); }
 };
@@ -73,8 +114,21 @@ template <class Op>
 void combineRows(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, size_t n)
 {
     size_t i = 0;
-    for (; i + 8 <= n; i += 8)
+    for (; i + 16 <= n; i += 16)
+        storeBlock(out + i, Op::block(loadBlock(a + i), loadBlock(b + i), loadBlock(c + i)));
+    if (i == n)
+        return;
+    if (n >= 16) {
+        // The last block again, overlapping: out is not an input, so the
+        // bytes written twice get the same values.
+        i = n - 16;
+        storeBlock(out + i, Op::block(loadBlock(a + i), loadBlock(b + i), loadBlock(c + i)));
+        return;
+    }
+    if (i + 8 <= n) {
         store8(out + i, Op::word(load8(a + i), load8(b + i), load8(c + i)));
+        i += 8;
+    }
     for (; i < n; ++i)
         out[i] = Op::byte(a[i], b[i], c[i]);
 }
@@ -88,6 +142,15 @@ void combineNeighbours(const uint8_t* in, uint8_t* out, size_t n)
     combineRows<Op>(in, in + 1, in + 2, out + 1, n - 2);
 }
 
+// Rows of a band a row pass runs over at once; their first and last bytes
+// are kept aside on the stack.
+const size_t kMorphBand = 64;
+
+// The inner rows are contiguous, so each pass runs as one long stretch
+// rather than a short loop per row. The column pass runs first, over every
+// inner row: in place, the target may then overwrite the source. The row
+// pass runs a band of rows at a time straight across the frame columns
+// between rows, and puts back the target's frame bytes it crossed.
 template <class Op>
 int morph(const zu_image* source, zu_image* target, zu_image* work)
 {
@@ -97,14 +160,28 @@ int morph(const zu_image* source, zu_image* target, zu_image* work)
         return 0;
     if (source->channels != 1 || !sameShape(source, target) || !sameShape(source, work))
         return 0;
-    const uint32_t w = source->width;
-    const uint32_t h = source->height;
+    const size_t w = source->width;
+    const size_t h = source->height;
     if (h < 3)
         return 1;
-    for (uint32_t r = 1; r + 1 < h; ++r)
-        combineRows<Op>(rowPtr(source, r - 1), rowPtr(source, r), rowPtr(source, r + 1), rowPtr(work, r), w);
-    for (uint32_t r = 1; r + 1 < h; ++r)
-        combineNeighbours<Op>(rowPtr(work, r), rowPtr(target, r), w);
+    combineRows<Op>(source->data, source->data + w, source->data + 2 * w, work->data + w, (h - 2) * w);
+    if (w < 3)
+        return 1;
+    uint8_t frame[2 * kMorphBand];
+    for (size_t top = 1; top + 1 < h; top += kMorphBand) {
+        const size_t rows = h - 1 - top < kMorphBand ? h - 1 - top : kMorphBand;
+        uint8_t* band = target->data + top * w;
+        for (size_t k = 0; k < rows; ++k) {
+            frame[2 * k] = band[k * w];
+            frame[2 * k + 1] = band[k * w + w - 1];
+        }
+        const uint8_t* in = work->data + top * w;
+        combineRows<Op>(in, in + 1, in + 2, band + 1, rows * w - 2);
+        for (size_t k = 0; k < rows; ++k) {
+            band[k * w] = frame[2 * k];
+            band[k * w + w - 1] = frame[2 * k + 1];
+        }
+    }
     return 1;
 }
 

@@ -568,6 +568,38 @@ TEST(ZuImageMorphology, MatchesTheReferenceForEveryWidthWhateverTheWorkHeld)
     }
 }
 
+// Frames tall enough that the row pass runs in several bands, wide enough
+// for whole vector blocks, and the narrow frames whose rows are shorter than
+// a block: in place and into another target, the frame columns kept.
+TEST(ZuImageMorphology, MatchesTheReferenceOnTallAndWideFrames)
+{
+    struct Case {
+        uint32_t w, h;
+    };
+    const Case cases[] = {{3, 130}, {4, 66}, {17, 65}, {18, 64}, {33, 67}, {320, 240}, {47, 129}, {2, 70}};
+    std::mt19937 rng(29);
+    for (const Case& c : cases) {
+        for (bool erode : {true, false}) {
+            Img src(c.w, c.h, 1);
+            fillRandomMask(&src.im, rng, erode ? 85 : 10);
+            Img work(c.w, c.h, 1);
+            Img target(c.w, c.h, 1);
+            for (uint32_t i = 0; i < target.im.size; ++i)
+                target.im.data[i] = static_cast<uint8_t>(rng());
+            const std::vector<uint8_t> targetBefore(target.im.data, target.im.data + target.im.size);
+            const std::vector<uint8_t> want = referenceMorph(&src.im, targetBefore, erode);
+            const std::vector<uint8_t> wantInPlace =
+                referenceMorph(&src.im, std::vector<uint8_t>(src.im.data, src.im.data + src.im.size), erode);
+            ASSERT_EQ(1, erode ? zu_erode_image(&src, &target, &work) : zu_dilate_image(&src, &target, &work));
+            ASSERT_EQ(want, std::vector<uint8_t>(target.im.data, target.im.data + target.im.size))
+                << c.w << "x" << c.h << " erode=" << erode;
+            ASSERT_EQ(1, erode ? zu_erode_image(&src, &src, &work) : zu_dilate_image(&src, &src, &work));
+            ASSERT_EQ(wantInPlace, std::vector<uint8_t>(src.im.data, src.im.data + src.im.size))
+                << c.w << "x" << c.h << " erode=" << erode << " in place";
+        }
+    }
+}
+
 TEST(ZuImageMorphology, RefusesMismatchedOrSharedImages)
 {
     Img a(8, 8, 1), b(8, 8, 1), small(7, 8, 1), colour(8, 8, 4);

@@ -49,3 +49,8 @@ int zu_conncomp_process(const zu_image* mask, uint32_t value, zu_conncomp* state
 // allocate memory for g_pLabelImg.", for a kernel of the wrong shape, when
 // the labels would pass ZU_MAX_LABELS, or when a link cannot be recorded.
 int zu_label_image(const zu_image* mask, uint32_t value, zu_conncomp* state, const zu_kernel* kernel);
+// The same pass scanning the whole window of every pixel: the reference
+// zu_label_image is held to (same labels, links in the same order, same
+// label image), which carries a label along a run of pixels without a
+// scan where the scan could find nothing else.
+int zu_label_image_plain(const zu_image* mask, uint32_t value, zu_conncomp* state, const zu_kernel* kernel);

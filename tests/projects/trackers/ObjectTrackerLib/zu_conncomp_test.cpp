@@ -496,3 +496,108 @@ TEST_F(Components, LabelImageMatchesAFreshStateAfterEveryCall)
 }
 
 }  // namespace
+
+namespace {
+
+// Everything a labelling pass leaves behind: answer, label boxes, the links
+// in the order they were recorded, and the label image.
+struct LabellingResult {
+    int answer = 0;
+    std::vector<Blob> boxes;
+    std::vector<uint32_t> first, degree, edgeTo, edgeNext;
+    std::vector<int16_t> labels;
+    uint32_t dirtyBegin = 0, dirtyEnd = 0;
+
+    bool operator==(const LabellingResult& o) const
+    {
+        return answer == o.answer && boxes == o.boxes && first == o.first && degree == o.degree && edgeTo == o.edgeTo &&
+               edgeNext == o.edgeNext && labels == o.labels && dirtyBegin == o.dirtyBegin && dirtyEnd == o.dirtyEnd;
+    }
+};
+
+LabellingResult labelWith(int (*pass)(const zu_image*, uint32_t, zu_conncomp*, const zu_kernel*), zu_conncomp* state,
+                          const Image& mask, uint32_t value, const zu_kernel& kernel)
+{
+    zu_clear_graph(state->graph);
+    LabellingResult r;
+    r.answer = pass(&mask.img, value, state, &kernel);
+    const zu_label_graph* g = state->graph;
+    for (uint32_t l = 0; l < g->count; ++l)
+        r.boxes.push_back({g->vertices[l].x, g->vertices[l].y, g->vertices[l].width, g->vertices[l].height});
+    r.first.assign(g->first, g->first + g->count);
+    r.degree.assign(g->degree, g->degree + g->count);
+    r.edgeTo.assign(g->edge_to, g->edge_to + g->edge_count);
+    r.edgeNext.assign(g->edge_next, g->edge_next + g->edge_count);
+    r.labels.assign(state->labels, state->labels + state->label_cells);
+    r.dirtyBegin = state->dirty_begin;
+    r.dirtyEnd = state->dirty_end;
+    return r;
+}
+
+// Blobs of several sizes over speckle, some touching: long runs whose rows
+// above change label, as a cleaned foreground mask has them.
+void fillBlobs(Image& mask, std::mt19937& rng, int blobs, int speckle, uint8_t level)
+{
+    std::uniform_int_distribution<uint32_t> px(0, mask.img.width - 1), py(0, mask.img.height - 1);
+    std::uniform_int_distribution<uint32_t> size(1, 12);
+    std::uniform_int_distribution<int> pct(0, 99);
+    for (int b = 0; b < blobs; ++b) {
+        const uint32_t x = px(rng), y = py(rng);
+        const uint32_t w = std::min(size(rng), mask.img.width - x), h = std::min(size(rng), mask.img.height - y);
+        mask.rect(x, y, w, h, level);
+    }
+    for (uint32_t i = 0; i < mask.img.size; ++i)
+        if (pct(rng) < speckle)
+            mask.img.data[i] = level;
+}
+
+// Carrying a label along a run of pixels must give exactly what scanning the
+// whole window of every pixel gives: the same labels and boxes, the same
+// links recorded in the same order, the same label image. Square kernels
+// (which carry), ellipses (which do not), one column wide (whose window holds
+// no pixel on its left); masks of speckle and of blobs, widths off the word
+// size, every value including 0; one state per form across all masks, so the
+// reset of what the last mask wrote is held to the same too.
+TEST(ComponentsReading, CarryingLabelsAlongRunsGivesTheFullScan)
+{
+    struct KernelCase {
+        uint32_t w, h, type;
+    };
+    const KernelCase kernels[] = {{1, 1, 0},   {3, 3, 0},  {5, 5, 0},  {5, 5, 1},   {7, 3, 0}, {3, 9, 0}, {9, 9, 1},
+                                  {11, 11, 0}, {11, 7, 1}, {15, 5, 0}, {17, 17, 1}, {1, 7, 0}, {7, 1, 0}};
+    struct MaskCase {
+        uint32_t width, height;
+        int blobs, speckle;
+    };
+    const MaskCase masks[] = {{61, 47, 12, 2}, {64, 40, 30, 0}, {13, 30, 3, 20},
+                              {130, 9, 8, 5},  {1, 20, 2, 30},  {37, 29, 0, 60}};
+    std::mt19937 rng(1811);
+    for (const KernelCase& kc : kernels) {
+        zu_kernel kernel{};
+        ASSERT_EQ(1, zu_init_kernel(&kernel, kc.w, kc.h, kc.type));
+        zu_conncomp words{}, cells{};
+        ASSERT_EQ(1, zu_conncomp_init(8, &words));
+        ASSERT_EQ(1, zu_conncomp_init(8, &cells));
+        for (const MaskCase& mc : masks) {
+            for (uint32_t value : {255u, 1u, 0u}) {
+                for (int round = 0; round < 3; ++round) {
+                    Image mask(mc.width, mc.height, 1);
+                    fillBlobs(mask, rng, mc.blobs, mc.speckle, round == 2 ? 100 : 255);
+                    const LabellingResult want = labelWith(zu_label_image_plain, &cells, mask, value, kernel);
+                    const LabellingResult got = labelWith(zu_label_image, &words, mask, value, kernel);
+                    ASSERT_EQ(1, want.answer);
+                    ASSERT_TRUE(want == got)
+                        << "kernel " << kc.w << "x" << kc.h << " type " << kc.type << ", mask " << mc.width << "x"
+                        << mc.height << " blobs " << mc.blobs << " value " << value << " round " << round << ": "
+                        << want.boxes.size() << " vs " << got.boxes.size() << " labels, " << want.edgeTo.size()
+                        << " vs " << got.edgeTo.size() << " link entries";
+                }
+            }
+        }
+        zu_conncomp_deinit(&words);
+        zu_conncomp_deinit(&cells);
+        zu_free_kernel(&kernel);
+    }
+}
+
+}  // namespace
