@@ -34,7 +34,8 @@ const int kAnswerMs = 30000;
 // A client the program has greeted. The program logs that it listens before
 // its server has bound the port, so an early connection is refused (or, on
 // an ephemeral port, may even meet itself): a client that is not greeted
-// within a few seconds is replaced.
+// within a few seconds, or whose first record is not the greeting, is
+// replaced.
 std::unique_ptr<camtest::AskingClient> greetedClient(uint16_t port, Heartbeat& greeting)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(zutest::kProgramWaitMs);
@@ -42,8 +43,11 @@ std::unique_ptr<camtest::AskingClient> greetedClient(uint16_t port, Heartbeat& g
         std::unique_ptr<camtest::AskingClient> client(new camtest::AskingClient(port));
         const bool arrived = camtest::eventually(
             [&] { return client->mStream.hasWholeRecord() || client->mStream.hasFailed(); }, 5000);
-        if (arrived && client->mStream.hasWholeRecord())
-            return client->read(greeting, kAnswerMs) ? std::move(client) : nullptr;
+        // The first record must be the greeting: a heartbeat without the
+        // periodic ones' attributes.
+        if (arrived && client->mStream.hasWholeRecord() && client->readAs(greeting, 5000) &&
+            greeting.getAttribute("video-loss").empty())
+            return client;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return nullptr;
