@@ -699,6 +699,13 @@ int zu_erode_image_roi(const zu_image* source, zu_image* target, zu_image* work,
     return morphRoi<AndOp>(source, target, work, box);
 }
 
+void zu_erode_rows(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, uint32_t n)
+{
+    combineRows<AndOp>(a, b, c, out, n);
+}
+
+void zu_erode_across(const uint8_t* in, uint8_t* out, uint32_t n) { combineNeighbours<AndOp>(in, out, n); }
+
 int zu_dilate_image_roi(const zu_image* source, zu_image* target, zu_image* work, const zu_bbox* box)
 {
     return morphRoi<OrOp>(source, target, work, box);

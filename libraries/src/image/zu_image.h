@@ -133,6 +133,13 @@ int zu_dilate_image(const zu_image* source, zu_image* target, zu_image* work);
 // exactly the box's size.
 int zu_erode_image_roi(const zu_image* source, zu_image* target, zu_image* work, const zu_bbox* box);
 int zu_dilate_image_roi(const zu_image* source, zu_image* target, zu_image* work, const zu_bbox* box);
+// The two passes of the 3 x 3 erosion on single rows, for callers that
+// erode a row as soon as it is made: out[i] = a[i] & b[i] & c[i] for i in
+// [0, n) (down the columns), and out[x] = in[x - 1] & in[x] & in[x + 1] for
+// x in [1, n - 1) (along the row; the first and last byte of out stay).
+// out must not overlap an input.
+void zu_erode_rows(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, uint32_t n);
+void zu_erode_across(const uint8_t* in, uint8_t* out, uint32_t n);
 // Sobel gradients of a 1-channel image of at least 3 x 3 pixels into a
 // caller buffer of width * height samples; border samples are 0.
 int zu_sobel_image(const zu_image* img, zu_magnitude* gradients);

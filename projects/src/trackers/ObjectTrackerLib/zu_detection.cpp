@@ -196,39 +196,6 @@ void markAndReplace(uint8_t* previous, const uint8_t* current, uint8_t* diff, ui
     });
 }
 
-// out[i] = a[i] & b[i] & c[i]: the erosion down a column, as zu_erode_image
-// combines three rows.
-inline void andRowsSpan(const uint8_t* __restrict a, const uint8_t* __restrict b, const uint8_t* __restrict c,
-                        uint8_t* __restrict out, uint32_t n)
-{
-    for (uint32_t i = 0; i < n; ++i)
-        out[i] = static_cast<uint8_t>(a[i] & b[i] & c[i]);
-}
-
-// out must not overlap a, b or c: the last part of a row longer than a block
-// is done as one more whole block ending at the row's end, which writes a
-// few bytes twice with the same value.
-void andRows(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, uint32_t n)
-{
-    if (n < kBlock) {
-        andRowsSpan(a, b, c, out, n);
-        return;
-    }
-    uint32_t i = 0;
-    for (; i + kBlock <= n; i += kBlock)
-        andRowsSpan(a + i, b + i, c + i, out + i, kBlock);
-    if (i < n)
-        andRowsSpan(a + n - kBlock, b + n - kBlock, c + n - kBlock, out + n - kBlock, kBlock);
-}
-
-// The erosion along a row: out[x] = in[x - 1] & in[x] & in[x + 1] for x in
-// [1, n - 1); the first and last byte of out stay.
-void andAcross(const uint8_t* in, uint8_t* out, uint32_t n)
-{
-    if (n >= 3)
-        andRows(in, in + 1, in + 2, out + 1, n - 2);
-}
-
 // A running-history frame fused row by row with the erosion of the result
 // in place and its copy to output (null: none), so that a result row is
 // eroded and copied while it is still in the cache. Work and result come out
@@ -244,7 +211,7 @@ void replaceAndErode(uint8_t* previous, const uint8_t* current, uint8_t* diff, u
     // Row y of the result takes its last value.
     auto finish = [&](uint32_t y) {
         if (y >= 1 && y + 1 < height)
-            andAcross(row(work, y), row(result, y), width);
+            zu_erode_across(row(work, y), row(result, y), width);
         if (output != nullptr)
             std::memcpy(row(output, y), row(result, y), width);
     };
@@ -254,7 +221,7 @@ void replaceAndErode(uint8_t* previous, const uint8_t* current, uint8_t* diff, u
                                   oldest + at, result + at, width, limit, mark);
         if (y >= 2) {
             // Row y - 2 is read here for the last time before it is eroded.
-            andRows(row(result, y - 2), row(result, y - 1), row(result, y), row(work, y - 1), width);
+            zu_erode_rows(row(result, y - 2), row(result, y - 1), row(result, y), row(work, y - 1), width);
             finish(y - 2);
         }
     }
