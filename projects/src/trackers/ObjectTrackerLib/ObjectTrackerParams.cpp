@@ -23,6 +23,18 @@ ObjectTrackerParams::ObjectTrackerParams()
     name = "ObjectTracker";
 }
 
+ObjectTrackerParams ObjectTrackerParams::programDefaults()
+{
+    ObjectTrackerParams p;
+    p.advancedObjectFeatures = 0;
+    p.invalidWindow = zutl::ElapsedTime(15000);
+    p.alwaysUpdateHistograms = 1;
+    p.minTrackLength = 2;
+    p.maxTrackMerges = 5;
+    p.deferTime = zutl::ElapsedTime(0);
+    return p;
+}
+
 ObjectTrackerParams::ObjectTrackerParams(const ObjectTrackerParams& other) = default;
 
 ObjectTrackerParams& ObjectTrackerParams::operator=(const ObjectTrackerParams& other) = default;

@@ -39,6 +39,12 @@ public:
     ObjectTrackerParams& operator=(const ProcessParams& other);
     ~ObjectTrackerParams() override;
 
+    // The set the analytics pipeline gives the stage: the defaults with
+    // advanced object features off, an invalid window of 15 s, histograms
+    // updated on every frame, tracks of 2 frames, at most 5 merges and no
+    // defer time (no occlusion zones: the pipeline adds its exclusion zones).
+    static ObjectTrackerParams programDefaults();
+
     zusl::MemIOStream binSerialize() const override;
     // False for an empty stream; otherwise reads the twelve records from a
     // copy of it. A record of another type or a short one answers false and

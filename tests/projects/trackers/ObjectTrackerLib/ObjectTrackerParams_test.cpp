@@ -157,6 +157,27 @@ TEST(ObjectTrackerParams, DefaultXmlLines)
     EXPECT_EQ(std::string(ObjectTrackerParams().xmlSerialize()), expected);
 }
 
+// The set the analytics pipeline hands the stage, every value as its text
+// shows it: resurrection stays off, histograms are updated on every frame,
+// tracks count from 2 frames, nothing is deferred.
+TEST(ObjectTrackerParams, ProgramDefaultsDifferFromTheDefaultsWhereThePipelineSetsThem)
+{
+    const std::string expected =
+        "<resurrection-window unit=\"millisecond\">-15000</resurrection-window>\n"
+        "<resurrection-distance>25</resurrection-distance>\n"
+        "<resurrection-confidence>0.6</resurrection-confidence>\n"
+        "<invalid-window unit=\"second\">15</invalid-window>\n"
+        "<defer-time unit=\"millisecond\">0</defer-time>\n"
+        "<always-update-histograms/>\n"
+        "<min-track-length>2</min-track-length>\n"
+        "<max-track-merges>5</max-track-merges>\n"
+        "<occlusion-zones/>\n";
+    const ObjectTrackerParams p = ObjectTrackerParams::programDefaults();
+    EXPECT_EQ(std::string(p.xmlSerialize()), expected);
+    EXPECT_EQ(p.name, "ObjectTracker");
+    EXPECT_TRUE(p.enabled);
+}
+
 TEST(ObjectTrackerParams, XmlWritesFlagsOnlyWhenSetAndZonesOnOneLine)
 {
     ObjectTrackerParams p;
