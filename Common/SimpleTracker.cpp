@@ -10,7 +10,6 @@
 #include "FrameEventSpy.h"
 #include "MovingObjectParams.h"
 #include "zu_alloc.h"
-#include "zu_conncomp.h"
 #include "zu_image.h"
 #include "zuil_MultiImage.h"
 #include "zutl_Exception.h"
@@ -23,7 +22,6 @@ const uint32_t kLightingMs = 5000;
 const uint32_t kUpdatePeriodMs = 500;
 const float kLearningWeight = 0.1f;
 const float kLightingWeight = 0.01f;
-const int32_t kSmallKernelMax = 11;
 const char* const kNative = "Native Image";
 const zutl::String kNativeImage(kNative);
 const char* const kMoving = "Moving";
@@ -89,8 +87,7 @@ SimpleTracker::SimpleTracker(zutl::Logger* logger, uint32_t port, bool fpsLog, c
       mClassifying(false)
 {
     mLogger = logger;
-    zu_detection_init(0.5f, 5, 5, 0, 4, &mDetector);
-    zu_set_skip_imageq_len(1, &mDetector);
+    zu_blobs_init_detector(static_cast<uint32_t>(mMinWidth), static_cast<uint32_t>(mMinHeight), &mDetector);
     setLogger(logger);
 }
 
@@ -129,13 +126,7 @@ zutl::StatTracker& SimpleTracker::stats(Step step)
 
 ObjectTrackerParams SimpleTracker::trackerParams(const Params& params)
 {
-    ObjectTrackerParams tracker;
-    tracker.advancedObjectFeatures = 0;
-    tracker.invalidWindow = zutl::ElapsedTime(15000);
-    tracker.alwaysUpdateHistograms = 1;
-    tracker.minTrackLength = 2;
-    tracker.maxTrackMerges = 5;
-    tracker.deferTime = zutl::ElapsedTime(0);
+    ObjectTrackerParams tracker = ObjectTrackerParams::programDefaults();
     tracker.occlusionZones = params.exclusionZones;
     return tracker;
 }
@@ -152,16 +143,19 @@ bool SimpleTracker::setParameters(const Params& params)
     log(zutl::LOG_INFO, zutl::String::fromFormat("Initializing: sensitivity = %.2f, minSize=%dx%d",
                                                  static_cast<double>(threshold), params.minWidth, params.minHeight));
 
-    if (params.minWidth > kSmallKernelMax || params.minHeight > kSmallKernelMax) {
+    // The size filter compares unsigned: a negative minimum would drop
+    // every blob.
+    const int32_t minWidth = params.minWidth < 0 ? 0 : params.minWidth;
+    const int32_t minHeight = params.minHeight < 0 ? 0 : params.minHeight;
+    // The small kernel stays unless a minimum asks for the large one.
+    if (minWidth > ZU_BLOBS_SMALL_SIZE || minHeight > ZU_BLOBS_SMALL_SIZE) {
         zu_detection_deinit(&mDetector);
-        zu_detection_init(0.5f, 11, 11, 0, 4, &mDetector);
+        zu_blobs_init_detector(static_cast<uint32_t>(minWidth), static_cast<uint32_t>(minHeight), &mDetector);
     }
     mDetector.sensitivity = params.sensitivity;
     mMode = params.mode;
-    // The size filter compares unsigned: a negative minimum would drop
-    // every blob.
-    mMinWidth = params.minWidth < 0 ? 0 : params.minWidth;
-    mMinHeight = params.minHeight < 0 ? 0 : params.minHeight;
+    mMinWidth = minWidth;
+    mMinHeight = minHeight;
     // In double with a small allowance, so that 0.53 gives 53 although
     // 0.53f * 100 lies just below it.
     double confidence = params.minClassConfidence;
@@ -232,57 +226,9 @@ bool SimpleTracker::setParameters(const Params& params)
     return true;
 }
 
-bool SimpleTracker::morphology()
-{
-    zu_image* fg = &mForeground.mImage;
-    zu_image* work = &mMasked.mImage;
-    if (mMode <= 2)
-        return zu_erode_image(fg, fg, work) && zu_dilate_image(fg, fg, work);
-    if (mMinWidth <= kSmallKernelMax && mMinHeight <= kSmallKernelMax)
-        return zu_dilate_image(fg, fg, work) && zu_erode_image(fg, fg, work) && zu_erode_image(fg, fg, work) &&
-               zu_dilate_image(fg, fg, work);
-    return zu_erode_image(fg, fg, work) && zu_dilate_image(fg, fg, work) && zu_dilate_image(fg, fg, work) &&
-           zu_erode_image(fg, fg, work);
-}
-
-// The size filter and the confidence of each blob kept, in list order.
-bool SimpleTracker::detectBlobs(zu_vertex** blobs)
-{
-    uint32_t count = 0;
-    startStep(kConncomp);
-    const int labelled =
-        zu_conncomp_process(&mForeground.mImage, 255, &mDetector.conncomp, &mDetector.kernel, blobs, &count);
-    stopStep(kConncomp);
-    if (!labelled)
-        return false;
-    zu_vertex** link = blobs;
-    while (*link != nullptr) {
-        zu_vertex* blob = *link;
-        if (static_cast<uint32_t>(blob->width) < static_cast<uint32_t>(mMinWidth) ||
-            static_cast<uint32_t>(blob->height) < static_cast<uint32_t>(mMinHeight)) {
-            *link = blob->next;
-            blob->next = nullptr;
-            zu_free_vertices(&blob);
-            continue;
-        }
-        if (mMode == 3) {
-            blob->confidence = 1.0f;
-        } else {
-            zu_bbox box;
-            uint32_t changed = 0;
-            float share = -1.0f;
-            if (zu_vertex_bbox(blob, &box))
-                share = zu_image_count(&box, &mDifference.mImage, 1, &changed);
-            blob->confidence = changed > 9 && share > 0.15f ? 1.0f : 0.0f;
-        }
-        link = &blob->next;
-    }
-    return true;
-}
-
 bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>& events)
 {
-    // 1. Input.
+    // The input: the frame's native image in the layout asked for.
     if (!frame.isImageSet(kNative, colour ? zuil::MultiImage::FlatRGB : zuil::MultiImage::FlatGray))
         return fail("Invalid Input Image", __LINE__);
     const zuil::MultiImage& native = frame.getMultiImage(kNative);
@@ -304,7 +250,7 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
     const uint32_t width = input.width;
     const uint32_t height = input.height;
 
-    // 2. Lighting state at the start of the frame.
+    // The lighting state at the start of the frame.
     if (!mLightingChange) {
         mLightingChange = !mLightingCountdown.isExpired();
     } else if (mLightingCountdown.isExpired()) {
@@ -316,7 +262,7 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
     }
     frame.setAttribute("scene-change", mLightingChange ? "true" : "false");
 
-    // 3. Position and work images.
+    // Position and work images.
     const uint32_t position = static_cast<uint32_t>(frame.getPosition().mMilliseconds);
     if (!zu_ensure_image(&mMasked.mImage, width, height, 1) || !zu_ensure_image(&mForeground.mImage, width, height, 1) ||
         !zu_ensure_image(&mComparison.mImage, width, height, 1) ||
@@ -324,10 +270,12 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
         !zu_ensure_image(&mUpdateMask.mImage, width, height, 1))
         return fail("Invalid Input Image", __LINE__);
 
-    // 4. Exclusion mask at the frame size.
+    // The exclusion mask at the frame size.
     updateMask(width, height);
 
-    // 5. to 7. Foreground.
+    // The foreground: differencing, replaced by the background comparison
+    // once it runs. count is the comparison's count of changed pixels, and
+    // 10 while differencing alone runs, so that detection runs.
     uint32_t count = 0;
     if (mMode == 2 || mMode == 4) {
         const zu_image* differenced = &input;
@@ -375,11 +323,12 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
         }
     }
 
-    // 8. Foreground share.
+    // The share of the frame counted as foreground.
     const float share = static_cast<float>(count) / static_cast<float>(static_cast<uint64_t>(width) * height);
     frame.setAttribute(kForegroundPixels, zutl::String::fromFloat(share, 6));
 
-    // 9. Lighting change.
+    // A share above the scene threshold starts or prolongs a lighting
+    // change.
     if (share > mSceneThreshold) {
         if (!mLightingChange) {
             zu_background_set_weight(&mBackground, kLightingWeight);
@@ -389,25 +338,33 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
         mLightingChange = true;
     }
 
-    // 10. Detection.
+    // Detection, none during a lighting change.
     zu_vertex* blobs = nullptr;
     if (!mLightingChange && count > 9) {
+        const uint32_t minWidth = static_cast<uint32_t>(mMinWidth);
+        const uint32_t minHeight = static_cast<uint32_t>(mMinHeight);
         startStep(kClose);
-        const bool closed = morphology();
-        if (closed && mMode >= 3)
+        const bool cleaned = zu_blobs_clean(&mForeground.mImage, &mMasked.mImage, mMode, minWidth, minHeight) != 0;
+        if (cleaned && mMode >= 3)
             frame.setImage(kProcessedImage, mForeground.mImage, zuil::MultiImage::FlatGray);
         stopStep(kClose);
-        if (!closed)
+        if (!cleaned)
             return fail("Peripheral Detection Failed", __LINE__);
-        if (!detectBlobs(&blobs)) {
-            zu_free_vertices(&blobs);
+        // Background comparison alone leaves no differencing to judge the
+        // blobs by: every blob is certain.
+        const zu_image* difference = mMode == 3 ? nullptr : &mDifference.mImage;
+        uint32_t kept = 0;
+        startStep(kConncomp);
+        const int found =
+            zu_blobs_find(&mForeground.mImage, difference, minWidth, minHeight, &mDetector, &blobs, &kept);
+        stopStep(kConncomp);
+        if (!found)
             return fail("Connected Components Failed", __LINE__);
-        }
     }
-    // 11. The frame owns the detections from here.
+    // The frame owns the detections from here.
     frame.spliceUntracked(&blobs, kMoving, 0xFFFFFFFFu);
 
-    // 12. to 14. Stages and events.
+    // The stages, and the events they raised.
     startStep(kTracker);
     mObjectTracker.processFrame(frame);
     stopStep(kTracker);
@@ -422,11 +379,13 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
     mEventDetector.getEvents(events);
     filterEvents(events);
 
-    // 15. and 16.
+    // Background comparison alone forgets old objects that stay.
     if (mMode == 3)
         pruneObjects(position);
 
-    // 17. Background update. The tracker's objects are copied only for the
+    // The background learns outside the moving objects: on every frame
+    // during a lighting change and until the first learning at 5 s, then at
+    // most every 501 ms. The tracker's objects are copied only for the
     // frames that learn: nothing else reads the copy.
     if (mMode >= 3 && (mLightingChange || mLastUpdate <= kWarmUpMs - 1 || position - mLastUpdate > kUpdatePeriodMs)) {
         mObjects.recycle();
@@ -448,7 +407,7 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
         mLastUpdate = position;
     }
 
-    // 18. to 20.
+    // Processing rate and client output.
     frame.setProcessFps(mFps.calcFps());
     mFps.update(zutl::TimeStamp::systemTime());
     updateProxy(frame);

@@ -34,6 +34,7 @@
 #include "ProcessFrame.h"
 #include "SvmClassification.h"
 #include "zu_background.h"
+#include "zu_blobs.h"
 #include "zu_detection.h"
 #include "zuil_FlatImage.h"
 #include "zuil_MaskImage.h"
@@ -51,13 +52,13 @@ class SimpleTracker : public LogInterface {
 public:
     // The processing parameters a program's start-up fills.
     struct Params {
-        float sensitivity = 0.5f;         // 0..1
-        float sceneSensitivity = 0.5f;    // 0..1
-        float minClassConfidence = 0.5f;  // 0..1, while classification runs
-        int32_t minWidth = 5;             // pixels
-        int32_t minHeight = 11;           // pixels
-        int32_t mode = 0;                 // 2 differencing, 3 background, 4 both
-        zusl::Set<zutl::String> models;   // model file paths; empty: no classification
+        float sensitivity = 0.5f;                           // 0..1
+        float sceneSensitivity = 0.5f;                      // 0..1
+        float minClassConfidence = 0.5f;                    // 0..1, while classification runs
+        int32_t minWidth = ZU_BLOBS_MIN_WIDTH;              // pixels
+        int32_t minHeight = ZU_BLOBS_MIN_HEIGHT;            // pixels
+        int32_t mode = 0;                                   // 2 differencing, 3 background, 4 both
+        zusl::Set<zutl::String> models;                     // model file paths; empty: no classification
         zusl::List<zuml::Polygon2D<float>> exclusionZones;  // normalised
         zusl::List<EventSpyFactory> spies;
     };
@@ -136,8 +137,6 @@ private:
     zutl::StatTracker& stats(Step step);
     void startStep(Step step) { stats(step).start(); }
     void stopStep(Step step) { stats(step).stop(); }
-    bool morphology();
-    bool detectBlobs(zu_vertex** blobs);
     void backgroundImage(ProcessFrame& frame);
 
     zu_detection mDetector;
