@@ -1,9 +1,11 @@
 // The procedural detection core on the grey frames of a recorded clip at its
 // own size (ZU_BENCH_CLIP, default the highway clip; synthetic moving blocks
 // at 320x240 when that is absent): frame differencing, background comparison
-// and update, morphology with connected components, the tracker, each on its
-// own and all together. One iteration is one frame. The whole core also
-// reports its heap requests per frame and its heap high-water mark.
+// and update, the pipeline's cleaning and blob steps (zu_blobs: morphology,
+// connected components, size filter and confidence, in mode 4 at the
+// programs' minimum size), the tracker, each on its own and all together.
+// One iteration is one frame. The whole core also reports its heap requests
+// per frame and its heap high-water mark.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 
 #include "zu_alloc.h"
 #include "zu_background.h"
+#include "zu_blobs.h"
 #include "zu_bench_clip.h"
 #include "zu_detection.h"
 #include "zu_image.h"
@@ -57,8 +60,12 @@ const Clip& clip()
 // A view of a clip frame, taken round the clip (not owned: never freed).
 zu_image view(size_t index) { return zubench::frameView(clip(), index % clip().frames.size()); }
 
-// The detection core as the pipeline drives it.
+// The detection core with every step on every frame. Unlike the pipeline
+// it learns the background on every frame (the pipeline learns at most
+// every 501 ms after its 5 s warm-up; BM_SimpleTrackerClip runs that).
 struct Core {
+    static const int32_t kMode = 4;  // differencing and background comparison
+
     zu_detection det{};
     zu_background bg{};
     zu_object_list objects{};
@@ -72,8 +79,7 @@ struct Core {
 
     Core()
     {
-        zu_detection_init(0.5f, 5, 5, 0, 4, &det);
-        zu_set_skip_imageq_len(1, &det);
+        zu_blobs_init_detector(ZU_BLOBS_MIN_WIDTH, ZU_BLOBS_MIN_HEIGHT, &det);
         zu_background_init(&bg, width, height, 0);
         zu_object_list_init(&objects, 0);
         zu_threshold_inittable(table, 256, 26);  // sensitivity 0.5
@@ -98,18 +104,19 @@ struct Core {
         uint32_t count = 0;
         zu_background_compare_threshold(&bg, &frame, nullptr, table, &likelihood, &foreground, &count);
     }
-    // Opening and closing, as the pipeline cleans its mask.
+    // The pipeline's cleaning of the mask, into the foreground (a copy of
+    // the mask first when it is another image).
     void morphology(const zu_image& mask)
     {
-        zu_erode_image(&mask, &foreground, &morph);
-        zu_dilate_image(&foreground, &foreground, &morph);
-        zu_dilate_image(&foreground, &foreground, &morph);
-        zu_erode_image(&foreground, &foreground, &morph);
+        if (mask.data != foreground.data)
+            std::memcpy(foreground.data, mask.data, foreground.size);
+        zu_blobs_clean(&foreground, &morph, kMode, ZU_BLOBS_MIN_WIDTH, ZU_BLOBS_MIN_HEIGHT);
     }
+    // The blobs the pipeline keeps, with their confidence.
     uint32_t components(zu_vertex** list)
     {
         uint32_t count = 0;
-        zu_conncomp_process(&foreground, 255, &det.conncomp, &det.kernel, list, &count);
+        zu_blobs_find(&foreground, &moving, ZU_BLOBS_MIN_WIDTH, ZU_BLOBS_MIN_HEIGHT, &det, list, &count);
         return count;
     }
     void track(zu_vertex* list, uint32_t count, const zu_image& frame)
@@ -322,6 +329,7 @@ void BM_ModelReadWriteFloor(benchmark::State& state)
 }
 BENCHMARK(BM_ModelReadWriteFloor);
 
+// Every step of the core on every frame, learning included.
 void BM_WholeCore(benchmark::State& state)
 {
     zu_heap_reset_peak();

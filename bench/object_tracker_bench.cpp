@@ -1,9 +1,9 @@
 // The object-tracking stage on the grey frames of a recorded clip at its own
 // size (ZU_BENCH_CLIP, default the highway clip; synthetic moving blocks at
 // 320x240 when that is absent), fed as the pipeline feeds it before its
-// background model starts: frame differencing, closing and opening,
-// connected components with the 5x5 kernel, the 5x11 size filter and the
-// differencing confidence, then ObjectTracker with the programs' parameters.
+// background model starts: frame differencing, the pipeline's cleaning and
+// blob steps (zu_blobs) in mode 4 at the programs' minimum size, then
+// ObjectTracker with the programs' parameters.
 // One iteration is one frame: the stage alone on prepared detections, and
 // detection with the stage.
 #include <benchmark/benchmark.h>
@@ -17,10 +17,9 @@
 #include "ProcessFrame.h"
 #include "zu_alloc.h"
 #include "zu_bench_clip.h"
-#include "zu_conncomp.h"
+#include "zu_blobs.h"
 #include "zu_detection.h"
 #include "zu_image.h"
-#include "zu_tracker_program_params.h"
 #include "zuil_FlatImage.h"
 #include "zutl_TimeStamp.h"
 
@@ -65,8 +64,7 @@ struct Detector {
 
     Detector()
     {
-        zu_detection_init(0.5f, 5, 5, 0, 4, &det);
-        zu_set_skip_imageq_len(1, &det);
+        zu_blobs_init_detector(ZU_BLOBS_MIN_WIDTH, ZU_BLOBS_MIN_HEIGHT, &det);
         for (zuil::FlatImage<1>* img : {&grey, &work, &foreground, &difference})
             img->resize(clip().width, clip().height);
     }
@@ -80,28 +78,10 @@ struct Detector {
         std::memcpy(grey.mImage.data, luma.data(), grey.mImage.size);
         zu_process(&grey.mImage, &foreground.mImage, &difference.mImage, &det);
         zu_image* fg = &foreground.mImage;
-        zu_dilate_image(fg, fg, &work.mImage);
-        zu_erode_image(fg, fg, &work.mImage);
-        zu_erode_image(fg, fg, &work.mImage);
-        zu_dilate_image(fg, fg, &work.mImage);
+        const int32_t mode = 4;  // the programs' mode, in its differencing phase
+        zu_blobs_clean(fg, &work.mImage, mode, ZU_BLOBS_MIN_WIDTH, ZU_BLOBS_MIN_HEIGHT);
         zu_vertex* blobs = nullptr;
-        *count = 0;
-        zu_conncomp_process(fg, 255, &det.conncomp, &det.kernel, &blobs, count);
-        for (zu_vertex** link = &blobs; *link != nullptr;) {
-            zu_vertex* blob = *link;
-            if (blob->width < 5 || blob->height < 11) {
-                *link = blob->next;
-                zu_dealloc(blob);
-                --*count;
-                continue;
-            }
-            zu_bbox box;
-            uint32_t changed = 0;
-            const float share =
-                zu_vertex_bbox(blob, &box) ? zu_image_count(&box, &difference.mImage, 1, &changed) : -1.f;
-            blob->confidence = changed > 9 && share > 0.15f ? 1.f : 0.f;
-            link = &blob->next;
-        }
+        zu_blobs_find(fg, &difference.mImage, ZU_BLOBS_MIN_WIDTH, ZU_BLOBS_MIN_HEIGHT, &det, &blobs, count);
         return blobs;
     }
 };
@@ -164,7 +144,7 @@ void BM_ObjectTrackerStage(benchmark::State& state)
 {
     static const Prepared prepared;
     ObjectTracker tracker;
-    tracker.setParameters(ProcessParams(zutest::programParams()));
+    tracker.setParameters(ProcessParams(ObjectTrackerParams::programDefaults()));
     ProcessFrame frame;
     const size_t frames = clip().frames.size();
     int64_t n = 0;
@@ -189,7 +169,7 @@ void BM_DetectionWithTrackingStage(benchmark::State& state)
 {
     Detector detector;
     ObjectTracker tracker;
-    tracker.setParameters(ProcessParams(zutest::programParams()));
+    tracker.setParameters(ProcessParams(ObjectTrackerParams::programDefaults()));
     ProcessFrame frame;
     const size_t frames = clip().frames.size();
     int64_t n = 0;

@@ -3,6 +3,8 @@
 // blocks when it is absent), with the programs' parameters (mode 4,
 // sensitivity 0.5, scene sensitivity 0.5, minimum 5x11), one NewObject rule
 // on the near carriageway, no client and no models. Frame n is at n x 100 ms.
+// This is the benchmark whose background learns as the programs' does
+// (BM_WholeCore learns on every frame).
 //
 // One iteration runs the whole clip through a new pipeline; the time counted
 // is that of the frames of the phase asked for: all, the first 5 s (frame

@@ -1,9 +1,11 @@
 // The pipeline on the recorded highway clip, with the programs' parameters
 // and one rule raising an event for each new object in a zone. Frame n is
 // the clip's luma plane at n x 100 ms, with the logic clocks at that time.
+// The digests pin what the whole run makes; what each step computes is held
+// against its plain reference by the tests of the detection core and of the
+// image library.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
@@ -15,10 +17,8 @@
 #include "Activity.h"
 #include "EventSpyFactory.h"
 #include "SimpleTracker.h"
-#include "zu_detection_pipeline.h"
 #include "zu_memory_logger.h"
 #include "zu_pipeline_test_util.h"
-#include "zu_record_test_util.h"
 #include "zu_test_support.h"
 #include "zu_y4m.h"
 #include "zutl_LogicClock.h"
@@ -94,9 +94,8 @@ private:
     uint64_t mValue = 14695981039346656037ull;
 };
 
-// Runs the clip; per frame up to 5000 ms it also checks the pipeline
-// against the written-out differencing pipeline when compare is set.
-void runClip(const zutest::LumaClip& clip, const zuml::Polygon2D<float>& zone, bool compare, ClipRun& run)
+// Runs the clip.
+void runClip(const zutest::LumaClip& clip, const zuml::Polygon2D<float>& zone, ClipRun& run)
 {
     zutl::ManualLogicClock clock(0, 0);
     zutest::MemoryLogger logger;
@@ -111,7 +110,6 @@ void runClip(const zutest::LumaClip& clip, const zuml::Polygon2D<float>& zone, b
     Activity zoneTest = newObjectRule(zone);
     zoneTest.onFrameResize(clip.width, clip.height);
 
-    zutest::DetectionPipeline reference(clip.width, clip.height, ObjectTrackerParams::ZoneList());
     ProcessFrame frame;
     std::set<uint32_t> seen;  // event uids raised so far
     Digest digest;
@@ -133,24 +131,6 @@ void runClip(const zutest::LumaClip& clip, const zuml::Polygon2D<float>& zone, b
         const bool lighting = frame.getAttribute("scene-change") == "true";
         if (lighting)
             run.lightingFrames.push_back(static_cast<int>(n));
-
-        if (compare && position <= 5000) {
-            ASSERT_TRUE(reference.step(clip.frames[n].data(), position)) << "frame " << n;
-            ASSERT_TRUE(frame.isImageSet("Processed Image", 2)) << n;
-            const zu_image& processed = frame.getMultiImage("Processed Image").getFlatGray().mImage;
-            ASSERT_EQ(0, std::memcmp(processed.data, reference.foreground().data, processed.size)) << "frame " << n;
-            uint32_t count = 0;
-            std::vector<std::vector<int>> detections;
-            for (const zu_vertex* v = frame.getUntracked("Moving", count); v != nullptr; v = v->next)
-                detections.push_back({v->x, v->y, v->width, v->height});
-            std::vector<std::vector<int>> expected;
-            for (const zuml::BoundingBox<int>& b : reference.detections())
-                expected.push_back({b.x, b.y, b.width, b.height});
-            std::sort(detections.begin(), detections.end());
-            std::sort(expected.begin(), expected.end());
-            ASSERT_EQ(expected, detections) << "frame " << n;
-            ASSERT_EQ(zutest::binaryOf(reference.objects()), zutest::binaryOf(frame.getObjects())) << "frame " << n;
-        }
 
         const zu_image& fg = SimpleTrackerProbe::foreground(tracker);
         const zu_image& diff = SimpleTrackerProbe::difference(tracker);
@@ -220,7 +200,7 @@ protected:
 TEST_F(HighwayClip, NearCarriagewayRaisesEventsForTrackedObjectsInTheZone)
 {
     ClipRun run;
-    runClip(clip, box(0.45f, 0.45f, 0.95f, 0.95f), true, run);
+    runClip(clip, box(0.45f, 0.45f, 0.95f, 0.95f), run);
     if (HasFatalFailure())
         return;
     int early = 0;
@@ -245,7 +225,7 @@ TEST_F(HighwayClip, NearCarriagewayRaisesEventsForTrackedObjectsInTheZone)
 TEST_F(HighwayClip, RightVergeRaisesNothing)
 {
     ClipRun run;
-    runClip(clip, box(0.9f, 0.5f, 1.0f, 1.0f), false, run);
+    runClip(clip, box(0.9f, 0.5f, 1.0f, 1.0f), run);
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(run.events.empty()) << run.events.size() << " events, the first on frame " << run.events.front().frame;
@@ -303,7 +283,7 @@ std::string shown(const std::vector<uint64_t>& digests)
 TEST_F(HighwayClip, RunIsPinned)
 {
     ClipRun run;
-    runClip(clip, box(0.45f, 0.45f, 0.95f, 0.95f), false, run);
+    runClip(clip, box(0.45f, 0.45f, 0.95f, 0.95f), run);
     if (HasFatalFailure())
         return;
     const std::vector<uint64_t> expected = {0x307dbbe2eecc2c20ull, 0x8aed361e7b1a70c0ull, 0x2ddc6581f9ad1e46ull,
@@ -314,7 +294,7 @@ TEST_F(HighwayClip, RunIsPinned)
 TEST(SimpleTrackerDigest, SyntheticRunIsPinned)
 {
     ClipRun run;
-    runClip(syntheticClip(), box(0.45f, 0.45f, 0.95f, 0.95f), false, run);
+    runClip(syntheticClip(), box(0.45f, 0.45f, 0.95f, 0.95f), run);
     if (HasFatalFailure())
         return;
     const std::vector<uint64_t> expected = {0x1b4aaa2ffaea8cffull, 0x5b08c087ac21f25aull, 0x832515b1c9f0b39bull,

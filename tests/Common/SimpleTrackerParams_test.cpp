@@ -13,7 +13,6 @@
 #include "zu_pipeline_test_util.h"
 #include "zu_record_test_util.h"
 #include "zu_test_support.h"
-#include "zu_tracker_program_params.h"
 
 namespace {
 
@@ -160,7 +159,7 @@ TEST(SimpleTrackerParams, HandsTheTrackerTheProgramsValuesAndTheZones)
     zone.addVertex(0.5f, 0.0f);
     zone.addVertex(0.0f, 0.3f);
     p.exclusionZones.push_back(zone);
-    ObjectTrackerParams expected = zutest::programParams();
+    ObjectTrackerParams expected = ObjectTrackerParams::programDefaults();
     expected.occlusionZones = p.exclusionZones;
     const ObjectTrackerParams given = SimpleTracker::trackerParams(p);
     EXPECT_EQ(zutest::binaryOf(ProcessParams(expected)), zutest::binaryOf(ProcessParams(given)));

@@ -1,11 +1,9 @@
 // The per-frame steps of the camera pipeline before its background model
-// starts (the first 5 s of mode 4), written out step by step for the tests
-// that drive detection and tracking the way the pipeline does: frame
-// differencing on the grey frame (exclusion zones blanked), closing and
-// opening of the foreground, connected components with the 5x5 kernel, the
-// 5x11 size filter, confidence from the differencing result, then the
-// tracking stage with the programs' parameters. Header-only: link
-// zu_detection.
+// starts (the first 5 s of mode 4), for the tests that drive detection and
+// tracking the way the pipeline does: frame differencing on the grey frame
+// (exclusion zones blanked), the pipeline's own cleaning and blob steps
+// (zu_blobs) at the programs' minimum size, then the tracking stage with the
+// programs' parameters. Header-only: link zu_detection.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +13,9 @@
 #include "ObjectTracker.h"
 #include "ObjectTrackerParams.h"
 #include "ProcessFrame.h"
-#include "zu_alloc.h"
-#include "zu_conncomp.h"
+#include "zu_blobs.h"
 #include "zu_detection.h"
 #include "zu_image.h"
-#include "zu_tracker_program_params.h"
 #include "zuil_FlatImage.h"
 #include "zuil_MaskImage.h"
 #include "zuml_BoundingBox.h"
@@ -30,17 +26,13 @@ namespace zutest {
 
 // The per-frame steps of the pipeline before its background model starts.
 class DetectionPipeline {
-    static const int32_t kMinWidth = 5;
-    static const int32_t kMinHeight = 11;
-
 public:
     DetectionPipeline(uint32_t width, uint32_t height, const ObjectTrackerParams::ZoneList& zones, float sensitivity = 0.5f)
         : mWidth(width), mHeight(height), mZones(zones)
     {
-        zu_detection_init(0.5f, 5, 5, 0, 4, &mDetector);
-        zu_set_skip_imageq_len(1, &mDetector);
+        zu_blobs_init_detector(ZU_BLOBS_MIN_WIDTH, ZU_BLOBS_MIN_HEIGHT, &mDetector);
         mDetector.sensitivity = sensitivity;
-        ObjectTrackerParams params = zutest::programParams();
+        ObjectTrackerParams params = ObjectTrackerParams::programDefaults();
         params.occlusionZones = zones;
         mTracker.setParameters(ProcessParams(params));
         mGrey.resize(width, height);
@@ -77,36 +69,15 @@ public:
 
         // More than 9 foreground pixels are assumed while differencing alone.
         zu_image* fg = &mForeground.mImage;
-        zu_image* work = &mMasked.mImage;
-        if (!zu_dilate_image(fg, fg, work) || !zu_erode_image(fg, fg, work) || !zu_erode_image(fg, fg, work) ||
-            !zu_dilate_image(fg, fg, work))
+        if (!zu_blobs_clean(fg, &mMasked.mImage, kMode, ZU_BLOBS_MIN_WIDTH, ZU_BLOBS_MIN_HEIGHT))
             return false;
         frame.setImage("Processed Image", *fg, 2);
 
         zu_vertex* blobs = nullptr;
         uint32_t count = 0;
-        if (!zu_conncomp_process(fg, 255, &mDetector.conncomp, &mDetector.kernel, &blobs, &count)) {
-            zu_free_vertices(&blobs);
+        if (!zu_blobs_find(fg, &mDifference.mImage, ZU_BLOBS_MIN_WIDTH, ZU_BLOBS_MIN_HEIGHT, &mDetector, &blobs,
+                           &count))
             return false;
-        }
-        zu_vertex** link = &blobs;
-        while (*link != nullptr) {
-            zu_vertex* blob = *link;
-            if (static_cast<uint32_t>(blob->width) < static_cast<uint32_t>(kMinWidth) ||
-                static_cast<uint32_t>(blob->height) < static_cast<uint32_t>(kMinHeight)) {
-                *link = blob->next;
-                zu_dealloc(blob);
-                --count;
-                continue;
-            }
-            zu_bbox box;
-            uint32_t changed = 0;
-            float share = -1.0f;
-            if (zu_vertex_bbox(blob, &box))
-                share = zu_image_count(&box, &mDifference.mImage, 1, &changed);
-            blob->confidence = changed > 9 && share > 0.15f ? 1.0f : 0.0f;
-            link = &blob->next;
-        }
         mDetections.clear();
         for (const zu_vertex* blob = blobs; blob != nullptr; blob = blob->next)
             mDetections.emplace_back(blob->x, blob->y, blob->width, blob->height);
@@ -126,6 +97,9 @@ public:
     ProcessFrame frame;
 
 private:
+    // The programs' mode: differencing, then the background comparison.
+    static const int32_t kMode = 4;
+
     uint32_t mWidth;
     uint32_t mHeight;
     ObjectTrackerParams::ZoneList mZones;

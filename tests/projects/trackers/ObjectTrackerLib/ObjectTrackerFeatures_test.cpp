@@ -186,7 +186,7 @@ TEST_F(FeaturesTest, UniformityAfterColoursStartsFromZero)
 TEST(ObjectTrackerFeatures, StageDescribesObjectsWhenTheAnalysesAreOn)
 {
     ObjectTracker tracker;
-    ObjectTrackerParams p = zutest::programParams();
+    ObjectTrackerParams p = ObjectTrackerParams::programDefaults();
     p.advancedHistograms = 1;
     p.advancedObjectFeatures = 1;
     ASSERT_TRUE(tracker.setParameters(ProcessParams(p)));
@@ -226,7 +226,7 @@ TEST(ObjectTrackerFeatures, StageDescribesObjectsWhenTheAnalysesAreOn)
 TEST(ObjectTrackerFeatures, ColoursNeedTheForegroundImage)
 {
     ObjectTracker tracker;
-    ObjectTrackerParams p = zutest::programParams();
+    ObjectTrackerParams p = ObjectTrackerParams::programDefaults();
     p.advancedHistograms = 1;
     ASSERT_TRUE(tracker.setParameters(ProcessParams(p)));
     zu_image bgry{};

@@ -14,7 +14,7 @@ using zutest::stateOf;
 
 ObjectTrackerParams resurrectionParams(int64_t window = 10000)
 {
-    ObjectTrackerParams p = zutest::programParams();
+    ObjectTrackerParams p = ObjectTrackerParams::programDefaults();
     p.resurrectionWindow = zutl::ElapsedTime(window);
     p.resurrectionDistance = 25;
     p.resurrectionConfidence = 0.6;
@@ -253,7 +253,7 @@ class FalseObjectTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ObjectTrackerParams p = zutest::programParams();
+        ObjectTrackerParams p = ObjectTrackerParams::programDefaults();
         p.removeFalseObjects = 1;
         ASSERT_TRUE(tracker.setParameters(ProcessParams(p)));
         fake = new FakeBackground;

@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         tracker.setLogger(&logger);
-        ASSERT_TRUE(tracker.setParameters(ProcessParams(zutest::programParams())));
+        ASSERT_TRUE(tracker.setParameters(ProcessParams(ObjectTrackerParams::programDefaults())));
     }
 
     // One frame at position ms with the given "Moving" boxes (new objects
@@ -216,7 +216,7 @@ TEST_F(ObjectTrackerTest, MergedObjectsListTheOthersInAscendingOrder)
 
 TEST_F(ObjectTrackerTest, SettingsAboveOneByteReachTheTrackerAsTheirLowByte)
 {
-    ObjectTrackerParams p = zutest::programParams();
+    ObjectTrackerParams p = ObjectTrackerParams::programDefaults();
     p.minTrackLength = 258;  // low byte 2
     p.maxTrackMerges = 256;  // low byte 0: nothing may share a detection
     ASSERT_TRUE(tracker.setParameters(ProcessParams(p)));
@@ -329,7 +329,7 @@ TEST_F(ObjectTrackerTest, ClassLabelOfTheDetectionsIsAddedInLowerCase)
 
 TEST_F(ObjectTrackerTest, OcclusionZonesMarkNearbyObjects)
 {
-    ObjectTrackerParams p = zutest::programParams();
+    ObjectTrackerParams p = ObjectTrackerParams::programDefaults();
     zuml::Polygon2D<float> zone;
     zone.addVertex(150.f, 50.f);
     zone.addVertex(250.f, 50.f);
@@ -345,7 +345,7 @@ TEST_F(ObjectTrackerTest, OcclusionZonesMarkNearbyObjects)
 TEST_F(ObjectTrackerTest, RefusedBinaryParametersAreLoggedBeforeTheFallback)
 {
     ASSERT_TRUE(step(0, {box(100, 100)}));  // the stage knows its frame size
-    ProcessParams broken(zutest::programParams());
+    ProcessParams broken(ObjectTrackerParams::programDefaults());
     broken.payload.clear();
     broken.payload << zutl::String("not a duration");
     EXPECT_TRUE(tracker.setParameters(broken)) << "the XML form is read instead";
@@ -366,7 +366,7 @@ TEST_F(ObjectTrackerTest, RefusedBinaryParametersAreLoggedBeforeTheFallback)
 
 TEST_F(ObjectTrackerTest, ZoneOfTwoPointsIsSkippedAndReportedOnce)
 {
-    ObjectTrackerParams p = zutest::programParams();
+    ObjectTrackerParams p = ObjectTrackerParams::programDefaults();
     zuml::Polygon2D<float> line;
     line.addVertex(0.1f, 0.1f);
     line.addVertex(0.9f, 0.1f);

@@ -20,6 +20,7 @@
 
 #include "zu_alloc.h"
 #include "zu_background.h"
+#include "zu_blobs.h"
 #include "zu_core_test_util.h"
 #include "zu_detection.h"
 #include "zu_object_list.h"
@@ -137,12 +138,13 @@ void digestBox(Digest& d, const zu_bbox& b)
     d.word(b.height);
 }
 
-// The detection core driven as the camera pipeline drives it: differencing
-// on every frame; from frame `backgroundFrom` on, the background comparison
-// replaces it, with slower learning while more than a quarter of the frame
-// departs (a lighting change); opening and closing; labelling; the 5x11
-// size filter and the differencing confidence rule; the tracker; learning
-// outside the tracked boxes on every frame.
+// The detection core run over a scene with every step busy on every frame:
+// differencing; from frame `backgroundFrom` on, the background comparison
+// in its place, with slower learning while more than a quarter of the frame
+// departs (the camera pipeline would stop detecting then); the pipeline's
+// cleaning and blob steps in mode 4 at the programs' minimum size; the
+// procedural tracker; learning outside the tracked boxes on every frame
+// (the pipeline learns at most every 501 ms once its warm-up is over).
 class CoreRun {
 public:
     CoreRun(uint32_t width, uint32_t height, uint32_t channels, int32_t colourMode)
@@ -158,8 +160,7 @@ public:
           mFusedLikelihood(width, height, 1),
           mFusedForeground(width, height, 1)
     {
-        EXPECT_EQ(1, zu_detection_init(0.5f, 5, 5, 0, 4, &mDet));
-        EXPECT_EQ(1, zu_set_skip_imageq_len(1, &mDet));
+        EXPECT_EQ(1, zu_blobs_init_detector(ZU_BLOBS_MIN_WIDTH, ZU_BLOBS_MIN_HEIGHT, &mDet));
         EXPECT_EQ(1, zu_background_init(&mBg, width, height, colourMode));
         EXPECT_EQ(1, zu_background_set_weight(&mBg, 0.1f));
         EXPECT_EQ(1, zu_object_list_init(&mObjects, 0));
@@ -201,33 +202,13 @@ public:
             d.lightingFrames += lighting;
             ASSERT_EQ(1, zu_background_set_weight(&mBg, lighting ? 0.01f : 0.1f));
         }
-        ASSERT_EQ(1, zu_dilate_image(fg, fg, &mMorph.img));
-        ASSERT_EQ(1, zu_erode_image(fg, fg, &mMorph.img));
-        ASSERT_EQ(1, zu_erode_image(fg, fg, &mMorph.img));
-        ASSERT_EQ(1, zu_dilate_image(fg, fg, &mMorph.img));
+        ASSERT_EQ(1, zu_blobs_clean(fg, &mMorph.img, kMode, ZU_BLOBS_MIN_WIDTH, ZU_BLOBS_MIN_HEIGHT));
         d.foreground.image(*fg);
 
         zu_vertex* blobs = nullptr;
         uint32_t count = 0;
-        ASSERT_EQ(1, zu_conncomp_process(fg, 255, &mDet.conncomp, &mDet.kernel, &blobs, &count));
-        zu_vertex** link = &blobs;
-        while (*link != nullptr) {
-            zu_vertex* blob = *link;
-            if (static_cast<uint32_t>(blob->width) < 5u || static_cast<uint32_t>(blob->height) < 11u) {
-                *link = blob->next;
-                blob->next = nullptr;
-                zu_free_vertices(&blob);
-                --count;
-                continue;
-            }
-            zu_bbox box;
-            uint32_t changed = 0;
-            float share = -1.0f;
-            if (zu_vertex_bbox(blob, &box))
-                share = zu_image_count(&box, &mDifference.img, 1, &changed);
-            blob->confidence = changed > 9 && share > 0.15f ? 1.0f : 0.0f;
-            link = &blob->next;
-        }
+        ASSERT_EQ(1,
+                  zu_blobs_find(fg, &mDifference.img, ZU_BLOBS_MIN_WIDTH, ZU_BLOBS_MIN_HEIGHT, &mDet, &blobs, &count));
         d.blobs.word(count);
         for (const zu_vertex* b = blobs; b != nullptr; b = b->next) {
             d.blobs.i32(b->x);
@@ -285,6 +266,9 @@ public:
     }
 
 private:
+    // Differencing and the background comparison both.
+    static const int32_t kMode = 4;
+
     uint32_t mWidth, mHeight, mChannels;
     int32_t mColourMode;
     zu_detection mDet{};

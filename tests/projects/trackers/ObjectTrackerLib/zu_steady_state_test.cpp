@@ -9,6 +9,7 @@
 
 #include "zu_alloc.h"
 #include "zu_background.h"
+#include "zu_blobs.h"
 #include "zu_core_test_util.h"
 #include "zu_detection.h"
 #include "zu_object_list.h"
@@ -48,8 +49,7 @@ struct Counter {
 TEST(SteadyState, PerFrameWorkAllocatesOnlyBlobsAndNewObjects)
 {
     zu_detection det{};
-    ASSERT_EQ(1, zu_detection_init(0.5f, 5, 5, 0, 4, &det));
-    ASSERT_EQ(1, zu_set_skip_imageq_len(1, &det));
+    ASSERT_EQ(1, zu_blobs_init_detector(ZU_BLOBS_MIN_WIDTH, ZU_BLOBS_MIN_HEIGHT, &det));
     zu_background bg{};
     ASSERT_EQ(1, zu_background_init(&bg, W, H, 0));
     zu_object_list objects{};
@@ -87,13 +87,12 @@ TEST(SteadyState, PerFrameWorkAllocatesOnlyBlobsAndNewObjects)
         if (measured)
             background += counter.take();
 
-        ASSERT_EQ(1, zu_erode_image(&foreground.img, &foreground.img, &morph.img));
-        ASSERT_EQ(1, zu_dilate_image(&foreground.img, &foreground.img, &morph.img));
-        ASSERT_EQ(1, zu_dilate_image(&foreground.img, &foreground.img, &morph.img));
-        ASSERT_EQ(1, zu_erode_image(&foreground.img, &foreground.img, &morph.img));
+        ASSERT_EQ(1, zu_blobs_clean(&foreground.img, &morph.img, 4, ZU_BLOBS_MIN_WIDTH, ZU_BLOBS_MIN_HEIGHT));
         if (measured)
             morphology += counter.take();
 
+        // Labelling alone, without the size filter, so that every record it
+        // makes is counted as a blob.
         zu_vertex* list = nullptr;
         uint32_t found = 0;
         ASSERT_EQ(1, zu_conncomp_process(&foreground.img, 255, &det.conncomp, &det.kernel, &list, &found));

@@ -1,7 +1,5 @@
 // Helpers of the object-tracking stage tests: the logger that keeps its lines
-// (zu_memory_logger.h), frames built the way the pipeline builds them, and
-// the programs' parameter set (zutest::programParams, shared with the
-// benchmarks).
+// (zu_memory_logger.h) and frames built the way the pipeline builds them.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +11,6 @@
 #include "ProcessFrame.h"
 #include "zu_image.h"
 #include "zu_memory_logger.h"
-#include "zu_tracker_program_params.h"
 #include "zuml_BoundingBox.h"
 #include "zutl_ElapsedTime.h"
 #include "zutl_Logger.h"
