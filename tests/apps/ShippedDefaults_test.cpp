@@ -29,10 +29,7 @@ struct ProgramCase {
     const char* htmlFile;  // put beside the settings first, or null
 };
 
-void PrintTo(const ProgramCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
 
 std::string defaultsText(const std::string& program)
 {
@@ -83,13 +80,14 @@ std::set<std::string> referenceKeys(const std::string& reference, const std::str
     return keys;
 }
 
+class StartUpOnShippedDefaults : public testing::TestWithParam<ProgramCase> {};
 class ShippedDefaults : public testing::TestWithParam<ProgramCase> {};
 
 // Everything a start-up pass reads from the settings: the loop's own key,
 // then the program's geometry and the rest of its keys. MotionWarden reads
 // min_classification only when a model file is there, so it runs once with
 // one as well.
-TEST_P(ShippedDefaults, AStartUpPassLooksUpNoKeyTheFileLacks)
+TEST_P(StartUpOnShippedDefaults, LooksUpNoKeyTheFileLacks)
 {
     const ProgramCase& c = GetParam();
     SettingsMap settings;
@@ -127,15 +125,22 @@ TEST_P(ShippedDefaults, TheReferenceTableListsExactlyTheShippedKeys)
     EXPECT_EQ(keysOf(settings), referenceKeys(reference, c.name));
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ShippedDefaults,
-                         testing::Values(ProgramCase{"MotionWarden", &MotionWardenPass::create, nullptr},
-                                         ProgramCase{"MotionWarden", &MotionWardenPass::create, "model.bin"},
-                                         ProgramCase{"AreaBreach", &AreaBreachPass::create, nullptr},
-                                         ProgramCase{"Contraflow", &ContraflowPass::create, nullptr},
-                                         ProgramCase{"Tripbeam", &TripbeamPass::create, nullptr},
-                                         ProgramCase{"AssetRemoved", &AssetRemovedPass::create, nullptr}),
-                         [](const testing::TestParamInfo<ProgramCase>& info) {
-                             return std::string(info.param.name) + (info.param.htmlFile ? "WithAModel" : "");
-                         });
+const ProgramCase kPrograms[] = {
+    {"MotionWarden", &MotionWardenPass::create, nullptr}, {"AreaBreach", &AreaBreachPass::create, nullptr},
+    {"Contraflow", &ContraflowPass::create, nullptr},     {"Tripbeam", &TripbeamPass::create, nullptr},
+    {"AssetRemoved", &AssetRemovedPass::create, nullptr},
+};
+
+std::string caseName(const testing::TestParamInfo<ProgramCase>& info)
+{
+    return std::string(info.param.name) + (info.param.htmlFile != nullptr ? "WithAModel" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ShippedDefaults, testing::ValuesIn(kPrograms), caseName);
+
+INSTANTIATE_TEST_SUITE_P(Programs, StartUpOnShippedDefaults,
+                         testing::Values(kPrograms[0], kPrograms[1], kPrograms[2], kPrograms[3], kPrograms[4],
+                                         ProgramCase{"MotionWarden", &MotionWardenPass::create, "model.bin"}),
+                         caseName);
 
 }  // namespace
