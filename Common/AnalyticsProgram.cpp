@@ -46,7 +46,7 @@ PassEnd runPass(const char* name, NewProgramPass newPass, const CommandLineArgs&
         port = static_cast<uint32_t>(portSwitch->second.toInt());
 
     zuvl::Resolution requested;
-    if (!requested.fromString(settings["video_resolution"]))
+    if (!readRequestedResolution(settings, requested))
         fatal(logger, "Unable to parse resolution, exiting ...");
 
     Coordinator coordinator(port, &logger, payload);
@@ -118,6 +118,11 @@ void fillKitSettings(const char* name, const char* logPath)
                                                ~static_cast<unsigned>(CSDK_FLAGS_UNUSED));
     csdk_settings.log_file = logPath;
     csdk_settings.err_log_file = logPath;
+}
+
+bool readRequestedResolution(SettingsMap& settings, zuvl::Resolution& requested)
+{
+    return requested.fromString(settings["video_resolution"]);
 }
 
 zutl::String programLogPath(const char* name)

@@ -44,6 +44,7 @@
 #include "zutl_ElapsedTime.h"
 #include "zutl_Logger.h"
 #include "zutl_String.h"
+#include "zuvl_Resolution.h"
 
 // What a program's own code reads and fills in one pass.
 struct PassContext {
@@ -85,6 +86,10 @@ zutl::String alarmPayload(const char* name);
 // path (which must outlive the kit's use of it). The callbacks are set by
 // Coordinator::initialize.
 void fillKitSettings(const char* name, const char* logPath);
+
+// The loop's own key: the resolution the camera is asked for, from
+// video_resolution; false when it does not parse (a missing key included).
+bool readRequestedResolution(SettingsMap& settings, zuvl::Resolution& requested);
 
 // "/var/log/" + name + ".log".
 zutl::String programLogPath(const char* name);

@@ -1,5 +1,7 @@
 #include "zu_program_run.h"
 
+#include "zu_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,6 +116,38 @@ std::string crossingScene(int x0, int x1)
 {
     return "CSDK_SIM_SCENE=size=320x240;fps=10;length=5;noise=3;seed=1;object=40x24," + std::to_string(x0) + ",120," +
            std::to_string(x1) + ",120,100,0.5,0";
+}
+
+bool writeShippedDefaults(const ProgramHome& home, const std::string& program)
+{
+    std::string text;
+    return readTextFile(sourceFile("apps/" + program + "/default_settings_xml.txt"), text) &&
+           home.writeHtmlFile("default_settings_xml.txt", text);
+}
+
+void expectRunFromShippedDefaults(const std::string& path, const std::string& program,
+                                  const std::vector<std::string>& kitEnv, const std::vector<std::string>& echo)
+{
+    ProgramHome home(program);
+    ASSERT_TRUE(writeShippedDefaults(home, program));
+    ChildProgram child;
+    std::vector<std::string> env = kitEnv;
+    env.push_back("CSDK_SIM_EVERY_FRAME=1");
+    ASSERT_TRUE(startProgram(child, path, home, env));
+    const bool alarmed = child.waitForOutput("Sending Event 1 ", kProgramWaitMs);
+    child.signal(SIGTERM);
+    expectCleanStop(child);
+    const std::string out = child.output();
+    EXPECT_TRUE(alarmed) << out;
+    EXPECT_TRUE(messages(out, "ERR").empty()) << out;
+    const std::vector<std::string> m = messages(out);
+    auto at = std::find(m.begin(), m.end(), "No custom settings, loading default xml.");
+    EXPECT_NE(m.end(), at) << out;
+    for (const std::string& e : echo) {
+        at = std::find(at, m.end(), e);
+        EXPECT_NE(m.end(), at) << "missing or out of order: " << e << "\n" << out;
+    }
+    expectNumberedAlarms(out, home);
 }
 
 std::string runToTheSceneEnd(const std::string& path, const ProgramHome& home, const std::vector<std::string>& kitEnv)

@@ -59,6 +59,19 @@ std::string crossingScene(int x0, int x1);
 // Answers the program's output.
 std::string runToTheSceneEnd(const std::string& path, const ProgramHome& home, const std::vector<std::string>& kitEnv);
 
+// Puts the defaults that come with the program (apps/<program>/
+// default_settings_xml.txt of the repository) into the home's html/ under
+// their own name, and nothing else. False when they cannot be copied.
+bool writeShippedDefaults(const ProgramHome& home, const std::string& program);
+
+// Runs the program from its shipped defaults alone (no settings_xml.txt) on
+// the kit's scene (kitEnv; empty for the kit's default scene), paced and
+// every frame in order, until its first alarm; then stops it with SIGTERM and
+// checks: the fallback line, no ERR line, the echo lines in this order, the
+// clean stop, at least one alarm and the alarm numbering.
+void expectRunFromShippedDefaults(const std::string& path, const std::string& program,
+                                  const std::vector<std::string>& kitEnv, const std::vector<std::string>& echo);
+
 // What a run on the highway clip gave.
 struct ClipRun {
     std::string output;

@@ -18,6 +18,10 @@ std::string compareGolden(const std::string& name, const std::vector<uint8_t>& b
 // Path of a file in ../shared/data, or "" when it is not there (tests skip).
 std::string sharedDataFile(const std::string& name);
 
+// Path of a file of the repository, relative to its top folder (for example
+// "apps/Tripbeam/default_settings_xml.txt"), wherever the build folder is.
+std::string sourceFile(const std::string& relative);
+
 // A fresh empty temporary folder, removed by the caller (or left in /tmp).
 std::string makeTempDir();
 

@@ -141,4 +141,22 @@ INSTANTIATE_TEST_SUITE_P(Highway, AreaBreachClip,
                                          ClipCase{"RightVerge", rectangle(0.9, 0.5, 1.0, 0.7), false}),
                          [](const testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
 
+// Without a settings file of the user's, the program runs from the defaults
+// that come with it and alarms on the kit's default scene: its first object walks into the middle zone from the left
+// edge.
+TEST(AreaBreachRun, RunsFromItsShippedDefaultsAlone)
+{
+    zutest::expectRunFromShippedDefaults(
+        ZU_PROGRAM, "AreaBreach", {},
+        {"Intrusion Pct            : 0.500000",
+         "Perimeter Zones          : <zuml_PolygonList><zuml_Polygon>"
+         "<zuml_Point2D x=\"0.25\" y=\"0.25\" /><zuml_Point2D x=\"0.75\" y=\"0.25\" /><zuml_Point2D x=\"0.75\" "
+         "y=\"0.75\" /><zuml_Point2D x=\"0.25\" y=\"0.75\" />"
+         "</zuml_Polygon></zuml_PolygonList>",
+         "Max Width                : 1.000000", "Max Height               : 1.000000", "Min Distance             : 10",
+         "Min Object Age           : 1 second", "Alarm Grace Period       : 5 seconds", "Min Width                : 5",
+         "Min Height               : 11", "Sensitivity              : 0.500000",
+         "Scene Sensitivity        : 0.500000"});
+}
+
 }  // namespace

@@ -140,4 +140,13 @@ TEST(AssetRemovedRun, HighwayClipRunsToACleanStop)
     zutest::runOnTheClip(ZU_PROGRAM, home, clip, "AssetRemoved on the clip");
 }
 
+// Without a settings file of the user's, the program runs from the defaults
+// that come with it and alarms on a still patch in the central zone that goes away at 4 s.
+TEST(AssetRemovedRun, RunsFromItsShippedDefaultsAlone)
+{
+    zutest::expectRunFromShippedDefaults(ZU_PROGRAM, "AssetRemoved", {patchTakenAway(12)},
+                                         {"Alarm Grace Period       : 5 seconds", "Sensitivity              : 0.500000",
+                                          "Number of Spies          : 1", "Removal Time             : 5 seconds"});
+}
+
 }  // namespace

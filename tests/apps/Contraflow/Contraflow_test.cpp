@@ -98,4 +98,17 @@ INSTANTIATE_TEST_SUITE_P(Highway, ContraflowClip,
                          testing::Values(ClipCase{"Receding50", "50", true}, ClipCase{"Approaching200", "200", false}),
                          [](const testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
 
+// Without a settings file of the user's, the program runs from the defaults
+// that come with it and alarms on the kit's default scene: its first object moves rightwards, the direction of angle 0.
+TEST(ContraflowRun, RunsFromItsShippedDefaultsAlone)
+{
+    zutest::expectRunFromShippedDefaults(
+        ZU_PROGRAM, "Contraflow", {},
+        {"Alarm Trajectory         : 0", "Trajectory Tolerance     : 30", "Max Width                : 1.000000",
+         "Max Height               : 1.000000", "Alarm Grace Period       : 5 seconds", "Min Distance             : 20",
+         "Min Object Age           : 1 second", "Alarm Grace Period       : 5 seconds", "Min Width                : 5",
+         "Min Height               : 11", "Sensitivity              : 0.500000",
+         "Scene Sensitivity        : 0.500000"});
+}
+
 }  // namespace

@@ -317,4 +317,21 @@ TEST(MotionWardenRun, FatalStartUpErrorsEndWithStatusOne)
     }
 }
 
+// Without a settings file of the user's, the program runs from the defaults
+// that come with it and alarms on the kit's default scene: its first object crosses the whole frame from 1 s.
+TEST(MotionWardenRun, RunsFromItsShippedDefaultsAlone)
+{
+    zutest::expectRunFromShippedDefaults(
+        ZU_MOTION_WARDEN, "MotionWarden", {},
+        {"Activity Zones           : <zuml_PolygonList><zuml_Polygon>"
+         "<zuml_Point2D x=\"0\" y=\"0\" /><zuml_Point2D x=\"1\" y=\"0\" /><zuml_Point2D x=\"1\" y=\"1\" "
+         "/><zuml_Point2D x=\"0\" y=\"1\" />"
+         "</zuml_Polygon></zuml_PolygonList>",
+         "Max Width                : 1.000000", "Max Height               : 1.000000", "Min Distance             : 10",
+         "Min Object Age           : 1 second", "Alarm Grace Period       : 5 seconds", "Min Width                : 5",
+         "Min Height               : 11", "Sensitivity              : 0.500000",
+         "Exclusion Zones          : <zuml_PolygonList></zuml_PolygonList>", "Scene Sensitivity        : 0.500000",
+         "Classification           : Disabled"});
+}
+
 }  // namespace

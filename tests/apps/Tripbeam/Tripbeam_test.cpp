@@ -158,4 +158,17 @@ INSTANTIATE_TEST_SUITE_P(Highway, TripbeamClip,
                                          ClipCase{"Direction2", "2", false}),
                          [](const testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
 
+// Without a settings file of the user's, the program runs from the defaults
+// that come with it and alarms on the kit's default scene: its first object crosses the vertical middle line.
+TEST(TripbeamRun, RunsFromItsShippedDefaultsAlone)
+{
+    zutest::expectRunFromShippedDefaults(
+        ZU_PROGRAM, "Tripbeam", {},
+        {"Line                     : <zuml_Point2D x=\"0.5\" y=\"0.1\" /> <zuml_Point2D x=\"0.5\" y=\"0.9\" />",
+         "Line Direction           : Both", "Min Distance             : 10", "Min Object Age           : 1 second",
+         "Max Width                : 1.000000", "Max Height               : 1.000000",
+         "Alarm Grace Period       : 5 seconds", "Min Width                : 5", "Min Height               : 11",
+         "Sensitivity              : 0.500000", "Scene Sensitivity        : 0.500000"});
+}
+
 }  // namespace
