@@ -3,32 +3,71 @@
 # clip in real time, and shows its log and its alarms as they come. It ends
 # when the clip ends (the kit then stops the program with SIGTERM).
 #
-#   bash scripts/demo.sh              # ../shared/data/highway.y4m
-#   bash scripts/demo.sh other.y4m    # any 4:2:0 YUV4MPEG2 clip
+#   bash scripts/demo.sh               # ../shared/data/highway.y4m
+#   bash scripts/demo.sh other.y4m     # any 4:2:0 YUV4MPEG2 clip
+#   bash scripts/demo.sh --synthetic   # the kit's synthetic scene
+#   bash scripts/demo.sh --fresh ...   # start again from the demo's own settings
 #
-# Without the clip it says so and runs the kit's synthetic scene instead.
+# The first run makes the program's home, build/demo-home/MotionWarden, with
+# the demo's settings in html/settings_xml.txt; later runs keep that file as
+# the user left it. Without the default clip it says so and runs the
+# synthetic scene; a clip given by name must exist. ZU_JOBS caps the build's
+# parallel jobs.
 set -euo pipefail
+
+usage() {
+  echo "usage: bash scripts/demo.sh [--fresh] [--synthetic | CLIP.y4m]"
+}
+
+fresh=0
+source_kind=default
+clip=
+for arg in "$@"; do
+  case $arg in
+    -h|--help) usage; exit 0 ;;
+    --fresh) fresh=1 ;;
+    --synthetic)
+      [ "$source_kind" = default ] || { usage >&2; exit 2; }
+      source_kind=synthetic ;;
+    -*) usage >&2; exit 2 ;;
+    *)
+      [ "$source_kind" = default ] || { usage >&2; exit 2; }
+      source_kind=given
+      clip=$arg ;;
+  esac
+done
+# A clip asked for by name is never silently replaced by the synthetic scene.
+if [ "$source_kind" = given ]; then
+  if [ ! -f "$clip" ]; then
+    echo "demo: no clip at $clip" >&2
+    exit 1
+  fi
+  clip=$(cd "$(dirname "$clip")" && pwd)/$(basename "$clip")
+fi
+
 cd "$(dirname "$0")/.."
 root=$(pwd)
+if [ "$source_kind" = default ]; then
+  clip=$root/../shared/data/highway.y4m
+fi
 
-clip=${1:-$root/../shared/data/highway.y4m}
-
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --native
 cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DZU_BUILD_TESTS=OFF >/dev/null
-cmake --build build/demo -j "$(nproc)" --target MotionWarden
+cmake --build build/demo -j "${ZU_JOBS:-$(nproc)}" --target MotionWarden
 
-# A fresh home for the program: html/ with the settings, and the kit's event
-# folder beside it (never in html/, where names with "bin" count as models).
+# The program's home: html/ with the settings, and the kit's event folder
+# beside it (never in html/, where names with "bin" count as models).
 demo=$root/build/demo-home
-rm -rf "$demo"
-mkdir -p "$demo/MotionWarden/html" "$demo/events"
+html=$demo/MotionWarden/html
+settings=$html/settings_xml.txt
 polygon() {
   printf '<polygon><point><x>%s</x><y>%s</y></point><point><x>%s</x><y>%s</y></point>' "$1" "$2" "$3" "$2"
   printf '<point><x>%s</x><y>%s</y></point><point><x>%s</x><y>%s</y></point></polygon>' "$3" "$4" "$1" "$4"
 }
 # Alarms for objects that start moving on the near carriageway, at most one
 # per 5 s.
-cat >"$demo/MotionWarden/html/settings_xml.txt" <<EOF
+demo_settings() {
+  cat <<EOF
 <Settings>
   <zones>$(polygon 0.45 0.45 0.95 0.95)</zones>
   <zone_type>inclusion</zone_type>
@@ -46,16 +85,48 @@ cat >"$demo/MotionWarden/html/settings_xml.txt" <<EOF
   <light_sensitivity>50</light_sensitivity>
 </Settings>
 EOF
+}
+
+if [ "$fresh" = 1 ]; then
+  rm -rf "$demo"
+fi
+if [ ! -d "$html" ]; then
+  mkdir -p "$html"
+  demo_settings >"$settings"
+  echo "=== new home with the demo's settings: $settings (edit it; the next run keeps it)"
+elif [ ! -s "$settings" ]; then
+  echo "=== home kept, without settings: MotionWarden reads its defaults"
+  echo "    (bash scripts/demo.sh --fresh starts again from the demo's own settings)"
+elif [ "$(demo_settings)" = "$(cat "$settings")" ]; then
+  echo "=== home kept, with the demo's settings: $settings"
+else
+  echo "=== home kept, with the settings you left there: $settings"
+  echo "    (bash scripts/demo.sh --fresh starts again from the demo's own settings)"
+fi
+# The defaults come with the program, as an install puts them: the program
+# reads them when settings_xml.txt is missing or empty.
+cp apps/MotionWarden/default_settings_xml.txt "$html/"
+# What an earlier run left behind is not this run's outcome.
+rm -rf "$demo/events" "$html/event_time.json"
+mkdir -p "$demo/events"
 
 export CS_APP_HOME=$demo/MotionWarden
 export CSDK_SIM_EVENT_DIR=$demo/events
 unset CSDK_SIM_SOURCE
-if [ -f "$clip" ]; then
-  export CSDK_SIM_SOURCE=$clip
-  echo "=== MotionWarden on $clip (real time; the first alarm comes within 5 s)"
-else
-  echo "=== no clip at $clip: running the kit's synthetic scene instead"
-fi
+case $source_kind in
+  synthetic)
+    echo "=== MotionWarden on the kit's synthetic scene" ;;
+  default)
+    if [ -f "$clip" ]; then
+      export CSDK_SIM_SOURCE=$clip
+      echo "=== MotionWarden on $clip (real time; the first alarm comes within 5 s)"
+    else
+      echo "=== the default clip $clip is not there: running the kit's synthetic scene instead"
+    fi ;;
+  given)
+    export CSDK_SIM_SOURCE=$clip
+    echo "=== MotionWarden on $clip (real time)" ;;
+esac
 echo "=== home $CS_APP_HOME; the kit writes each alarm's payload to $CSDK_SIM_EVENT_DIR"
 
 # The kit has written an alarm's payload file before the program logs it.

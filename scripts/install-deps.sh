@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
-# Installs every build and test dependency from Debian's packages.
+# Installs build and test dependencies from Debian's packages.
+#
+#   bash scripts/install-deps.sh            # everything the test command needs
+#   bash scripts/install-deps.sh --native   # only the native build of the programs
+#
 # Idempotent: a second run on a ready machine installs nothing.
 set -euo pipefail
 
-native=(build-essential cmake ninja-build pkg-config ccache git time
-        libgtest-dev libgmock-dev googletest libbenchmark-dev
-        libsvm-dev uuid-dev libjpeg62-turbo-dev
-        clang libclang-rt-14-dev)
+# The programs' native build: compiler, CMake, Ninja and the libraries they link.
+build=(build-essential cmake ninja-build pkg-config
+       libsvm-dev uuid-dev libjpeg62-turbo-dev)
+# The tests, benchmarks and fuzzing, natively.
+tests=(ccache git time
+       libgtest-dev libgmock-dev googletest libbenchmark-dev
+       clang libclang-rt-14-dev)
+# The 32-bit ARM cross build and qemu-arm to run it.
 cross=(g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf
        libgtest-dev:armhf libgmock-dev:armhf libsvm-dev:armhf uuid-dev:armhf
        libjpeg62-turbo-dev:armhf)
+
+case ${1:-} in
+  "") wanted=("${build[@]}" "${tests[@]}" "${cross[@]}"); with_cross=1 ;;
+  --native) wanted=("${build[@]}"); with_cross=0 ;;
+  *) echo "usage: $0 [--native]" >&2; exit 2 ;;
+esac
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -24,12 +38,11 @@ missing() {
   echo "${out[@]:-}"
 }
 
-if ! dpkg --print-foreign-architectures | grep -qx armhf; then
+if [ "$with_cross" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx armhf; then
   $SUDO dpkg --add-architecture armhf
-  need_update=1
 fi
 
-todo=$(missing "${native[@]}" "${cross[@]}")
+todo=$(missing "${wanted[@]}")
 if [ -n "$todo" ]; then
   $SUDO apt-get update -qq
   # shellcheck disable=SC2086
