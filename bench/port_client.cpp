@@ -31,8 +31,8 @@ namespace {
 
 typedef std::chrono::steady_clock Clock;
 
-const char* const kImages[] = {"Native Image",     "Processed Image", "Background Image", "Foreground Image",
-                               "Activity Image",   "Peripheral Image", "Invalid Input Image"};
+const char* const kImages[] = {"Native Image",   "Processed Image",  "Background Image",   "Foreground Image",
+                               "Activity Image", "Peripheral Image", "Invalid Input Image"};
 
 // Waits up to ms for a whole record; its type, or 0.
 uint16_t next(zusl::NetIOStream& stream, int ms)

@@ -9,7 +9,6 @@
 // ThreadSanitizer or qemu-arm; time is asserted with margins of seconds.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -339,7 +338,7 @@ TEST(CameraInterfaceHostile, ConnectionsThatNeverSpeakAreDroppedAfterTenSeconds)
     ASSERT_GE(reader, 0);
     ASSERT_TRUE(eventually([&] { return iface.getListenerCount() == 4; }));
     uint8_t greeting[64];
-    ASSERT_GT(recv(reader, greeting, sizeof greeting, 0), 0);
+    ASSERT_GT(zutest::recvWithin(reader, greeting, sizeof greeting, 10000), 0);
 
     const auto waitCycles = [&] {
         const uint32_t cycles = iface.getCycles();
