@@ -2,7 +2,9 @@
 // value: pushing onto a full queue drops its oldest entry. A queue for
 // capacity n holds at most n entries (one of its n + 1 slots always stays
 // free); capacity 0 keeps nothing. Removing an entry only moves the read
-// position: the slot keeps its value until a later push overwrites it.
+// position: the slot keeps its value until a later push overwrites it;
+// popAndRelease() also resets the slot, for queues of shared values whose
+// users must not keep removed ones alive.
 // Storage is allocated at construction and by reserve() only.
 //
 // Not synchronised: zutl::SmartQueueImpl puts a lock around it.
@@ -19,10 +21,7 @@ class CircularQueue {
 public:
     typedef T value_type;
 
-    explicit CircularQueue(const unsigned int& capacity)
-        : mSlots(slotCount(capacity)), mRead(0), mWrite(0)
-    {
-    }
+    explicit CircularQueue(const unsigned int& capacity) : mSlots(slotCount(capacity)), mRead(0), mWrite(0) {}
     virtual ~CircularQueue() {}
 
     bool isEmpty() const { return mRead == mWrite; }
@@ -56,6 +55,16 @@ public:
         }
     }
 
+    // Removes the oldest entry, if any, and gives its slot a default T, so
+    // the queue keeps nothing alive that it no longer holds.
+    void popAndRelease()
+    {
+        if (!isEmpty()) {
+            mSlots[mRead] = T();
+            mRead = next(mRead);
+        }
+    }
+
     // Changes the capacity, keeping the newest entries (at most n) in order.
     void reserve(const unsigned int& capacity)
     {
@@ -78,10 +87,7 @@ private:
         return static_cast<std::size_t>(capacity) + 1u;
     }
 
-    std::size_t next(std::size_t position) const
-    {
-        return position + 1 == mSlots.size() ? 0 : position + 1;
-    }
+    std::size_t next(std::size_t position) const { return position + 1 == mSlots.size() ? 0 : position + 1; }
 
     std::vector<T> mSlots;  // capacity + 1 slots, each a T from the start
     std::size_t mRead;      // the oldest entry

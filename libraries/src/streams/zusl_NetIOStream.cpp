@@ -61,15 +61,40 @@ int pollOne(int socket, short events, unsigned int ms)
     return ::poll(&p, 1, timeout);
 }
 
+std::atomic<uint64_t> gHeldBytes(0);
+
 }  // namespace
 
 StreamData::StreamData() : length(0) {}
 
-StreamData::~StreamData() {}
+StreamData::StreamData(const StreamData& other) : buffer(other.buffer), length(other.length)
+{
+    gHeldBytes.fetch_add(length);
+}
+
+StreamData& StreamData::operator=(const StreamData& other)
+{
+    if (this != &other) {
+        buffer = other.buffer;
+        setLength(other.length);
+    }
+    return *this;
+}
+
+StreamData::~StreamData() { gHeldBytes.fetch_sub(length); }
+
+uint64_t StreamData::heldBytes() { return gHeldBytes.load(); }
+
+void StreamData::setLength(uint32_t n)
+{
+    gHeldBytes.fetch_sub(length);
+    length = n;
+    gHeldBytes.fetch_add(length);
+}
 
 bool StreamData::fromObj(const Serializable& object)
 {
-    length = 0;
+    setLength(0);
     const uint32_t payload = object.getBinLength();
     if (payload > 0xFFFFFFFFu - RECORD_HEADER_LENGTH)
         return false;
@@ -84,17 +109,17 @@ bool StreamData::fromObj(const Serializable& object)
     } catch (...) {
         return false;
     }
-    length = payload + RECORD_HEADER_LENGTH;
+    setLength(payload + RECORD_HEADER_LENGTH);
     return true;
 }
 
 void StreamData::fromBytes(const unsigned char* data, uint32_t n)
 {
-    length = 0;
+    setLength(0);
     buffer = SmartBuffer(n);
     if (n > 0)
         std::memcpy(buffer.get(), data, n);
-    length = n;
+    setLength(n);
 }
 
 NetIOStream::NetIOStream(int socket, unsigned int capacity, const Limits& limits)
@@ -111,7 +136,8 @@ NetIOStream::NetIOStream(int socket, unsigned int capacity, const Limits& limits
       mRecordStart(0),
       mQueuedBytes(0),
       mQueuedCount(0),
-      mCounted(false)
+      mCounted(false),
+      mClosing(false)
 {
     mPumpStopObjects.push_back(&mEOFSent);
     mPumpStopObjects.push_back(&mError);
@@ -177,12 +203,11 @@ uint32_t NetIOStream::queueRecord(const zutl::ConstSmartPtr<StreamData>& record)
             return length;
         // Oldest first, by count and by bytes; a record alone is kept.
         zutl::ConstSmartPtr<StreamData> oldest;
-        while (mQueuedCount > 0 &&
-               (mQueuedCount >= capacity ||
-                static_cast<uint64_t>(mQueuedBytes.load()) + length > mLimits.maxQueuedBytes)) {
+        while (mQueuedCount > 0 && (mQueuedCount >= capacity ||
+                                    static_cast<uint64_t>(mQueuedBytes.load()) + length > mLimits.maxQueuedBytes)) {
             if (!q.front(oldest))
                 break;
-            q.pop();
+            q.popAndRelease();
             --mQueuedCount;
             mQueuedBytes.fetch_sub(oldest->length);
         }
@@ -241,7 +266,7 @@ void NetIOStream::pump()
             zutl::ConstSmartPtr<StreamData> head;
             // A writer may have dropped it meanwhile (queue bounds).
             if (queue.getQueue().front(head) && head.get() == record.get()) {
-                queue.getQueue().pop();
+                queue.getQueue().popAndRelease();
                 --mQueuedCount;
                 mQueuedBytes.fetch_sub(record->length);
             }
@@ -300,6 +325,43 @@ bool NetIOStream::sendEOF()
     return zust::Wait(objects, mLimits.closeBoundMs, position) && position == 0;
 }
 
+void NetIOStream::queueEndOfFile()
+{
+    mEOFSent.reset();
+    *this << EndOfFile();
+}
+
+bool NetIOStream::drainArrived() const
+{
+    for (;;) {
+        receiveAvailable();
+        if (mFailed.load())
+            return true;
+        if (!mAssembler.isWhole())
+            break;
+        if (mAssembler.type() == TypeIds::EndOfFile)
+            return true;
+        mAssembler.next();
+    }
+    checkReadDeadline();
+    return mFailed.load();
+}
+
+bool NetIOStream::finishClose(uint32_t pumpStopMs)
+{
+    // Shut down first, so that the pump's send returns; join it; only then
+    // close the descriptor, which no other thread uses any more.
+    const int socket = mSocket.load();
+    if (socket >= 0)
+        ::shutdown(socket, SHUT_RDWR);
+    if (!stop(pumpStopMs > kPumpStopMinMs ? pumpStopMs : kPumpStopMinMs))
+        return false;  // the pump still runs: the descriptor stays open
+    closeSocket();
+    mEOFSent.reset();
+    countClosed();
+    return true;
+}
+
 uint32_t NetIOStream::close()
 {
     if (mSocket.load() < 0)
@@ -309,26 +371,13 @@ uint32_t NetIOStream::close()
     if (reading) {
         Held held(mReadLock);
         try {
-            receiveAvailable();
-            const bool peerEnded = mAssembler.isWhole() && mAssembler.type() == TypeIds::EndOfFile;
             if (!mFailed.load() && !mError.wait(0)) {
-                mEOFSent.reset();
-                *this << EndOfFile();
+                queueEndOfFile();
                 std::vector<zust::WaitObject*> objects{&mEOFSent, &mError};
                 unsigned int position = 0;
                 const bool sent = zust::Wait(objects, bound.remaining(), position) && position == 0;
                 // Drain what the peer still sends, up to its EndOfFile.
-                while (sent && !peerEnded && !bound.isExpired() && !mFailed.load()) {
-                    receiveAvailable();
-                    if (mAssembler.isWhole()) {
-                        if (mAssembler.type() == TypeIds::EndOfFile)
-                            break;
-                        mAssembler.next();
-                        continue;
-                    }
-                    if (mFailed.load())
-                        break;
-                    checkReadDeadline();
+                while (sent && !bound.isExpired() && !drainArrived()) {
                     const uint32_t left = bound.remaining();
                     pollOne(mSocket.load(), POLLIN, left < mLimits.pollPeriodMs ? left : mLimits.pollPeriodMs);
                 }
@@ -336,18 +385,40 @@ uint32_t NetIOStream::close()
         } catch (...) {
         }
     }
-    // Shut down first, so that the pump's send returns; join it; only then
-    // close the descriptor, which no other thread uses any more.
-    const int socket = mSocket.load();
-    if (socket >= 0)
-        ::shutdown(socket, SHUT_RDWR);
-    const uint32_t left = bound.remaining();
-    if (!stop(left > kPumpStopMinMs ? left : kPumpStopMinMs))
-        return 0;  // the pump still runs: the descriptor stays open
-    closeSocket();
-    mEOFSent.reset();
-    countClosed();
+    finishClose(bound.remaining());
     return 0;
+}
+
+bool NetIOStream::closeStep()
+{
+    if (mSocket.load() < 0)
+        return true;
+    if (!mClosing) {
+        mClosing = true;
+        mCloseBound.restart(mLimits.closeBoundMs);
+        try {
+            if (!mFailed.load() && !mError.wait(0))
+                queueEndOfFile();
+        } catch (...) {
+        }
+    }
+    if (!mCloseBound.isExpired()) {
+        if (!mReadLock.lock(0))
+            return false;
+        Held held(mReadLock);
+        bool done = mFailed.load() || mError.wait(0);
+        if (!done && mEOFSent.wait(0)) {
+            try {
+                done = drainArrived();
+            } catch (...) {
+                done = true;
+            }
+        }
+        if (!done)
+            return false;
+    }
+    finishClose(0);
+    return true;
 }
 
 void NetIOStream::closeSocket()
@@ -360,10 +431,7 @@ void NetIOStream::closeSocket()
         ::close(socket);
 }
 
-void NetIOStream::setCloseCounter(const std::shared_ptr<std::atomic<uint32_t>>& counter)
-{
-    mCloseCounter = counter;
-}
+void NetIOStream::setCloseCounter(const std::shared_ptr<std::atomic<uint32_t>>& counter) { mCloseCounter = counter; }
 
 void NetIOStream::countClosed()
 {

@@ -1,6 +1,8 @@
 // zusl::StreamData: one encoded outgoing record (header and payload) in a
 // shared byte array, so that one encoding can be queued on several streams
-// without a copy. It is never changed once queued.
+// without a copy. It is never changed once queued. heldBytes() counts the
+// bytes of all records alive in the process, so what queues keep alive can
+// be measured.
 //
 // zusl::NetIOStream: the record stream (zusl_IOStream.h) over one connected
 // TCP socket. Writers on any thread encode each object once, in their own
@@ -15,7 +17,9 @@
 //  - Sending fails when bytes wait and none could be sent for sendDeadline.
 //  - The send queue holds at most the constructor's record count and
 //    maxQueuedBytes bytes; the oldest records are dropped first, and a
-//    record alone in the queue is kept.
+//    record alone in the queue is kept. A record is released as soon as it
+//    is sent or dropped, so a stream keeps at most maxQueuedBytes (or its
+//    one larger record) alive, plus the record being sent.
 //  - close() ends within closeBound, its EndOfFile wait and drain included.
 // Waits for the socket use poll() with a time-out of pollPeriod, so no loop
 // spins and a closed or failed stream is noticed within one period.
@@ -40,6 +44,7 @@
 #include "zusl_RecordAssembler.h"
 #include "zust_Event.h"
 #include "zust_Mutex.h"
+#include "zutl_Countdown.h"
 #include "zutl_MessagePump.h"
 #include "zutl_SmartArray.h"
 #include "zutl_SmartPtr.h"
@@ -51,9 +56,12 @@ public:
     typedef zutl::SmartArray<unsigned char> SmartBuffer;
 
     StreamData();
-    StreamData(const StreamData& other) = default;
-    StreamData& operator=(const StreamData& other) = default;
+    StreamData(const StreamData& other);
+    StreamData& operator=(const StreamData& other);
     virtual ~StreamData();
+
+    // The lengths of all records alive now, added up (a copy counts again).
+    static uint64_t heldBytes();
 
     // Encodes the object as one record into a new buffer; false (length 0)
     // when its binary form was not written whole.
@@ -63,6 +71,9 @@ public:
 
     SmartBuffer buffer;
     uint32_t length;  // 8 + payload; 0 while nothing is encoded
+
+private:
+    void setLength(uint32_t n);
 };
 
 // The bounds of one NetIOStream (see above).
@@ -82,7 +93,6 @@ class NetIOStream : public IOStream, private zutl::CircularMessagePump<StreamDat
 public:
     typedef NetStreamLimits Limits;
 
-
     // The connected socket (owned from now on) and the send queue's capacity
     // in records; starts the send pump at once.
     NetIOStream(int socket, unsigned int capacity, const Limits& limits = Limits());
@@ -101,6 +111,13 @@ public:
     // Sends an EndOfFile, drains the peer's records and closes the socket,
     // all within the close bound; answers 0.
     uint32_t close() override;
+    // The same close in steps that never wait, for a thread that serves
+    // other streams meanwhile: the first call queues the EndOfFile, each
+    // call drains what has arrived, and the call that finds the peer's
+    // EndOfFile, a failure or the close bound passed closes the socket and
+    // answers true (as does any call after). Only the pump's join waits
+    // (briefly: the socket is shut down first).
+    bool closeStep();
     // Encodes and queues the object; answers the record's length. Throws on
     // a closed or failed stream and when the object cannot be encoded.
     uint32_t write(const Serializable& object) override;
@@ -163,12 +180,20 @@ private:
     // Sends all bytes, bounded by the send deadline; false on failure.
     bool blockingWrite(const unsigned char* data, uint32_t length);
     uint32_t queueRecord(const zutl::ConstSmartPtr<StreamData>& record);
+    void queueEndOfFile();
+    // Reads what has arrived and drops whole records up to the peer's
+    // EndOfFile (left unread); true when that is next or the stream failed.
+    // Under the read lock.
+    bool drainArrived() const;
+    // Shuts the socket down, joins the pump within the time (at least a
+    // second) and closes the socket; false when the pump did not end.
+    bool finishClose(uint32_t pumpStopMs);
     void countClosed();
 
     Limits mLimits;
     std::atomic<int> mSocket;
-    zust::Mutex mSocketLock;   // around each send and receive call
-    zust::Mutex mReadLock;     // one reader at a time; close waits for it
+    zust::Mutex mSocketLock;  // around each send and receive call
+    zust::Mutex mReadLock;    // one reader at a time; close waits for it
     zust::Event mEOFSent;
     zust::Event mError;
     mutable std::atomic<bool> mFailed;
@@ -176,9 +201,11 @@ private:
     mutable RecordAssembler mAssembler;
     mutable uint32_t mRecordStart;  // tick of the current record's first byte
     std::atomic<uint32_t> mQueuedBytes;
-    uint32_t mQueuedCount;     // under the queue's lock
+    uint32_t mQueuedCount;  // under the queue's lock
     std::shared_ptr<std::atomic<uint32_t>> mCloseCounter;
     std::atomic<bool> mCounted;
+    bool mClosing;                                    // closeStep() has begun
+    zutl::MonotonicCountdown mCloseBound;             // closeStep()'s bound
     std::vector<zust::WaitObject*> mPumpStopObjects;  // the pump's stop test
 };
 

@@ -14,7 +14,11 @@
 //
 // The server caps the clients it has handed out that are still open: a
 // connection beyond the cap is closed at once, without greeting, EndOfFile
-// or drain. A connection dropped because no listener is set gets its
+// or drain. Memory: each client's send queue keeps at most maxQueuedBytes
+// (4 MiB) of records alive, plus the one record being sent (a single record
+// above the bound is kept alone), and its receive buffer at most maxPayload
+// (64 KiB); so the whole service keeps at most maxClients x (4 MiB + one
+// record + 64 KiB), with the defaults 8 x that. A connection dropped because no listener is set gets its
 // EndOfFile within the stream's close bound, on the server's thread. An
 // exception thrown by the listener's addStream is caught there, and the
 // accept loop goes on.
@@ -63,7 +67,7 @@ NetStreamLimits serverStreamLimits();
 
 struct NetStreamServerOptions {
     // Open clients at most. Each costs a send pump thread and up to
-    // maxQueuedBytes of queued frames on the camera; a viewer or two is
+    // maxQueuedBytes of queued frames (plus the one being sent) on the camera; a viewer or two is
     // the usual load, 8 leaves room without letting a flood of
     // connections exhaust memory or threads.
     uint32_t maxClients = 8;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,10 +20,7 @@ const zutl::ElapsedTime FIFTEEN_SECONDS(static_cast<int64_t>(15000));
 
 typedef zutl::ConstSmartPtr<std::string> Text;
 
-Text text(const char* value)
-{
-    return Text(new std::string(value));
-}
+Text text(const char* value) { return Text(new std::string(value)); }
 
 std::vector<std::string> drain(zutl::CircularQueue<std::string>& queue)
 {
@@ -96,6 +94,33 @@ TEST(CircularQueue, CapacityZeroKeepsNothing)
     EXPECT_TRUE(queue.isEmpty());
 }
 
+// pop() leaves a removed value in its slot until a push overwrites it;
+// popAndRelease() lets it go at once, and keeps the order of the rest.
+TEST(CircularQueue, PopAndReleaseKeepsNothingItRemoved)
+{
+    const auto a = std::make_shared<std::string>("a");
+    const auto b = std::make_shared<std::string>("b");
+    const auto c = std::make_shared<std::string>("c");
+    zutl::CircularQueue<std::shared_ptr<std::string>> queue(3);
+    queue.push(a);
+    queue.pop();
+    EXPECT_EQ(2, a.use_count()) << "plain pop keeps the slot's value";
+    queue.push(b);
+    queue.push(c);
+    queue.popAndRelease();
+    EXPECT_EQ(1, b.use_count());
+    EXPECT_EQ(2, c.use_count()) << "c is still queued";
+    std::shared_ptr<std::string> head;
+    ASSERT_TRUE(queue.front(head));
+    EXPECT_EQ(c, head);
+    head.reset();
+    queue.popAndRelease();
+    EXPECT_EQ(1, c.use_count());
+    EXPECT_TRUE(queue.isEmpty());
+    queue.popAndRelease();  // empty: nothing to do
+    EXPECT_TRUE(queue.isEmpty());
+}
+
 TEST(CircularQueue, ReserveKeepsTheNewestEntriesInOrder)
 {
     struct Case {
@@ -103,7 +128,10 @@ TEST(CircularQueue, ReserveKeepsTheNewestEntriesInOrder)
         std::vector<std::string> kept;
     };
     const Case cases[] = {
-        {2, {"b", "c"}}, {3, {"a", "b", "c"}}, {5, {"a", "b", "c"}}, {0, {}},
+        {2, {"b", "c"}},
+        {3, {"a", "b", "c"}},
+        {5, {"a", "b", "c"}},
+        {0, {}},
     };
     for (const Case& c : cases) {
         zutl::CircularQueue<std::string> queue(4);

@@ -43,7 +43,9 @@ CameraInterface::Listener::Listener(const zutl::SmartPtr<zusl::IOStream>& s)
       tracks(false),
       active(false),
       sendParams(false),
-      pendingFlags(0)
+      pendingFlags(0),
+      connectedMs(zutl::LogicClock::milliseconds()),
+      spoken(false)
 {
 }
 
@@ -60,7 +62,16 @@ void CameraInterface::Listener::setRate(uint16_t framesPerSecond)
 }
 
 CameraInterface::CameraInterface(zutl::Logger* logger, uint32_t pollIntervalMs)
-    : mHeartbeatCountdown(0u), mVideoLoss(true, false), mPollInterval(pollIntervalMs), mCycles(0), mFrameLockMisses(0)
+    : mHeartbeatCountdown(0u),
+      mVideoLoss(true, false),
+      mPollInterval(pollIntervalMs),
+      mClosingCount(0),
+      mErrorLogWindow(CONNECTION_ERROR_LOG_MS),
+      mErrorLogged(false),
+      mErrorsLeftOut(0),
+      mConnectionErrors(0),
+      mCycles(0),
+      mFrameLockMisses(0)
 {
     mLogger = logger;
 }
@@ -83,6 +94,9 @@ CameraInterface::~CameraInterface()
         streams.insert(streams.end(), mRetired.begin(), mRetired.end());
         mRetired.clear();
     }
+    // The service thread has ended: its closing streams are this thread's.
+    streams.insert(streams.end(), mClosing.begin(), mClosing.end());
+    mClosing.clear();
     closeStreams(streams);
 }
 
@@ -159,17 +173,16 @@ bool CameraInterface::addStream(zutl::SmartPtr<zusl::IOStream>& stream)
         *stream << Heartbeat(zutl::TimeStamp::systemTime());
         stream->flush();
     } catch (const std::exception& e) {
-        log(zutl::LOG_ERR, zutl::String::fromFormat("Greeting client: %s", e.what()));
+        logConnectionError(zutl::String::fromFormat("Greeting client: %s", e.what()));
         return false;
     } catch (...) {
-        log(zutl::LOG_ERR, "Unknown error while greeting client");
+        logConnectionError("Unknown error while greeting client");
         return false;
     }
     list->push_back(Listener(stream));
     // Ascending stream identity; a stream listed before keeps its record.
-    std::stable_sort(list->begin(), list->end(), [](const Listener& a, const Listener& b) {
-        return a.stream.get() < b.stream.get();
-    });
+    std::stable_sort(list->begin(), list->end(),
+                     [](const Listener& a, const Listener& b) { return a.stream.get() < b.stream.get(); });
     list->erase(std::unique(list->begin(), list->end(),
                             [](const Listener& a, const Listener& b) { return a.stream.get() == b.stream.get(); }),
                 list->end());
@@ -205,14 +218,52 @@ void CameraInterface::retireStream(const zutl::SmartPtr<zusl::IOStream>& stream)
 
 void CameraInterface::releaseRetired()
 {
-    StreamList retired;
     {
         std::lock_guard<std::mutex> guard(mRetiredLock);
-        if (mRetired.empty())
-            return;
-        retired.swap(mRetired);
+        mClosing.insert(mClosing.end(), mRetired.begin(), mRetired.end());
+        mRetired.clear();
     }
-    retired.clear();
+    for (auto it = mClosing.begin(); it != mClosing.end();) {
+        zusl::NetIOStream* net = dynamic_cast<zusl::NetIOStream*>(it->get());
+        if (net != nullptr && !net->closeStep()) {
+            ++it;
+            continue;
+        }
+        it = mClosing.erase(it);  // closed: releasing it does not wait
+    }
+    mClosingCount.store(mClosing.size());
+}
+
+void CameraInterface::logConnectionError(const zutl::String& text)
+{
+    mConnectionErrors.fetch_add(1);
+    std::lock_guard<std::mutex> guard(mErrorLogLock);
+    if (mErrorLogged && !mErrorLogWindow.isExpired()) {
+        ++mErrorsLeftOut;
+        return;
+    }
+    logLeftOut();
+    log(zutl::LOG_ERR, text);
+    mErrorLogged = true;
+    mErrorLogWindow.restart();
+}
+
+void CameraInterface::reportLeftOutErrors()
+{
+    std::lock_guard<std::mutex> guard(mErrorLogLock);
+    if (mErrorLogged && mErrorLogWindow.isExpired()) {
+        logLeftOut();
+        mErrorLogged = false;
+    }
+}
+
+void CameraInterface::logLeftOut()
+{
+    if (mErrorsLeftOut == 0)
+        return;
+    log(zutl::LOG_ERR, zutl::String::fromFormat("Client connection errors left out of the log: %u",
+                                                static_cast<unsigned int>(mErrorsLeftOut)));
+    mErrorsLeftOut = 0;
 }
 
 void CameraInterface::closeStreams(StreamList& streams)
@@ -239,6 +290,7 @@ void CameraInterface::process()
             mHeartbeatCountdown.restart(mVideoLoss.wait(0) ? VIDEO_LOSS_HEARTBEAT_MS : HEARTBEAT_MS);
         }
         releaseRetired();
+        reportLeftOutErrors();
         mCycles.fetch_add(1);
     }
 }
@@ -249,14 +301,20 @@ void CameraInterface::readListeners()
     if (!list || list->empty())
         return;
     zusl::Set<zutl::String> wanted;
+    const uint64_t now = zutl::LogicClock::milliseconds();
     for (auto it = list->begin(); it != list->end();) {
         bool keep = false;
         try {
-            keep = readFromStream(*it->stream);
+            if (!it->spoken && recordReady(*it->stream))
+                it->spoken = true;
+            if (!it->spoken && now >= it->connectedMs && now - it->connectedMs >= SILENT_CLIENT_MS)
+                keep = false;  // never spoke the protocol: give its slot back
+            else
+                keep = readFromStream(*it->stream);
         } catch (const std::exception& e) {
-            log(zutl::LOG_ERR, zutl::String::fromFormat("Reading from client: %s", e.what()));
+            logConnectionError(zutl::String::fromFormat("Reading from client: %s", e.what()));
         } catch (...) {
-            log(zutl::LOG_ERR, "Unknown error while reading from client");
+            logConnectionError("Unknown error while reading from client");
         }
         if (!keep) {
             retireStream(it->stream);
@@ -280,35 +338,35 @@ bool CameraInterface::readFromStream(zusl::IOStream& stream)
         if (stream.isEmpty())
             return true;
         switch (stream.getNextType()) {
-            case zusl::TypeIds::Command: {
-                zusl::Command command;
-                stream >> command;
-                zusl::Result result;
-                const bool handled = handleCommand(command, &stream, result);
-                result.setCommand(command);
-                if (!handled) {
-                    result.mMessage = "Unsupported command.";
-                    result.mCode = zutl::Integer(kUnsupported);
-                }
-                stream << result;
-                return true;
+        case zusl::TypeIds::Command: {
+            zusl::Command command;
+            stream >> command;
+            zusl::Result result;
+            const bool handled = handleCommand(command, &stream, result);
+            result.setCommand(command);
+            if (!handled) {
+                result.mMessage = "Unsupported command.";
+                result.mCode = zutl::Integer(kUnsupported);
             }
-            case zusl::TypeIds::Ping: {
-                zusl::Ping ping;
-                stream >> ping;
-                stream << Heartbeat(zutl::TimeStamp::systemTime());
-                return true;
-            }
-            case zusl::TypeIds::EndOfFile:
-                return false;
-            default:
-                stream.skip();
-                return true;
+            stream << result;
+            return true;
+        }
+        case zusl::TypeIds::Ping: {
+            zusl::Ping ping;
+            stream >> ping;
+            stream << Heartbeat(zutl::TimeStamp::systemTime());
+            return true;
+        }
+        case zusl::TypeIds::EndOfFile:
+            return false;
+        default:
+            stream.skip();
+            return true;
         }
     } catch (const std::exception& e) {
-        log(zutl::LOG_ERR, zutl::String::fromFormat("Reading from stream: %s", e.what()));
+        logConnectionError(zutl::String::fromFormat("Reading from stream: %s", e.what()));
     } catch (...) {
-        log(zutl::LOG_ERR, "Unknown error while reading from stream");
+        logConnectionError("Unknown error while reading from stream");
     }
     return false;
 }
@@ -331,7 +389,7 @@ void CameraInterface::sendHeartbeats()
             it->stream->flush();
             ++it;
         } catch (...) {
-            log(zutl::LOG_ERR, "Unknown error while sending heartbeats to client");
+            logConnectionError("Unknown error while sending heartbeats to client");
             retireStream(it->stream);
             it = list->erase(it);
         }
@@ -373,10 +431,10 @@ void CameraInterface::updateFrameListeners(Frame& frame)
             *listener.stream << frame;
         } catch (const std::exception& e) {
             failed = true;
-            log(zutl::LOG_ERR, zutl::String::fromFormat("Sending frame to client: %s", e.what()));
+            logConnectionError(zutl::String::fromFormat("Sending frame to client: %s", e.what()));
         } catch (...) {
             failed = true;
-            log(zutl::LOG_ERR, "Unknown error while sending frame to client");
+            logConnectionError("Unknown error while sending frame to client");
         }
         // The carried bits were this client's alone.
         frame.mFlags = ownFlags;
@@ -433,9 +491,9 @@ void CameraInterface::updateParamsListeners(const CameraParams& params)
             ++it;
             continue;
         } catch (const std::exception& e) {
-            log(zutl::LOG_ERR, zutl::String::fromFormat("Sending parameters to client: %s", e.what()));
+            logConnectionError(zutl::String::fromFormat("Sending parameters to client: %s", e.what()));
         } catch (...) {
-            log(zutl::LOG_ERR, "Unknown error while sending parameters to client");
+            logConnectionError("Unknown error while sending parameters to client");
         }
         retireStream(it->stream);
         it = list->erase(it);

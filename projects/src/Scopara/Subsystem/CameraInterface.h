@@ -21,11 +21,23 @@
 //
 // Streams of removed clients are never closed on the frame thread or under
 // the client-list lock (a close may wait for the peer): they are handed to
-// the service thread, which releases them after the lock. The service thread
+// the service thread, which closes them in steps that never wait (the
+// EndOfFile, the drain and the close bound run across later cycles), so a
+// dropped peer that keeps its socket open never holds up the pings,
+// commands and heartbeats of the others. The service thread
 // reads a client's record only once the stream holds a whole one (or has
 // failed), so a trickling or silent peer never blocks it and stop() ends
 // within one poll interval. At stop, every client socket is shut down first
 // and the streams are then released within one overall close bound.
+//
+// The service has no authentication, so every peer that reaches the port is
+// a client, bounded by the server's client cap. A connection that has sent
+// no whole record within SILENT_CLIENT_MS of connecting is dropped, so
+// connections that never speak the protocol cannot hold the cap; a client
+// that has spoken keeps its slot while it only reads. Per-client errors
+// (resets, bad records, failed sends) are logged at most once per
+// CONNECTION_ERROR_LOG_MS, the ones left out counted in a later line, so no
+// peer can wash the log away.
 #pragma once
 
 #include <atomic>
@@ -71,12 +83,18 @@ public:
         bool sendParams;
         uint32_t pendingFlags;  // flags of frames not sent to this client
         zuvl::Resolution resolution;
+        uint64_t connectedMs;  // LogicClock::milliseconds() when listed
+        bool spoken;           // a whole record has arrived from it
     };
     typedef std::vector<Listener> ListenerList;
     typedef std::vector<zutl::SmartPtr<zusl::StreamServer>> ServerList;
     // Heartbeat periods.
     static constexpr uint32_t HEARTBEAT_MS = 15000;
     static constexpr uint32_t VIDEO_LOSS_HEARTBEAT_MS = 1000;
+    // How long a connection may stay without sending a whole record.
+    static constexpr uint32_t SILENT_CLIENT_MS = 10000;
+    // At most one per-client error line per this period.
+    static constexpr uint32_t CONNECTION_ERROR_LOG_MS = 10000;
     // Lock budgets: the service and accept side, and the frame side.
     static constexpr unsigned int LOCK_MS = 15000;
     static constexpr unsigned int FRAME_LOCK_MS = 500;
@@ -136,6 +154,10 @@ public:
     size_t getListenerCount();
     // Frame-side calls that gave up on the client-list lock.
     uint32_t getFrameLockMisses() const { return mFrameLockMisses.load(); }
+    // Per-client errors so far, logged or left out of the log.
+    uint32_t getConnectionErrors() const { return mConnectionErrors.load(); }
+    // Removed clients whose streams are still closing.
+    size_t getClosingCount() const { return mClosingCount.load(); }
 
 protected:
     // The steps of a service cycle.
@@ -146,8 +168,14 @@ protected:
     // Moves a removed client's stream to the retired list, which the service
     // thread empties outside the client-list lock.
     void retireStream(const zutl::SmartPtr<zusl::IOStream>& stream);
-    // Releases the retired streams (service thread, no lock held).
+    // Takes the retired streams over and moves every closing stream one step
+    // on, releasing those that are closed (service thread, no lock held).
     void releaseRetired();
+    // Logs one per-client error line, unless one was logged within
+    // CONNECTION_ERROR_LOG_MS: then it is only counted.
+    void logConnectionError(const zutl::String& text);
+    // Once that period has passed, logs how many lines were left out.
+    void reportLeftOutErrors();
     // Shuts down the sockets of the given streams, so that no close waits on
     // its peer, then releases them.
     static void closeStreams(std::vector<zutl::SmartPtr<zusl::IOStream>>& streams);
@@ -165,8 +193,17 @@ protected:
     uint32_t mPollInterval;
 
 private:
+    void logLeftOut();
+
     std::mutex mRetiredLock;
     std::vector<zutl::SmartPtr<zusl::IOStream>> mRetired;
+    std::vector<zutl::SmartPtr<zusl::IOStream>> mClosing;  // service thread
+    std::atomic<size_t> mClosingCount;
+    std::mutex mErrorLogLock;
+    zutl::Countdown mErrorLogWindow;  // since the last error line
+    bool mErrorLogged;                // the window is open
+    uint32_t mErrorsLeftOut;
+    std::atomic<uint32_t> mConnectionErrors;
     std::atomic<uint32_t> mCycles;
     std::atomic<uint32_t> mFrameLockMisses;
 };

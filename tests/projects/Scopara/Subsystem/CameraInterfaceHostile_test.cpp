@@ -9,6 +9,8 @@
 // ThreadSanitizer or qemu-arm; time is asserted with margins of seconds.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -23,6 +25,7 @@
 #include "zusl_Ping.h"
 #include "zusl_Result.h"
 #include "zusl_TypeIds.h"
+#include "zutl_LogicClock.h"
 
 using camtest::Client;
 using camtest::TestInterface;
@@ -75,8 +78,11 @@ TEST(CameraInterfaceHostile, MisbehavingPeersCostTheOthersNothing)
     ASSERT_GE(trickling, 0);
     ASSERT_GE(huge, 0);
     ASSERT_TRUE(eventually([&] { return iface.getListenerCount() == 5; }));
-    ASSERT_TRUE(eventually([&] { return iface.record(0).active + iface.record(1).active + iface.record(2).active +
-                                            iface.record(3).active + iface.record(4).active == 2; }));
+    ASSERT_TRUE(eventually([&] {
+        return iface.record(0).active + iface.record(1).active + iface.record(2).active + iface.record(3).active +
+                   iface.record(4).active ==
+               2;
+    }));
     // A command that never completes, and a header past the cap.
     zutest::Trickle trickle(trickling, zutest::recordHeader(zusl::TypeIds::Command, 200), 300);
     const std::vector<uint8_t> header = zutest::recordHeader(zusl::TypeIds::Command, 1u << 30);
@@ -126,8 +132,7 @@ TEST(CameraInterfaceHostile, MisbehavingPeersCostTheOthersNothing)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, kSendDeadlineMs / 1000.0 * 0.9) << "dropped before its send deadline";
     EXPECT_EQ(0u, iface.getFrameLockMisses());
     EXPECT_TRUE(eventually([&] { return frames.load() == pushed; }, 20000)) << frames.load() << " of " << pushed;
@@ -135,10 +140,12 @@ TEST(CameraInterfaceHostile, MisbehavingPeersCostTheOthersNothing)
     // Its slot is free again: the server counts one open client fewer.
     EXPECT_TRUE(eventually([&] { return iface.mServer->getOpenClients() + 1 == openBefore; }))
         << "open " << iface.mServer->getOpenClients() << " of " << openBefore;
-    // One line each for the stuck peer (found by the frame push or by the
+    // One error each for the stuck peer (found by the frame push or by the
     // next read cycle, whichever meets its failed stream first) and for the
-    // header past the cap.
-    EXPECT_EQ(2u, logger.count("Sending frame to client: ") + logger.count("Reading from stream: "));
+    // header past the cap; the second, within 10 s of the first, is only
+    // counted, not logged.
+    EXPECT_EQ(2u, iface.getConnectionErrors());
+    EXPECT_GE(logger.count("Sending frame to client: ") + logger.count("Reading from stream: "), 1u);
     EXPECT_GT(iface.getCycles(), cyclesBefore + 10) << "the service thread kept cycling";
 
     // Stop with the trickle still going and the silent peer still open.
@@ -165,8 +172,8 @@ TEST(CameraInterfaceHostile, DestructionClosesClientsWithinABound)
         Client stuck(port, 4096);
         stuck.mStream << ConnectionCmd::frameRequest(kCamera, FrameRequest("Processed Image"));
         const int silent = zutest::connectLoopback(port);
-        ASSERT_TRUE(eventually([&] { return iface->getListenerCount() == 2 && iface->record(0).active +
-                                                                                  iface->record(1).active == 1; }));
+        ASSERT_TRUE(eventually(
+            [&] { return iface->getListenerCount() == 2 && iface->record(0).active + iface->record(1).active == 1; }));
         Frame frame;
         zuil::FlatImage<1> image;
         image.resize(320, 240, 7);
@@ -182,3 +189,199 @@ TEST(CameraInterfaceHostile, DestructionClosesClientsWithinABound)
 }
 
 }  // namespace
+
+namespace {
+
+// A record whose payload no reader accepts: the client is dropped for it.
+std::vector<uint8_t> badCommand()
+{
+    std::vector<uint8_t> record = zutest::recordHeader(zusl::TypeIds::Command, 1);
+    record.push_back(0xFF);
+    return record;
+}
+
+// Sends a ping and reads until its answer (a heartbeat without attributes).
+bool pingAnswered(Client& client, int ms)
+{
+    client.mStream << zusl::Ping();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        const uint16_t type = client.next(ms);
+        if (type == 0)
+            return false;
+        if (type != zusl::TypeIds::Heartbeat) {
+            client.mStream.skip();
+            continue;
+        }
+        Heartbeat heartbeat;
+        client.mStream >> heartbeat;
+        if (heartbeat.getAttribute("video-loss").empty())
+            return true;
+    }
+    return false;
+}
+
+bool readGreeting(Client& client)
+{
+    Heartbeat greeting;
+    return client.readAs(greeting);
+}
+
+// Reads frames until count have come; false when anything else fails.
+bool readFrames(Client& client, uint32_t count)
+{
+    uint32_t frames = 0;
+    while (frames < count) {
+        const uint16_t type = client.next();
+        if (type == 0)
+            return false;
+        if (type == zusl::TypeIds::Frame)
+            ++frames;
+        client.mStream.skip();
+    }
+    return true;
+}
+
+}  // namespace
+
+// What a client's send queue keeps alive: records are let go once sent or
+// dropped, so a reading client keeps nothing and one that never reads keeps
+// at most the queue's byte bound (and the record being sent).
+TEST(CameraInterfaceHostile, SendQueuesKeepNoRecordAlivePastItsBound)
+{
+    const uint32_t kQueueBytes = 1u << 20;
+    zusl::NetStreamLimits limits = camtest::serverLimits(60000);
+    limits.maxQueuedBytes = kQueueBytes;
+    TestInterface iface(nullptr, 10);
+    const uint16_t port = iface.listenWith(limits);
+    ASSERT_NE(0, port);
+    ASSERT_TRUE(iface.startStreamServers());
+    Client reading(port);
+    ASSERT_TRUE(requestFrames(reading));
+    Client stuck(port, 4096);
+    stuck.mStream << ConnectionCmd::frameRequest(kCamera, FrameRequest("Processed Image"));
+    ASSERT_TRUE(
+        eventually([&] { return iface.getListenerCount() == 2 && iface.record(0).active && iface.record(1).active; }));
+
+    Frame frame;
+    zuil::FlatImage<1> image;
+    image.resize(320, 240, 40);
+    frame.setImage("Processed Image", image, 2);
+    frame.setImage("Background Image", image, 2);
+    const uint64_t frameBytes = 2u * 320u * 240u;
+    const uint32_t kFrames = 40;  // about 6 MB in all, six times the bound
+    const uint64_t before = zusl::StreamData::heldBytes();
+    std::thread reader([&] { EXPECT_TRUE(readFrames(reading, kFrames)); });
+    for (uint32_t i = 0; i < kFrames; ++i) {
+        iface.updateFrameListeners(frame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    reader.join();
+    // The reading client's queue is empty; the stuck one's holds at most
+    // the bound, plus one frame in flight and one over the bound kept.
+    const uint64_t bound = before + kQueueBytes + 2 * frameBytes;
+    EXPECT_TRUE(eventually([&] { return zusl::StreamData::heldBytes() <= bound; }, 5000))
+        << zusl::StreamData::heldBytes() - before << " bytes alive, bound " << bound - before;
+    EXPECT_EQ(2u, iface.getListenerCount()) << "nobody was dropped";
+}
+
+// Seven clients dropped for a bad record that keep their sockets open must
+// not hold up the service thread while their closes wait out the bound: a
+// good client's pings are answered meanwhile, and all seven slots come
+// back within about one close bound, not seven.
+TEST(CameraInterfaceHostile, ClosingDroppedClientsDoesNotStallTheService)
+{
+    zusl::NetStreamLimits limits = camtest::serverLimits();
+    limits.closeBoundMs = 4000;
+    TestInterface iface(nullptr, 10);
+    const uint16_t port = iface.listenWith(limits);
+    ASSERT_TRUE(iface.startStreamServers());
+    Client good(port);
+    ASSERT_TRUE(readGreeting(good));
+    std::vector<int> peers;
+    for (int i = 0; i < 7; ++i) {
+        peers.push_back(zutest::connectLoopback(port));
+        ASSERT_GE(peers.back(), 0);
+    }
+    ASSERT_TRUE(eventually([&] { return iface.getListenerCount() == 8; }));
+    const std::vector<uint8_t> bad = badCommand();
+    for (int peer : peers)
+        ASSERT_TRUE(zutest::sendAll(peer, bad.data(), bad.size()));
+    ASSERT_TRUE(eventually([&] { return iface.getListenerCount() == 1; }));
+    ASSERT_EQ(8u, iface.mServer->getOpenClients()) << "the seven still close";
+    // Seven closes in a row would take 28 s; every ping is answered in 2.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(pingAnswered(good, 2000)) << "ping " << i;
+    EXPECT_TRUE(eventually([&] { return iface.mServer->getOpenClients() == 1; }, 12000))
+        << iface.mServer->getOpenClients() << " open";
+    EXPECT_TRUE(eventually([&] { return iface.getClosingCount() == 0; }));
+    for (int peer : peers)
+        close(peer);
+}
+
+// A connection that sends no whole record within 10 s of connecting gives
+// its slot back; a client that has spoken keeps it while it only reads.
+TEST(CameraInterfaceHostile, ConnectionsThatNeverSpeakAreDroppedAfterTenSeconds)
+{
+    zutl::ManualLogicClock clock(1000, 0);
+    TestInterface iface(nullptr, 10);
+    const uint16_t port = iface.listen();
+    ASSERT_TRUE(iface.startStreamServers());
+    Client viewer(port);
+    ASSERT_TRUE(requestFrames(viewer));
+    Client pinger(port);
+    ASSERT_TRUE(readGreeting(pinger));
+    ASSERT_TRUE(pingAnswered(pinger, 5000));
+    const int silent = zutest::connectLoopback(port);
+    const int reader = zutest::connectLoopback(port);  // reads, never sends
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(eventually([&] { return iface.getListenerCount() == 4; }));
+    uint8_t greeting[64];
+    ASSERT_GT(zutest::recvWithin(reader, greeting, sizeof greeting, 10000), 0);
+
+    const auto waitCycles = [&] {
+        const uint32_t cycles = iface.getCycles();
+        return eventually([&] { return iface.getCycles() >= cycles + 3; });
+    };
+    clock.advance(CameraInterface::SILENT_CLIENT_MS - 1);
+    ASSERT_TRUE(waitCycles());
+    EXPECT_EQ(4u, iface.getListenerCount());
+    clock.advance(1);
+    EXPECT_TRUE(eventually([&] { return iface.getListenerCount() == 2; }));
+    EXPECT_TRUE(eventually([&] { return iface.mServer->getOpenClients() == 2; })) << "slots given back";
+    clock.advance(60000);
+    ASSERT_TRUE(waitCycles());
+    EXPECT_EQ(2u, iface.getListenerCount()) << "the viewer and the pinger keep their slots";
+    close(silent);
+    close(reader);
+}
+
+// A peer that resets or garbles connection after connection gets one error
+// line per 10 s; the lines left out are counted in a later one.
+TEST(CameraInterfaceHostile, ConnectionErrorsAreLoggedAtMostOncePerTenSeconds)
+{
+    zutl::ManualLogicClock clock(1000, 0);
+    zutest::MemoryLogger logger;
+    TestInterface iface(&logger, 10);
+    const uint16_t port = iface.listen();
+    ASSERT_TRUE(iface.startStreamServers());
+    const std::vector<uint8_t> bad = badCommand();
+    const auto garble = [&](uint32_t errorsAfter) {
+        const int peer = zutest::connectLoopback(port);
+        ASSERT_GE(peer, 0);
+        ASSERT_TRUE(zutest::sendAll(peer, bad.data(), bad.size()));
+        ASSERT_TRUE(eventually([&] { return iface.getConnectionErrors() == errorsAfter; }));
+        close(peer);
+    };
+    for (uint32_t i = 1; i <= 5; ++i)
+        garble(i);
+    EXPECT_EQ(1u, logger.count("ERR  Reading from stream: "));
+    EXPECT_EQ(0u, logger.count("left out"));
+
+    clock.advance(CameraInterface::CONNECTION_ERROR_LOG_MS);
+    EXPECT_TRUE(eventually([&] { return logger.count("Client connection errors left out of the log: 4") == 1; }));
+    garble(6);  // a new period: logged again
+    EXPECT_EQ(2u, logger.count("ERR  Reading from stream: "));
+    EXPECT_EQ(1u, logger.count("left out"));
+}

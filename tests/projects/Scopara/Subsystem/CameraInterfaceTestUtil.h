@@ -68,10 +68,14 @@ public:
     // Adds a listening TCP server on a free port and answers the port.
     uint16_t listen(uint32_t sendDeadlineMs = 5000, uint32_t maxClients = 8)
     {
+        return listenWith(serverLimits(sendDeadlineMs), maxClients);
+    }
+    uint16_t listenWith(const zusl::NetStreamLimits& limits, uint32_t maxClients = 8)
+    {
         zusl::NetStreamServer::Options options;
         options.maxClients = maxClients;
         options.queueCapacity = 200;
-        options.limits = serverLimits(sendDeadlineMs);
+        options.limits = limits;
         mServer = new zusl::NetStreamServer(0, 0xFFFFFFFFu, 50, 10, options);
         addStreamServer(mServer, true);
         eventually([&] { return mServer->getBoundPort() != 0; });

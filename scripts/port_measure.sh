@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Measures MotionWarden's -port client service under clients (not run by CI;
+# loopback only; ends every process it starts):
+#  - memory: resident size (VmRSS, largest of samples every 0.5 s) on the
+#    highway clip at 320x240 and 640x480 (the kit stand-in scales the clip by
+#    nearest neighbour to the settings' video_resolution), with 0, 1, 2 and 7
+#    clients asking for every frame with all seven debug images;
+#  - stalls: a client pings every 100 ms while seven clients send a record
+#    the service rejects and then hold their sockets without reading; the
+#    median and the largest time to each answer.
+#
+#   bash scripts/port_measure.sh [MotionWarden] [zu_port_client]
+#
+# Without arguments it builds both (Release, build/rel, with the benchmarks'
+# folder for the client). ZU_MEASURE_SECONDS sets how long clients run (20).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+clip=${ZU_CLIP:-$root/../shared/data/highway.y4m}
+seconds=${ZU_MEASURE_SECONDS:-20}
+if [ ! -f "$clip" ]; then
+  echo "no clip at $clip: nothing measured"
+  exit 0
+fi
+if [ $# -eq 0 ]; then
+  cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DZU_BUILD_TESTS=OFF -DZU_BUILD_BENCH=ON >/dev/null
+  cmake --build build/rel -j 3 --target MotionWarden zu_port_client
+fi
+prog=$(realpath "${1:-build/rel/apps/MotionWarden/MotionWarden}")
+client=$(realpath "${2:-build/rel/bench/zu_port_client}")
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+port=47310
+start_program() {  # resolution; sets pid
+  local home=$work/MotionWarden
+  rm -rf "$home"
+  mkdir -p "$home/html"
+  cat >"$home/html/settings_xml.txt" <<XML
+<Settings>
+  <zones><polygon><point><x>0.1</x><y>0.1</y></point><point><x>0.9</x><y>0.1</y></point><point><x>0.9</x><y>0.9</y></point><point><x>0.1</x><y>0.9</y></point></polygon></zones>
+  <zone_type>inclusion</zone_type>
+  <video_resolution>$1</video_resolution>
+</Settings>
+XML
+  port=$((port + 1))
+  CS_APP_HOME=$home CSDK_SIM_SOURCE=$clip CSDK_SIM_END=loop "$prog" -port "$port" >"$work/program.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  sleep 5
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "MotionWarden did not start:"; cat "$work/program.log"; exit 1
+  fi
+}
+
+stop_program() {
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
+
+echo "== resident size of MotionWarden -port, MB (largest over $seconds s of clients)"
+printf '%-9s %8s %8s %8s %8s\n' size 0 1 2 7
+for res in 320x240 640x480; do
+  line=$(printf '%-9s' "$res")
+  for n in 0 1 2 7; do
+    start_program "$res"
+    cpids=()
+    for _ in $(seq 1 "$n"); do
+      "$client" "$port" view "$seconds" >>"$work/clients.log" 2>&1 &
+      cpids+=("$!"); pids+=("$!")
+    done
+    peak=0
+    end=$((SECONDS + seconds))
+    while [ $SECONDS -lt $end ]; do
+      r=$(rss_kb "$pid")
+      [ "$r" -gt "$peak" ] && peak=$r
+      sleep 0.5
+    done
+    for c in "${cpids[@]}"; do wait "$c" 2>/dev/null || true; done
+    stop_program
+    line+=$(printf ' %8.1f' "$(echo "$peak / 1024" | bc -l)")
+  done
+  echo "$line"
+done
+grep -h "view:" "$work/clients.log" | sort | uniq -c | sort -rn | head -3 | sed 's/^/   clients: /'
+
+echo "== pings while seven dropped clients hold their sockets (320x240)"
+start_program 320x240
+"$client" "$port" ping "$seconds" >"$work/ping.log" 2>&1 &
+ping_pid=$!; pids+=("$ping_pid")
+sleep 2
+for _ in 1 2 3 4 5 6 7; do
+  "$client" "$port" bad $((seconds - 4)) >/dev/null 2>&1 &
+  pids+=("$!")
+done
+wait "$ping_pid" 2>/dev/null || true
+cat "$work/ping.log"
+stop_program
