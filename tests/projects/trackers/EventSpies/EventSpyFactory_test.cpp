@@ -356,6 +356,70 @@ TEST(EventSpyFactory, ConfiguredRulesKeepTheirXmlAndBytes)
     }
 }
 
+// A rule's own keys: what its XML holds after the base element.
+std::string ownXml(const EventSpy& rule)
+{
+    const std::string xml = rule.toXML();
+    return xml.substr(xml.find("</EventSpy>"));
+}
+
+// A frame rule's block whose frame-rule records are missing: each rule keeps
+// its own answer to that. Some refuse the rule before their own records,
+// some read them and still refuse, two read them and accept the rule.
+TEST(EventSpyFactory, OwnRecordsAfterABrokenFrameRuleBlock)
+{
+    typedef zuml::Point2D<float> P;
+    typedef zuml::LineSegment2D<float> Segment;
+    const size_t kFrameRuleRecords = 7;
+    const struct {
+        const char* what;
+        std::function<EventSpy*()> make;
+        bool accepted;
+        bool ownRead;
+    } cases[] = {
+        {"Activity", [] { return new Activity("", "", Activity::Threshold, 4, 9); }, false, false},
+        {"Perimeter",
+         [] {
+             return new Perimeter("", "", 0.37, 12, {zutest::polygon({{0.1f, 0.1f}})});
+         },
+         false, false},
+        {"Speed",
+         [] { return new Speed("", "", Segment(P(0.2f, 0.1f), P(0.3f, 0.9f)), Segment(), 70, Speed::Metric, 40); },
+         false, false},
+        {"CrowdDensity", [] { return new CrowdDensity("", "", 0.6f, zutl::ElapsedTime(2500)); }, false, true},
+        {"Direction", [] { return new Direction("", "", 50, 20, zutl::ElapsedTime(1500), 30); }, false, true},
+        {"EnterExit", [] { return new EnterExit("", "", EnterExit::Exit, EnterExit::Enter); }, false, true},
+        {"Idle", [] { return new Idle("", "", zutl::ElapsedTime(90000), 12); }, false, true},
+        {"ObjectSpy", [] { return new ObjectSpy("", "", 0.3f, zutl::ElapsedTime(1500), zutl::ElapsedTime(2500)); },
+         false, true},
+        {"AssetRemovedSpy",
+         [] {
+             AssetRemovedSpy* a = new AssetRemovedSpy();
+             a->mDetector.setSensitivity(0.35f);
+             a->mReplaceAlarm = 1;
+             return a;
+         },
+         true, true},
+        {"TripbeamSpy", [] { return new TripbeamSpy("", "", Segment(P(0.45f, 0.6f), P(0.95f, 0.6f)), 10); }, true,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<EventSpy> source(c.make());
+        std::unique_ptr<EventSpy> target(
+            EventSpyFactory::newEventSpy(static_cast<unsigned short>(source->getTypeId())));
+        ASSERT_NE(nullptr, target);
+        const std::string before = ownXml(*target);
+        ASSERT_NE(before, ownXml(*source));
+        zusl::MemIOStream stream;
+        ASSERT_TRUE(source->serialize(stream));
+        for (size_t i = 0; i < kFrameRuleRecords; ++i)
+            stream.skip();
+        EXPECT_EQ(c.accepted, target->unserialize(stream));
+        EXPECT_EQ(c.ownRead ? ownXml(*source) : before, ownXml(*target));
+    }
+}
+
 // Every rule type of the registry: its class answers its own identity, the
 // holder makes it by id and name, and the catalogue lists the XML of its
 // default rule under its name (all but the external input, twelve types).
