@@ -25,10 +25,7 @@ bool boxBefore(const zuml::BoundingBox<int>& a, const zuml::BoundingBox<int>& b)
 
 }  // namespace
 
-Activity::Activity()
-    : FrameEventSpy("", ""), mType(Unknown), mMaxActivity(1), mLastCount(-1), mEventId(0)
-{
-}
+Activity::Activity() : FrameEventSpy("", ""), mType(Unknown), mMaxActivity(1), mLastCount(-1), mEventId(0) {}
 
 Activity::Activity(const char* name, const char* description, Type type, unsigned int maxActivity,
                    unsigned int minDistance)
@@ -68,41 +65,26 @@ std::string Activity::toXML() const { return toXML("ActivitySpy"); }
 
 std::string Activity::toXML(const char* tag) const
 {
-    if (!tag)
-        return std::string();
-    std::string xml = std::string("<") + tag + ">";
-    xml += FrameEventSpy::toXML("EventSpy");
-    xml += typeToString(mType).toXML("type");
-    xml += mMaxActivity.toXML("max-activity");
-    xml += std::string("</") + tag + ">";
-    return xml;
+    return ruleElement(tag, typeToString(mType).toXML("type") + mMaxActivity.toXML("max-activity"));
 }
 
 bool Activity::fromXML(const char* xml)
 {
-    zuxml::DomIterator root = zuxml::DomIterator::parse(zutl::String(xml ? xml : ""));
-    if (root.atEnd() || !root.hasChildren())
-        return false;
-    mMinAge = zutl::ElapsedTime(1000);
-    for (zuxml::DomIterator child = root.childrenBegin(); !child.atEnd(); child.nextSibling()) {
-        const zutl::String name = child.getName();
-        const std::string childXml = child.toXML();
-        if (name == "EventSpy") {
-            if (!FrameEventSpy::fromXML(childXml.c_str()))
-                return false;
-        } else if (name == "type") {
-            mType = stringToType(child.getValue().c_str());
-        } else if (name == "max-activity") {
-            mMaxActivity.fromXML(childXml.c_str());
-        } else if (name == "min-distance") {
-            mMinDistance = child.getValue().toUnsignedInt();
-        } else if (name == "min-age") {
-            zutl::ElapsedTime age(0);
-            age.fromXML(childXml.c_str());
-            mMinAge = age;
-        }
-    }
-    return true;
+    return readRuleXML(
+        xml, [this] { mMinAge = zutl::ElapsedTime(1000); },
+        [this](const zutl::String& name, zuxml::DomIterator& child) {
+            if (name == "type") {
+                mType = stringToType(child.getValue().c_str());
+            } else if (name == "max-activity") {
+                mMaxActivity.fromXML(child.toXML().c_str());
+            } else if (name == "min-distance") {
+                mMinDistance = child.getValue().toUnsignedInt();
+            } else if (name == "min-age") {
+                zutl::ElapsedTime age(0);
+                age.fromXML(child.toXML().c_str());
+                mMinAge = age;
+            }
+        });
 }
 
 EventSpy* Activity::clone() const { return new Activity(*this); }
@@ -118,30 +100,18 @@ zutl::String Activity::getFriendlyName() const { return "Activity"; }
 
 bool Activity::serialize(zusl::MemIOStream& stream) const
 {
-    if (!FrameEventSpy::serialize(stream))
-        return false;
-    try {
-        stream << zutl::Integer(static_cast<int32_t>(mType)) << mMaxActivity;
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return serializeAfterBase(stream, [&] { stream << zutl::Integer(static_cast<int32_t>(mType)) << mMaxActivity; });
 }
 
 bool Activity::unserialize(zusl::MemIOStream& stream)
 {
-    if (!FrameEventSpy::unserialize(stream))
-        return false;
-    try {
+    return unserializeAfterBase(stream, AfterBase::Stop, [&] {
         zutl::Integer type;
         stream >> type;
         mType = static_cast<Type>(type.getValue());
         stream >> mMaxActivity;
         mLastCount = -1;
-        return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 int Activity::getFilterMask() const { return 31; }

@@ -49,44 +49,32 @@ std::string AssetRemovedSpy::toXML() const { return toXML("AssetRemovedSpy"); }
 
 std::string AssetRemovedSpy::toXML(const char* tag) const
 {
-    if (!tag)
-        return std::string();
-    std::string xml = std::string("<") + tag + ">";
-    xml += FrameEventSpy::toXML("EventSpy");
-    xml += zutl::Double(mDetector.mSensitivity).toXML("sensitivity");
-    xml += mDetector.mRegion.toXML("region", "vertex");
+    std::string own = zutl::Double(mDetector.mSensitivity).toXML("sensitivity");
+    own += mDetector.mRegion.toXML("region", "vertex");
     if (mReplaceAlarm.getValue() != 0)
-        xml += "<replace-alarm/>";
-    xml += std::string("</") + tag + ">";
-    return xml;
+        own += "<replace-alarm/>";
+    return ruleElement(tag, own);
 }
 
 bool AssetRemovedSpy::fromXML(const char* xml)
 {
-    zuxml::DomIterator root = zuxml::DomIterator::parse(zutl::String(xml ? xml : ""));
-    if (root.atEnd() || !root.hasChildren())
-        return false;
-    for (zuxml::DomIterator child = root.childrenBegin(); !child.atEnd(); child.nextSibling()) {
-        const zutl::String name = child.getName();
-        const std::string childXml = child.toXML();
-        if (name == "EventSpy") {
-            if (!FrameEventSpy::fromXML(childXml.c_str()))
-                return false;
-        } else if (name == "sensitivity") {
+    const bool read = readRuleXML(xml, [this](const zutl::String& name, zuxml::DomIterator& child) {
+        if (name == "sensitivity") {
             zutl::Double sensitivity;
-            sensitivity.fromXML(childXml.c_str());
+            sensitivity.fromXML(child.toXML().c_str());
             mDetector.setSensitivity(toFloatRange(sensitivity.getValue()));
         } else if (name == "region") {
             zuml::Polygon2D<float> region;
-            region.fromXML(childXml.c_str());
+            region.fromXML(child.toXML().c_str());
             mDetector.mRegion = region;
             mDetector.reset();
         } else if (name == "replace-alarm") {
             mReplaceAlarm = 1;
         }
-    }
-    reset();
-    return true;
+    });
+    if (read)
+        reset();
+    return read;
 }
 
 EventSpy* AssetRemovedSpy::clone() const { return new AssetRemovedSpy(*this); }
@@ -101,22 +89,14 @@ zutl::String AssetRemovedSpy::getFriendlyName() const { return "Asset Removed"; 
 
 bool AssetRemovedSpy::serialize(zusl::MemIOStream& stream) const
 {
-    if (!FrameEventSpy::serialize(stream))
-        return false;
-    try {
-        stream << zutl::Double(mDetector.mSensitivity) << mDetector.mRegion << mReplaceAlarm
-               << mDetector.mRemovalTime;
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return serializeAfterBase(stream, [&] {
+        stream << zutl::Double(mDetector.mSensitivity) << mDetector.mRegion << mReplaceAlarm << mDetector.mRemovalTime;
+    });
 }
 
 bool AssetRemovedSpy::unserialize(zusl::MemIOStream& stream)
 {
-    // The bases' outcome does not stop this class's records.
-    FrameEventSpy::unserialize(stream);
-    try {
+    return unserializeAfterBase(stream, AfterBase::Ignore, [&] {
         zutl::Double sensitivity;
         zuml::Polygon2D<float> region;
         stream >> sensitivity;
@@ -128,10 +108,7 @@ bool AssetRemovedSpy::unserialize(zusl::MemIOStream& stream)
         mDetector.mRegion = region;
         mDetector.reset();
         reset();
-        return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 void AssetRemovedSpy::getRequiredImageTypes(zusl::StringMap<zutl::Integer>& types) const

@@ -16,8 +16,7 @@ const zutl::String kStationaryName("Stationary Object Processed");
 
 // The grey pixels of the named image: null when the frame has no grey image
 // of that name; ok false when it has one of another size than the mask.
-const uint8_t* greyPixels(const ProcessFrame& frame, const zutl::String& name, const zuil::FlatImage<1>& mask,
-                          bool& ok)
+const uint8_t* greyPixels(const ProcessFrame& frame, const zutl::String& name, const zuil::FlatImage<1>& mask, bool& ok)
 {
     if (!frame.isImageSet(name, kGrey))
         return nullptr;
@@ -91,42 +90,25 @@ std::string CrowdDensity::toXML() const { return toXML("CrowdDensitySpy"); }
 
 std::string CrowdDensity::toXML(const char* tag) const
 {
-    if (!tag)
-        return std::string();
-    std::string xml = std::string("<") + tag + ">";
-    xml += FrameEventSpy::toXML("EventSpy");
-    xml += mMaxDensity.toXML("max-density");
-    xml += mWaitTime.toXML("wait-time");
-    xml += "<crowd-regions>";
+    std::string own = mMaxDensity.toXML("max-density") + mWaitTime.toXML("wait-time") + "<crowd-regions>";
     for (const zuml::Polygon2D<float>& region : mCrowdRegions)
-        xml += region.toXML("region", "vertex");
-    xml += "</crowd-regions>";
-    xml += std::string("</") + tag + ">";
-    return xml;
+        own += region.toXML("region", "vertex");
+    own += "</crowd-regions>";
+    return ruleElement(tag, own);
 }
 
 bool CrowdDensity::fromXML(const char* xml)
 {
-    zuxml::DomIterator root = zuxml::DomIterator::parse(zutl::String(xml ? xml : ""));
-    if (root.atEnd() || !root.hasChildren())
-        return false;
-    for (zuxml::DomIterator child = root.childrenBegin(); !child.atEnd(); child.nextSibling()) {
-        const zutl::String name = child.getName();
-        const std::string childXml = child.toXML();
-        if (name == "EventSpy") {
-            // The rule base's reader: the frame-rule keys without first
-            // setting the size shares and the alarm-blobs switch back.
-            if (!EventSpy::fromXML(childXml.c_str()))
-                return false;
-        } else if (name == "max-density") {
-            mMaxDensity.fromXML(childXml.c_str());
-        } else if (name == "wait-time") {
-            mWaitTime.fromXML(childXml.c_str());
-        } else if (name == "crowd-regions") {
-            mCrowdRegions.fromXML(childXml.c_str());
-        }
-    }
-    return true;
+    // The rule base's reader takes "EventSpy": the frame-rule keys without
+    // first setting the size shares and the alarm-blobs switch back.
+    return EventSpy::readRuleXML(xml, [this](const zutl::String& name, zuxml::DomIterator& child) {
+        if (name == "max-density")
+            mMaxDensity.fromXML(child.toXML().c_str());
+        else if (name == "wait-time")
+            mWaitTime.fromXML(child.toXML().c_str());
+        else if (name == "crowd-regions")
+            mCrowdRegions.fromXML(child.toXML().c_str());
+    });
 }
 
 EventSpy* CrowdDensity::clone() const { return new CrowdDensity(*this); }
@@ -142,25 +124,13 @@ zutl::String CrowdDensity::getFriendlyName() const { return "Crowd Density"; }
 
 bool CrowdDensity::serialize(zusl::MemIOStream& stream) const
 {
-    if (!FrameEventSpy::serialize(stream))
-        return false;
-    try {
-        stream << mMaxDensity << mWaitTime << mCrowdRegions;
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return serializeAfterBase(stream, [&] { stream << mMaxDensity << mWaitTime << mCrowdRegions; });
 }
 
 bool CrowdDensity::unserialize(zusl::MemIOStream& stream)
 {
-    const bool base = FrameEventSpy::unserialize(stream);
-    try {
-        stream >> mMaxDensity >> mWaitTime >> mCrowdRegions;
-        return base;
-    } catch (...) {
-        return false;
-    }
+    return unserializeAfterBase(stream, AfterBase::ReadOn,
+                                [&] { stream >> mMaxDensity >> mWaitTime >> mCrowdRegions; });
 }
 
 void CrowdDensity::getRequiredImageTypes(zusl::StringMap<zutl::Integer>& types) const
@@ -282,7 +252,8 @@ void CrowdDensity::internalSpy(const ProcessFrame& frame)
             mEventId = addEventFrame(mEventId, frame, 1.0f, nullptr, nullptr);
         return;
     }
-    if (mAboveSince.mMilliseconds >= 0 && position.mMilliseconds - mLastAbove.mMilliseconds >= mWaitTime.mMilliseconds) {
+    if (mAboveSince.mMilliseconds >= 0 &&
+        position.mMilliseconds - mLastAbove.mMilliseconds >= mWaitTime.mMilliseconds) {
         mEventId = 0;
         mAboveSince = zutl::ElapsedTime(-1);
     }

@@ -35,15 +35,18 @@ uint32_t holdPeriod(const zutl::ElapsedTime& window)
 }  // namespace
 
 Direction::Direction()
-    : FrameEventSpy("", ""), mAngle(-1.0), mTolerance(-1.0), mTimeWindow(-1000), mWindowWarned(false),
-      mCapWarned(false)
+    : FrameEventSpy("", ""), mAngle(-1.0), mTolerance(-1.0), mTimeWindow(-1000), mWindowWarned(false), mCapWarned(false)
 {
 }
 
 Direction::Direction(const char* name, const char* description, unsigned int angle, unsigned int minDistance,
                      const zutl::ElapsedTime& timeWindow, unsigned int tolerance)
-    : FrameEventSpy(name, description), mAngle(-1.0), mTolerance(-1.0), mTimeWindow(timeWindow),
-      mWindowWarned(false), mCapWarned(false)
+    : FrameEventSpy(name, description),
+      mAngle(-1.0),
+      mTolerance(-1.0),
+      mTimeWindow(timeWindow),
+      mWindowWarned(false),
+      mCapWarned(false)
 {
     setAngle(angle);
     setTolerance(tolerance);
@@ -51,8 +54,12 @@ Direction::Direction(const char* name, const char* description, unsigned int ang
 }
 
 Direction::Direction(const Direction& other)
-    : FrameEventSpy(other), mAngle(other.mAngle), mTolerance(other.mTolerance), mTimeWindow(other.mTimeWindow),
-      mWindowWarned(false), mCapWarned(false)
+    : FrameEventSpy(other),
+      mAngle(other.mAngle),
+      mTolerance(other.mTolerance),
+      mTimeWindow(other.mTimeWindow),
+      mWindowWarned(false),
+      mCapWarned(false)
 {
     // The second pass through the bases' assignment leaves the copy unsized.
     FrameEventSpy::operator=(other);
@@ -77,40 +84,23 @@ std::string Direction::toXML() const { return toXML("DirectionSpy"); }
 
 std::string Direction::toXML(const char* tag) const
 {
-    if (!tag)
-        return std::string();
-    std::string xml = std::string("<") + tag + ">";
-    xml += FrameEventSpy::toXML("EventSpy");
-    xml += "<angle>" + std::to_string(getAngle()) + "</angle>";
-    xml += "<tolerance>" + std::to_string(getTolerance()) + "</tolerance>";
-    xml += mTimeWindow.toXML("time-window");
-    xml += std::string("</") + tag + ">";
-    return xml;
+    return ruleElement(tag, "<angle>" + std::to_string(getAngle()) + "</angle><tolerance>" +
+                                std::to_string(getTolerance()) + "</tolerance>" + mTimeWindow.toXML("time-window"));
 }
 
 bool Direction::fromXML(const char* xml)
 {
-    zuxml::DomIterator root = zuxml::DomIterator::parse(zutl::String(xml ? xml : ""));
-    if (root.atEnd() || !root.hasChildren())
-        return false;
-    for (zuxml::DomIterator child = root.childrenBegin(); !child.atEnd(); child.nextSibling()) {
-        const zutl::String name = child.getName();
-        const std::string childXml = child.toXML();
-        if (name == "EventSpy") {
-            if (!FrameEventSpy::fromXML(childXml.c_str()))
-                return false;
-        } else if (name == "angle") {
+    return readRuleXML(xml, [this](const zutl::String& name, zuxml::DomIterator& child) {
+        if (name == "angle")
             setAngle(static_cast<unsigned int>(child.getValue().toInt()));
-        } else if (name == "tolerance") {
+        else if (name == "tolerance")
             setTolerance(static_cast<unsigned int>(child.getValue().toInt()));
-        } else if (name == "min-distance") {
+        else if (name == "min-distance")
             mMinDistance = child.getValue().toUnsignedInt();
-        } else if (name == "time-window") {
-            if (!mTimeWindow.fromXML(childXml.c_str()))
-                return false;
-        }
-    }
-    return true;
+        else if (name == "time-window")
+            return mTimeWindow.fromXML(child.toXML().c_str());
+        return true;
+    });
 }
 
 EventSpy* Direction::clone() const { return new Direction(*this); }
@@ -125,21 +115,14 @@ zutl::String Direction::getFriendlyName() const { return "Contraflow"; }
 
 bool Direction::serialize(zusl::MemIOStream& stream) const
 {
-    if (!FrameEventSpy::serialize(stream))
-        return false;
-    try {
+    return serializeAfterBase(stream, [&] {
         stream << rulenumbers::decimalText(mAngle) << rulenumbers::decimalText(mTolerance) << mTimeWindow;
-        return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool Direction::unserialize(zusl::MemIOStream& stream)
 {
-    // The bases' outcome does not stop this class's records.
-    const bool bases = FrameEventSpy::unserialize(stream);
-    try {
+    return unserializeAfterBase(stream, AfterBase::ReadOn, [&] {
         zutl::String angle;
         zutl::String tolerance;
         stream >> angle;
@@ -147,10 +130,7 @@ bool Direction::unserialize(zusl::MemIOStream& stream)
         stream >> tolerance;
         mTolerance = rulenumbers::decimalValue(tolerance);
         stream >> mTimeWindow;
-        return bases;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 int Direction::getFilterMask() const { return 15; }
@@ -181,10 +161,9 @@ bool Direction::matches(const DirectionInst& record, const zuml::Point2D<int>& c
     if (o.x == c.x && o.y == c.y)
         return false;
     zuml::Line2D<int> fit;
-    fit.bestFit(record.queue.begin(), record.queue.end(),
-                [](const zutl::TimeQueue<zuml::Point2D<int>>::Entry& e) -> const zuml::Point2D<int>& {
-                    return e.second;
-                });
+    fit.bestFit(
+        record.queue.begin(), record.queue.end(),
+        [](const zutl::TimeQueue<zuml::Point2D<int>>::Entry& e) -> const zuml::Point2D<int>& { return e.second; });
     const zuml::Point2D<int>& p1 = fit.a;
     const zuml::Point2D<int>& p2 = fit.b;
     if (p1.x == p2.x && p1.y == p2.y)

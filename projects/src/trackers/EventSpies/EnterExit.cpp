@@ -33,36 +33,24 @@ std::string EnterExit::toXML() const { return toXML("EnterExitSpy"); }
 
 std::string EnterExit::toXML(const char* tag) const
 {
-    if (!tag)
-        return std::string();
-    std::string xml = std::string("<") + tag + ">";
-    xml += FrameEventSpy::toXML("EventSpy");
-    xml += "<type>" + typeToString(mType) + "</type>";
-    xml += "<zone-type>" + typeToString(mZoneType) + "</zone-type>";
-    xml += std::string("</") + tag + ">";
-    return xml;
+    return ruleElement(
+        tag, "<type>" + typeToString(mType) + "</type><zone-type>" + typeToString(mZoneType) + "</zone-type>");
 }
 
 bool EnterExit::fromXML(const char* xml)
 {
-    zuxml::DomIterator root = zuxml::DomIterator::parse(zutl::String(xml ? xml : ""));
-    if (root.atEnd() || !root.hasChildren())
-        return false;
-    mType = Unknown;
-    for (zuxml::DomIterator child = root.childrenBegin(); !child.atEnd(); child.nextSibling()) {
-        const zutl::String name = child.getName();
-        if (name == "EventSpy") {
-            if (!FrameEventSpy::fromXML(child.toXML().c_str()))
-                return false;
-        } else if (name == "type") {
-            mType = stringToType(child.getValue().c_str());
-        } else if (name == "zone-type") {
-            if (!setZoneType(stringToType(child.getValue().c_str())))
-                return false;
-        }
-    }
-    reset();
-    return true;
+    const bool read = readRuleXML(
+        xml, [this] { mType = Unknown; },
+        [this](const zutl::String& name, zuxml::DomIterator& child) {
+            if (name == "type")
+                mType = stringToType(child.getValue().c_str());
+            else if (name == "zone-type")
+                return setZoneType(stringToType(child.getValue().c_str()));
+            return true;
+        });
+    if (read)
+        reset();
+    return read;
 }
 
 EventSpy* EnterExit::clone() const { return new EnterExit(*this); }
@@ -78,21 +66,12 @@ zutl::String EnterExit::getFriendlyName() const { return "Enter Exit"; }
 
 bool EnterExit::serialize(zusl::MemIOStream& stream) const
 {
-    if (!FrameEventSpy::serialize(stream))
-        return false;
-    try {
-        stream << zutl::Integer(mType) << zutl::Integer(mZoneType);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return serializeAfterBase(stream, [&] { stream << zutl::Integer(mType) << zutl::Integer(mZoneType); });
 }
 
 bool EnterExit::unserialize(zusl::MemIOStream& stream)
 {
-    // The bases' outcome does not stop this class's records.
-    const bool bases = FrameEventSpy::unserialize(stream);
-    try {
+    return unserializeAfterBase(stream, AfterBase::ReadOn, [&] {
         zutl::Integer type;
         zutl::Integer zoneType;
         stream >> type;
@@ -101,10 +80,7 @@ bool EnterExit::unserialize(zusl::MemIOStream& stream)
         // Another zone type is not taken, but the form stays readable: rules
         // made with zone type -1 (the default) or Both are written that way.
         setZoneType(static_cast<Type>(zoneType.getValue()));
-        return bases;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 int EnterExit::getFilterMask() const { return 15; }

@@ -145,34 +145,20 @@ bool EventSpy::fromXML(const char* xml)
     return true;
 }
 
-std::string EventSpy::baseElementWithin(const char* tag) const
+std::string EventSpy::ruleElement(const char* tag, const std::string& own) const
 {
     if (!tag)
         return std::string();
-    return std::string("<") + tag + ">" + EventSpy::toXML("EventSpy") + "</" + tag + ">";
-}
-
-bool EventSpy::readBaseElements(const char* xml)
-{
-    zuxml::DomIterator root = zuxml::DomIterator::parse(zutl::String(xml ? xml : ""));
-    if (root.atEnd() || !root.hasChildren())
-        return false;
-    for (zuxml::DomIterator child = root.childrenBegin(); !child.atEnd(); child.nextSibling()) {
-        if (child.getName() == "EventSpy" && !EventSpy::fromXML(child.toXML().c_str()))
-            return false;
-    }
-    return true;
+    return std::string("<") + tag + ">" + EventSpy::toXML("EventSpy") + own + "</" + tag + ">";
 }
 
 bool EventSpy::internalSerialize(zusl::MemIOStream& stream) const
 {
-    try {
+    return streamed([&] {
         stream << mName << mGuid << mDescription << mMaxAge << zutl::Integer(mPriority)
                << zutl::Integer(mMergeEvents ? 1 : 0) << mAlarmType << attributeMap;
         return serialize(stream);
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 uint32_t EventSpy::getBinLength() const
@@ -195,8 +181,7 @@ uint32_t EventSpy::fromBin(const unsigned char* data, uint32_t length)
 {
     zusl::MemIOStream stream;
     const uint32_t used = stream.fromBin(data, length);
-    bool whole = false;
-    try {
+    const bool whole = streamed([&] {
         zutl::Integer priority;
         zutl::Integer merge;
         stream >> mName >> mGuid >> mDescription >> mMaxAge >> priority;
@@ -204,10 +189,8 @@ uint32_t EventSpy::fromBin(const unsigned char* data, uint32_t length)
         stream >> merge;
         mMergeEvents = merge.getValue() != 0;
         stream >> mAlarmType >> attributeMap;
-        whole = unserialize(stream);
-    } catch (...) {
-        whole = false;
-    }
+        return unserialize(stream);
+    });
     // A class block that does not read whole is refused too: a rule that
     // lost its zones or limits must not run as if it had been configured.
     if (!whole)
@@ -306,12 +289,7 @@ uint32_t EventSpy::addEventFrame(uint32_t id, const Frame& frame, float share, c
     const bool hasPercent = confidencePercent(share, percent);
     Event* held = id != 0 ? cache->getEvent(id) : nullptr;
     if (held) {
-        held->setReviewed(false);
-        held->setStop(frame.getTimePosition());
-        if (hasPercent && percent > held->mConfidence)
-            held->setConfidence(percent);
-        if (mListener)
-            mListener->onEvent(*held);
+        extendEvent(*held, frame, hasPercent, percent);
         return id;
     }
     const Event::TimePosition at = frame.getTimePosition();
@@ -321,6 +299,16 @@ uint32_t EventSpy::addEventFrame(uint32_t id, const Frame& frame, float share, c
     if (description)
         event.setDescription(description);
     return addEvent(event, &frame, false);
+}
+
+void EventSpy::extendEvent(Event& held, const Frame& frame, bool hasPercent, unsigned short percent)
+{
+    held.setReviewed(false);
+    held.setStop(frame.getTimePosition());
+    if (hasPercent && percent > held.mConfidence)
+        held.setConfidence(percent);
+    if (mListener)
+        mListener->onEvent(held);
 }
 
 bool EventSpy::getEvents(zusl::List<Event>& out)

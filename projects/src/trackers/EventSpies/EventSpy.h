@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "Event.h"
 #include "EventCache.h"
@@ -113,8 +114,7 @@ public:
     uint32_t addEvent(Event event, const Frame* frame, bool keepId);
     // Extends the cached event id, or raises a new frame-level event (no
     // object). share: 1.0 is full confidence. Answers the id, or 0.
-    uint32_t addEventFrame(uint32_t id, const Frame& frame, float share, const char* subtitle,
-                           const char* description);
+    uint32_t addEventFrame(uint32_t id, const Frame& frame, float share, const char* subtitle, const char* description);
     // Appends the events not handed out yet and marks them handed out;
     // false when the cache could not be locked.
     bool getEvents(zusl::List<Event>& out);
@@ -141,12 +141,39 @@ public:
 protected:
     typedef zust::VaultSafePointer<EventCache> CachePtr;
 
-    // For rules whose XML is the base element alone inside their own tag:
-    // "<tag>" + the base element + "</tag>"; a null tag gives the empty text.
-    std::string baseElementWithin(const char* tag) const;
-    // Their reader: every child named "EventSpy" goes to the base's reader;
-    // false for a document without children or a refused child.
-    bool readBaseElements(const char* xml);
+    // A rule's XML: "<tag>", the base element with the tag "EventSpy", the
+    // rule's own keys, "</tag>"; a null tag gives the empty text.
+    std::string ruleElement(const char* tag, const std::string& own = std::string()) const;
+
+    // The walk of a rule's fromXML over its own element. A document without
+    // children answers false and changes nothing. Otherwise begin() runs
+    // once, then the children go in document order: one named "EventSpy" to
+    // readBase (its XML), any other to readOwn (its name and the iterator).
+    // A reader that answers false ends the walk with false; readOwn may
+    // answer nothing.
+    template <typename ReadBase, typename Begin, typename ReadOwn>
+    static bool walkRuleXML(const char* xml, ReadBase readBase, Begin begin, ReadOwn readOwn);
+    // The walk with the rule base's reader.
+    template <typename ReadOwn>
+    bool readRuleXML(const char* xml, ReadOwn readOwn)
+    {
+        return walkRuleXML(
+            xml, [this](const char* base) { return EventSpy::fromXML(base); }, [] {}, readOwn);
+    }
+    // The own reader of a rule without keys of its own: skips the child.
+    static void ignoreChild(const zutl::String&, zuxml::DomIterator&) {}
+
+    // The one error policy of the binary forms: step() reads or writes
+    // records; a record missing, of another type or not writable raises in
+    // the stream, which answers false, as does a step that answers false
+    // itself (a value out of range). Nothing is rethrown.
+    template <typename Step>
+    static bool streamed(Step step);
+
+    // Extends a cached event to this frame: not handed out, stopped at the
+    // frame, its confidence raised to the percentage (when there is one) and
+    // the listener told. The cache must be locked.
+    void extendEvent(Event& held, const Frame& frame, bool hasPercent, unsigned short percent);
 
     // The next id of the process-wide counter.
     static uint32_t nextUID();
@@ -158,3 +185,39 @@ protected:
 private:
     static std::atomic<uint32_t> mNextUID;
 };
+
+template <typename ReadBase, typename Begin, typename ReadOwn>
+bool EventSpy::walkRuleXML(const char* xml, ReadBase readBase, Begin begin, ReadOwn readOwn)
+{
+    zuxml::DomIterator root = zuxml::DomIterator::parse(zutl::String(xml ? xml : ""));
+    if (root.atEnd() || !root.hasChildren())
+        return false;
+    begin();
+    for (zuxml::DomIterator child = root.childrenBegin(); !child.atEnd(); child.nextSibling()) {
+        const zutl::String name = child.getName();
+        if (name == "EventSpy") {
+            if (!readBase(child.toXML().c_str()))
+                return false;
+        } else if constexpr (std::is_void_v<decltype(readOwn(name, child))>) {
+            readOwn(name, child);
+        } else if (!readOwn(name, child)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <typename Step>
+bool EventSpy::streamed(Step step)
+{
+    try {
+        if constexpr (std::is_void_v<decltype(step())>) {
+            step();
+            return true;
+        } else {
+            return step();
+        }
+    } catch (...) {
+        return false;
+    }
+}

@@ -17,11 +17,11 @@ std::string ExternalEventSpy::getTypeName() const { return "ExternalEventSpy"; }
 
 std::string ExternalEventSpy::toXML() const { return toXML("ExternalEventSpy"); }
 
-std::string ExternalEventSpy::toXML(const char* tag) const { return baseElementWithin(tag); }
+std::string ExternalEventSpy::toXML(const char* tag) const { return ruleElement(tag); }
 
 bool ExternalEventSpy::fromXML(const char* xml)
 {
-    if (!readBaseElements(xml))
+    if (!readRuleXML(xml, ignoreChild))
         return false;
     mAlarmType = kAlarmType;
     return true;

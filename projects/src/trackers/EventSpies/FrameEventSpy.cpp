@@ -42,25 +42,6 @@ FrameEventSpy::FrameEventSpy(const char* name, const char* description)
 {
 }
 
-FrameEventSpy::FrameEventSpy(const FrameEventSpy& other)
-    : EventSpy(other),
-      mZones(other.mZones),
-      mMaxWidth(other.mMaxWidth),
-      mMaxHeight(other.mMaxHeight),
-      mClasses(other.mClasses),
-      mMinDistance(other.mMinDistance),
-      mMinAge(other.mMinAge),
-      mAlarmBlobs(other.mAlarmBlobs),
-      mObjectEvents(other.mObjectEvents),
-      mPixelZones(other.mPixelZones),
-      mMaxPixelWidth(other.mMaxPixelWidth),
-      mMaxPixelHeight(other.mMaxPixelHeight),
-      mFrameWidth(other.mFrameWidth),
-      mFrameHeight(other.mFrameHeight),
-      mBadZoneReported(other.mBadZoneReported)
-{
-}
-
 FrameEventSpy& FrameEventSpy::operator=(const FrameEventSpy& other)
 {
     EventSpy::operator=(other);
@@ -108,18 +89,15 @@ void FrameEventSpy::reset()
 
 bool FrameEventSpy::serialize(zusl::MemIOStream& stream) const
 {
-    try {
+    return streamed([&] {
         stream << mZones << mClasses << zutl::Double(mMaxWidth) << zutl::Double(mMaxHeight) << mMinAge
                << zutl::Integer(static_cast<int32_t>(mMinDistance)) << zutl::Integer(mAlarmBlobs ? 1 : 0);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool FrameEventSpy::unserialize(zusl::MemIOStream& stream)
 {
-    try {
+    return streamed([&] {
         zutl::Double maxWidth;
         zutl::Double maxHeight;
         zutl::Integer minDistance;
@@ -132,10 +110,7 @@ bool FrameEventSpy::unserialize(zusl::MemIOStream& stream)
         mMinDistance = static_cast<uint32_t>(minDistance.getValue());
         stream >> alarmBlobs;
         mAlarmBlobs = alarmBlobs.getValue() != 0;
-        return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 void FrameEventSpy::onCreateXML(zutl::String& xml) const
@@ -233,7 +208,7 @@ void FrameEventSpy::onFrameResize(unsigned int width, unsigned int height)
 int FrameEventSpy::pixelSide(unsigned int side)
 {
     return side > static_cast<unsigned int>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                                : static_cast<int>(side);
+                                                                             : static_cast<int>(side);
 }
 
 zuml::Polygon2D<int> FrameEventSpy::pixelShape(const zuml::Polygon2D<float>& shape, int width, int height)
@@ -356,12 +331,7 @@ uint32_t FrameEventSpy::addEventObject(uint32_t objectId, const Frame& frame, fl
 
     uint32_t id = 0;
     if (held) {
-        held->setReviewed(false);
-        held->setStop(frame.getTimePosition());
-        if (hasPercent && percent > held->mConfidence)
-            held->setConfidence(percent);
-        if (mListener)
-            mListener->onEvent(*held);
+        extendEvent(*held, frame, hasPercent, percent);
         id = held->mUid;
     } else {
         const Event::TimePosition at = frame.getTimePosition();

@@ -49,7 +49,7 @@ public:
     static constexpr size_t kMaxCentres = 1024;
 
     FrameEventSpy(const char* name, const char* description);
-    FrameEventSpy(const FrameEventSpy& other);
+    FrameEventSpy(const FrameEventSpy& other) = default;
     FrameEventSpy& operator=(const FrameEventSpy& other);
     ~FrameEventSpy() override = 0;
 
@@ -140,6 +140,46 @@ public:
     bool mAlarmBlobs;
 
 protected:
+    // How a rule's own binary block follows a frame-rule block that did not
+    // read whole.
+    enum class AfterBase {
+        Stop,    // nothing more is read; the rule is refused
+        ReadOn,  // the own block is read too; the rule is refused
+        Ignore,  // the own block is read and alone decides
+    };
+
+    // A rule's fromXML: the walk of EventSpy::walkRuleXML with the frame-rule
+    // base's reader for the child "EventSpy"; begin() runs before the
+    // children, once the document is known to have any.
+    template <typename ReadOwn>
+    bool readRuleXML(const char* xml, ReadOwn readOwn)
+    {
+        return readRuleXML(
+            xml, [] {}, readOwn);
+    }
+    template <typename Begin, typename ReadOwn>
+    bool readRuleXML(const char* xml, Begin begin, ReadOwn readOwn)
+    {
+        return walkRuleXML(
+            xml, [this](const char* base) { return FrameEventSpy::fromXML(base); }, begin, readOwn);
+    }
+    // A rule's serialize: the frame-rule block, then write(); false when
+    // either failed.
+    template <typename Write>
+    bool serializeAfterBase(zusl::MemIOStream& stream, Write write) const
+    {
+        return FrameEventSpy::serialize(stream) && streamed(write);
+    }
+    // A rule's unserialize: the frame-rule block, then read() as after says.
+    template <typename Read>
+    bool unserializeAfterBase(zusl::MemIOStream& stream, AfterBase after, Read read)
+    {
+        const bool base = FrameEventSpy::unserialize(stream);
+        if (!base && after == AfterBase::Stop)
+            return false;
+        return streamed(read) && (base || after == AfterBase::Ignore);
+    }
+
     std::map<uint32_t, uint32_t> mObjectEvents;
     PixelZoneList mPixelZones;
     int32_t mMaxPixelWidth;

@@ -33,33 +33,18 @@ std::string Idle::toXML() const { return toXML("IdleSpy"); }
 
 std::string Idle::toXML(const char* tag) const
 {
-    if (!tag)
-        return std::string();
-    std::string xml = std::string("<") + tag + ">";
-    xml += FrameEventSpy::toXML("EventSpy");
-    xml += mWaitTime.toXML("wait-time");
-    xml += "<movement>" + zutl::String::fromFormat("%d", static_cast<int>(mMovement)) + "</movement>";
-    xml += std::string("</") + tag + ">";
-    return xml;
+    return ruleElement(tag, mWaitTime.toXML("wait-time") + "<movement>" +
+                                zutl::String::fromFormat("%d", static_cast<int>(mMovement)) + "</movement>");
 }
 
 bool Idle::fromXML(const char* xml)
 {
-    zuxml::DomIterator root = zuxml::DomIterator::parse(zutl::String(xml ? xml : ""));
-    if (root.atEnd() || !root.hasChildren())
-        return false;
-    for (zuxml::DomIterator child = root.childrenBegin(); !child.atEnd(); child.nextSibling()) {
-        const zutl::String name = child.getName();
-        if (name == "EventSpy") {
-            if (!FrameEventSpy::fromXML(child.toXML().c_str()))
-                return false;
-        } else if (name == "wait-time") {
+    return readRuleXML(xml, [this](const zutl::String& name, zuxml::DomIterator& child) {
+        if (name == "wait-time")
             mWaitTime.fromXML(child.toXML().c_str());
-        } else if (name == "movement") {
+        else if (name == "movement")
             mMovement = child.getValue().toInt();
-        }
-    }
-    return true;
+    });
 }
 
 EventSpy* Idle::clone() const { return new Idle(*this); }
@@ -74,28 +59,17 @@ zutl::String Idle::getFriendlyName() const { return "Idle Object"; }
 
 bool Idle::serialize(zusl::MemIOStream& stream) const
 {
-    if (!FrameEventSpy::serialize(stream))
-        return false;
-    try {
-        stream << mWaitTime << zutl::String::fromFormat("%d", static_cast<int>(mMovement));
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return serializeAfterBase(
+        stream, [&] { stream << mWaitTime << zutl::String::fromFormat("%d", static_cast<int>(mMovement)); });
 }
 
 bool Idle::unserialize(zusl::MemIOStream& stream)
 {
-    // The bases' outcome does not stop this class's records.
-    const bool bases = FrameEventSpy::unserialize(stream);
-    try {
+    return unserializeAfterBase(stream, AfterBase::ReadOn, [&] {
         zutl::String movement;
         stream >> mWaitTime >> movement;
         mMovement = movement.toInt();
-        return bases;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 int Idle::getFilterMask() const { return 10; }

@@ -62,47 +62,35 @@ std::string ObjectSpy::toXML() const { return toXML("ObjectSpy"); }
 
 std::string ObjectSpy::toXML(const char* tag) const
 {
-    if (!tag)
-        return std::string();
-    std::string xml = std::string("<") + tag + ">";
-    xml += FrameEventSpy::toXML("EventSpy");
-    xml += mMinConf.toXML("min-conf");
-    xml += mMinValidTime.toXML("min-valid-time");
-    xml += mMaxInvalidTime.toXML("max-invalid-time");
+    std::string own =
+        mMinConf.toXML("min-conf") + mMinValidTime.toXML("min-valid-time") + mMaxInvalidTime.toXML("max-invalid-time");
     if (mTrackNascent)
-        xml += "<track-nascent/>";
+        own += "<track-nascent/>";
     if (mNonContiguous)
-        xml += "<non-contiguous/>";
-    xml += std::string("</") + tag + ">";
-    return xml;
+        own += "<non-contiguous/>";
+    return ruleElement(tag, own);
 }
 
 bool ObjectSpy::fromXML(const char* xml)
 {
-    zuxml::DomIterator root = zuxml::DomIterator::parse(zutl::String(xml ? xml : ""));
-    if (root.atEnd() || !root.hasChildren())
-        return false;
-    mNonContiguous = false;
-    mTrackNascent = false;
-    for (zuxml::DomIterator child = root.childrenBegin(); !child.atEnd(); child.nextSibling()) {
-        const zutl::String name = child.getName();
-        const std::string childXml = child.toXML();
-        if (name == "EventSpy") {
-            if (!FrameEventSpy::fromXML(childXml.c_str()))
-                return false;
-        } else if (name == "min-conf") {
-            mMinConf.fromXML(childXml.c_str());
-        } else if (name == "min-valid-time" || name == "min-life") {
-            mMinValidTime.fromXML(childXml.c_str());
-        } else if (name == "max-invalid-time" || name == "max-death") {
-            mMaxInvalidTime.fromXML(childXml.c_str());
-        } else if (name == "non-contiguous") {
-            mNonContiguous = true;
-        } else if (name == "track-nascent") {
-            mTrackNascent = true;
-        }
-    }
-    return true;
+    return readRuleXML(
+        xml,
+        [this] {
+            mNonContiguous = false;
+            mTrackNascent = false;
+        },
+        [this](const zutl::String& name, zuxml::DomIterator& child) {
+            if (name == "min-conf")
+                mMinConf.fromXML(child.toXML().c_str());
+            else if (name == "min-valid-time" || name == "min-life")
+                mMinValidTime.fromXML(child.toXML().c_str());
+            else if (name == "max-invalid-time" || name == "max-death")
+                mMaxInvalidTime.fromXML(child.toXML().c_str());
+            else if (name == "non-contiguous")
+                mNonContiguous = true;
+            else if (name == "track-nascent")
+                mTrackNascent = true;
+        });
 }
 
 EventSpy* ObjectSpy::clone() const { return new ObjectSpy(*this); }
@@ -117,22 +105,15 @@ zutl::String ObjectSpy::getFriendlyName() const { return "Object Spy"; }
 
 bool ObjectSpy::serialize(zusl::MemIOStream& stream) const
 {
-    if (!FrameEventSpy::serialize(stream))
-        return false;
-    try {
+    return serializeAfterBase(stream, [&] {
         stream << zutl::Integer(mNonContiguous ? 1 : 0) << zutl::Integer(mTrackNascent ? 1 : 0) << mMinConf
                << mMinValidTime << mMaxInvalidTime;
-        return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool ObjectSpy::unserialize(zusl::MemIOStream& stream)
 {
-    // The bases' outcome does not stop this class's records.
-    const bool bases = FrameEventSpy::unserialize(stream);
-    try {
+    return unserializeAfterBase(stream, AfterBase::ReadOn, [&] {
         zutl::Integer nonContiguous;
         zutl::Integer trackNascent;
         stream >> nonContiguous;
@@ -141,10 +122,7 @@ bool ObjectSpy::unserialize(zusl::MemIOStream& stream)
         mTrackNascent = trackNascent.getValue() != 0;
         stream >> mMinConf >> mMinValidTime >> mMaxInvalidTime;
         mWatched.clear();
-        return bases;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 int ObjectSpy::getFilterMask() const { return 8; }

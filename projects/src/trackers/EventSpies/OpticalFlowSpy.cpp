@@ -70,9 +70,11 @@ std::string OpticalFlowSpy::getTypeName() const { return "OpticalFlowSpy"; }
 
 std::string OpticalFlowSpy::toXML() const { return toXML("OpticalFlowSpy"); }
 
-std::string OpticalFlowSpy::toXML(const char* tag) const { return baseElementWithin(tag); }
+std::string OpticalFlowSpy::toXML(const char* tag) const { return ruleElement(tag); }
 
-bool OpticalFlowSpy::fromXML(const char* xml) { return readBaseElements(xml); }
+// The rule base's reader takes "EventSpy", as for every rule without keys of
+// its own.
+bool OpticalFlowSpy::fromXML(const char* xml) { return EventSpy::readRuleXML(xml, ignoreChild); }
 
 EventSpy* OpticalFlowSpy::clone() const { return new OpticalFlowSpy(*this); }
 

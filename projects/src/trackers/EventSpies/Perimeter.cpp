@@ -38,40 +38,27 @@ std::string Perimeter::toXML() const { return toXML("PerimeterSpy"); }
 
 std::string Perimeter::toXML(const char* tag) const
 {
-    if (!tag)
-        return std::string();
-    std::string xml = std::string("<") + tag + ">";
-    xml += FrameEventSpy::toXML("EventSpy");
-    xml += "<perimeter-regions>";
+    std::string own = "<perimeter-regions>";
     for (const zuml::Polygon2D<float>& region : mRegions)
-        xml += region.toXML("region", "vertex");
-    xml += "</perimeter-regions>";
-    xml += "<intrusion>" + zuml::detail::formatNumber(mIntrusion) + "</intrusion>";
-    xml += std::string("</") + tag + ">";
-    return xml;
+        own += region.toXML("region", "vertex");
+    own += "</perimeter-regions>";
+    own += "<intrusion>" + zuml::detail::formatNumber(mIntrusion) + "</intrusion>";
+    return ruleElement(tag, own);
 }
 
 bool Perimeter::fromXML(const char* xml)
 {
-    zuxml::DomIterator root = zuxml::DomIterator::parse(zutl::String(xml ? xml : ""));
-    if (root.atEnd() || !root.hasChildren())
-        return false;
-    for (zuxml::DomIterator child = root.childrenBegin(); !child.atEnd(); child.nextSibling()) {
-        const zutl::String name = child.getName();
-        const std::string childXml = child.toXML();
-        if (name == "EventSpy") {
-            if (!FrameEventSpy::fromXML(childXml.c_str()))
-                return false;
-        } else if (name == "perimeter-regions" || name == "zuml_PolygonList") {
-            mRegions.fromXML(childXml.c_str());
-        } else if (name == "intrusion") {
+    const bool read = readRuleXML(xml, [this](const zutl::String& name, zuxml::DomIterator& child) {
+        if (name == "perimeter-regions" || name == "zuml_PolygonList")
+            mRegions.fromXML(child.toXML().c_str());
+        else if (name == "intrusion")
             mIntrusion = rulenumbers::decimalValue(child.getValue());
-        } else if (name == "min-distance") {
+        else if (name == "min-distance")
             mMinDistance = static_cast<uint32_t>(child.getValue().toInt());
-        }
-    }
-    reset();
-    return true;
+    });
+    if (read)
+        reset();
+    return read;
 }
 
 EventSpy* Perimeter::clone() const { return new Perimeter(*this); }
@@ -86,29 +73,17 @@ zutl::String Perimeter::getFriendlyName() const { return "Perimeter Intrusion"; 
 
 bool Perimeter::serialize(zusl::MemIOStream& stream) const
 {
-    if (!FrameEventSpy::serialize(stream))
-        return false;
-    try {
-        stream << mRegions << rulenumbers::decimalText(mIntrusion);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return serializeAfterBase(stream, [&] { stream << mRegions << rulenumbers::decimalText(mIntrusion); });
 }
 
 bool Perimeter::unserialize(zusl::MemIOStream& stream)
 {
-    if (!FrameEventSpy::unserialize(stream))
-        return false;
-    try {
+    return unserializeAfterBase(stream, AfterBase::Stop, [&] {
         zutl::String intrusion;
         stream >> mRegions >> intrusion;
         mIntrusion = rulenumbers::decimalValue(intrusion);
         reset();
-        return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 int Perimeter::getFilterMask() const { return 15; }

@@ -84,19 +84,13 @@ std::string Speed::toXML() const { return toXML("SpeedSpy"); }
 
 std::string Speed::toXML(const char* tag) const
 {
-    if (!tag)
-        return std::string();
-    std::string xml = std::string("<") + tag + ">";
-    xml += FrameEventSpy::toXML("EventSpy");
-    xml += mSpeedLimit.toXML("speed-limit");
-    xml += mDistance.toXML("distance");
-    xml += mUnit != English ? "<unit>metric</unit>" : "<unit>english</unit>";
-    xml += "<first-segment>" + mFirstLine.mSegment.a.toXML("first") + mFirstLine.mSegment.b.toXML("second") +
+    std::string own = mSpeedLimit.toXML("speed-limit") + mDistance.toXML("distance");
+    own += mUnit != English ? "<unit>metric</unit>" : "<unit>english</unit>";
+    own += "<first-segment>" + mFirstLine.mSegment.a.toXML("first") + mFirstLine.mSegment.b.toXML("second") +
            "</first-segment>";
-    xml += "<second-segment>" + mSecondLine.mSegment.a.toXML("first") + mSecondLine.mSegment.b.toXML("second") +
+    own += "<second-segment>" + mSecondLine.mSegment.a.toXML("first") + mSecondLine.mSegment.b.toXML("second") +
            "</second-segment>";
-    xml += std::string("</") + tag + ">";
-    return xml;
+    return ruleElement(tag, own);
 }
 
 bool Speed::parseSegment(zuml::LineSegment2D<float>& segment, const zutl::String& xml)
@@ -116,29 +110,23 @@ bool Speed::parseSegment(zuml::LineSegment2D<float>& segment, const zutl::String
 
 bool Speed::fromXML(const char* xml)
 {
-    zuxml::DomIterator root = zuxml::DomIterator::parse(zutl::String(xml ? xml : ""));
-    if (root.atEnd() || !root.hasChildren())
-        return false;
-    for (zuxml::DomIterator child = root.childrenBegin(); !child.atEnd(); child.nextSibling()) {
-        const zutl::String name = child.getName();
-        const std::string childXml = child.toXML();
-        if (name == "EventSpy") {
-            if (!FrameEventSpy::fromXML(childXml.c_str()))
-                return false;
-        } else if (name == "speed-limit") {
-            mSpeedLimit.fromXML(childXml.c_str());
+    const bool read = readRuleXML(xml, [this](const zutl::String& name, zuxml::DomIterator& child) {
+        if (name == "speed-limit") {
+            mSpeedLimit.fromXML(child.toXML().c_str());
         } else if (name == "distance") {
-            mDistance.fromXML(childXml.c_str());
+            mDistance.fromXML(child.toXML().c_str());
         } else if (name == "unit") {
             mUnit = child.getValue() == "english" ? English : Metric;
         } else if (name == "first-segment" || name == "second-segment") {
             // Each element starts from a defined segment of no length, so an
             // element without an end point never borrows one from the other.
             zuml::LineSegment2D<float> segment = kNoLine;
-            parseSegment(segment, zutl::String(childXml));
+            parseSegment(segment, child.toXML());
             (name == "first-segment" ? mFirstLine : mSecondLine).setLineSegment(segment);
         }
-    }
+    });
+    if (!read)
+        return false;
     updateTimeParam();
     reset();
     return true;
@@ -160,24 +148,17 @@ zutl::String Speed::getFriendlyName() const { return "Speed"; }
 
 bool Speed::serialize(zusl::MemIOStream& stream) const
 {
-    if (!FrameEventSpy::serialize(stream))
-        return false;
-    try {
+    return serializeAfterBase(stream, [&] {
         stream << zutl::Integer(static_cast<int32_t>(mUnit)) << mDistance << mSpeedLimit << mFirstLine.mSegment.a
                << mFirstLine.mSegment.b << mSecondLine.mSegment.a << mSecondLine.mSegment.b;
-        return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool Speed::unserialize(zusl::MemIOStream& stream)
 {
     // A frame-rule block that did not read whole leaves the rest of the
     // stream out of step: the rule is refused.
-    if (!FrameEventSpy::unserialize(stream))
-        return false;
-    try {
+    return unserializeAfterBase(stream, AfterBase::Stop, [&] {
         zutl::Integer unit;
         stream >> unit >> mDistance >> mSpeedLimit;
         mUnit = static_cast<Unit>(unit.getValue());
@@ -188,10 +169,7 @@ bool Speed::unserialize(zusl::MemIOStream& stream)
         stream >> a >> b;
         mSecondLine.setLineSegment(zuml::LineSegment2D<float>(a, b));
         updateTimeParam();
-        return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 int Speed::getFilterMask() const { return 11; }

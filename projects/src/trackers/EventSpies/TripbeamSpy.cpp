@@ -17,8 +17,7 @@ TripbeamSpy::TripbeamSpy(const char* name, const char* description, const zuml::
     mMinDistance = static_cast<uint32_t>(static_cast<int32_t>(minDistance));
 }
 
-TripbeamSpy::TripbeamSpy(const TripbeamSpy& other)
-    : FrameEventSpy(other), Tripbeam<float>(), mStartPosition(-1)
+TripbeamSpy::TripbeamSpy(const TripbeamSpy& other) : FrameEventSpy(other), Tripbeam<float>(), mStartPosition(-1)
 {
     copySettings(other);
 }
@@ -49,57 +48,43 @@ std::string TripbeamSpy::toXML() const { return toXML("TripbeamSpy"); }
 
 std::string TripbeamSpy::toXML(const char* tag) const
 {
-    if (!tag)
-        return std::string();
-    std::string xml = std::string("<") + tag + ">";
-    xml += FrameEventSpy::toXML("EventSpy");
-    xml += mSegment.a.toXML("first");
-    xml += mSegment.b.toXML("second");
-    xml += mCrossLine.toXML("cross-line");
-    xml += zutl::Integer(mDirection).toXML("direction");
-    xml += std::string("</") + tag + ">";
-    return xml;
+    return ruleElement(tag, mSegment.a.toXML("first") + mSegment.b.toXML("second") + mCrossLine.toXML("cross-line") +
+                                zutl::Integer(mDirection).toXML("direction"));
 }
 
 bool TripbeamSpy::fromXML(const char* xml)
 {
-    zuxml::DomIterator root = zuxml::DomIterator::parse(zutl::String(xml ? xml : ""));
-    if (root.atEnd() || !root.hasChildren())
-        return false;
-    reset();
-    mMinAge = zutl::ElapsedTime(1000);
     // Starts defined: a document without end points gives a degenerate
     // segment, which leaves the line as it was.
     zuml::Point2D<float> first(0.0f, 0.0f);
     zuml::Point2D<float> second(0.0f, 0.0f);
-    for (zuxml::DomIterator child = root.childrenBegin(); !child.atEnd(); child.nextSibling()) {
-        const zutl::String name = child.getName();
-        const std::string childXml = child.toXML();
-        if (name == "EventSpy") {
-            if (!FrameEventSpy::fromXML(childXml.c_str()))
-                return false;
-        } else if (name == "first") {
-            first.fromXML(childXml.c_str());
-        } else if (name == "second") {
-            second.fromXML(childXml.c_str());
-        } else if (name == "min-distance") {
-            mMinDistance = static_cast<uint32_t>(child.getValue().toInt());
-        } else if (name == "min-age") {
-            mMinAge.fromXML(childXml.c_str());
-        } else if (name == "cross-line") {
-            mCrossLine.fromXML(childXml.c_str());
-        } else if (name == "direction") {
-            zutl::Integer direction;
-            direction.fromXML(childXml.c_str());
-            mDirectionSign = 0;
-            const int32_t value = direction.getValue();
-            if (value < 0 || value > 2)
-                return false;
-            mDirection = value;
-        }
-    }
-    setLineSegment(zuml::LineSegment2D<float>(first, second));
-    return true;
+    const bool read = readRuleXML(
+        xml,
+        [this] {
+            reset();
+            mMinAge = zutl::ElapsedTime(1000);
+        },
+        [&](const zutl::String& name, zuxml::DomIterator& child) {
+            if (name == "first") {
+                first.fromXML(child.toXML().c_str());
+            } else if (name == "second") {
+                second.fromXML(child.toXML().c_str());
+            } else if (name == "min-distance") {
+                mMinDistance = static_cast<uint32_t>(child.getValue().toInt());
+            } else if (name == "min-age") {
+                mMinAge.fromXML(child.toXML().c_str());
+            } else if (name == "cross-line") {
+                mCrossLine.fromXML(child.toXML().c_str());
+            } else if (name == "direction") {
+                zutl::Integer direction;
+                direction.fromXML(child.toXML().c_str());
+                return readDirection(direction);
+            }
+            return true;
+        });
+    if (read)
+        setLineSegment(zuml::LineSegment2D<float>(first, second));
+    return read;
 }
 
 EventSpy* TripbeamSpy::clone() const { return new TripbeamSpy(*this); }
@@ -115,20 +100,13 @@ zutl::String TripbeamSpy::getFriendlyName() const { return "Tripbeam"; }
 
 bool TripbeamSpy::serialize(zusl::MemIOStream& stream) const
 {
-    if (!FrameEventSpy::serialize(stream))
-        return false;
-    try {
-        stream << mSegment.a << mSegment.b << mCrossLine << zutl::Integer(mDirection);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return serializeAfterBase(stream,
+                              [&] { stream << mSegment.a << mSegment.b << mCrossLine << zutl::Integer(mDirection); });
 }
 
 bool TripbeamSpy::unserialize(zusl::MemIOStream& stream)
 {
-    try {
-        FrameEventSpy::unserialize(stream);
+    return unserializeAfterBase(stream, AfterBase::Ignore, [&] {
         zuml::Point2D<float> first;
         zuml::Point2D<float> second;
         stream >> first >> second;
@@ -137,15 +115,18 @@ bool TripbeamSpy::unserialize(zusl::MemIOStream& stream)
         stream >> mCrossLine;
         zutl::Integer direction;
         stream >> direction;
-        mDirectionSign = 0;
-        const int32_t value = direction.getValue();
-        if (value < 0 || value > 2)
-            return false;
-        mDirection = value;
-        return true;
-    } catch (...) {
+        return readDirection(direction);
+    });
+}
+
+bool TripbeamSpy::readDirection(const zutl::Integer& direction)
+{
+    mDirectionSign = 0;
+    const int32_t value = direction.getValue();
+    if (value < 0 || value > 2)
         return false;
-    }
+    mDirection = value;
+    return true;
 }
 
 int TripbeamSpy::getFilterMask() const { return 15; }

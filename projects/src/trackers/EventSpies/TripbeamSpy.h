@@ -67,6 +67,9 @@ private:
     typedef std::map<uint32_t, TrippedObj> RecordMap;
 
     void copySettings(const TripbeamSpy& other);
+    // A direction read from either form: 0, 1 or 2 is taken; any other value
+    // answers false and leaves the direction as it was.
+    bool readDirection(const zutl::Integer& direction);
 
     zutl::ElapsedTime mStartPosition;
     RecordMap mTrippedObjects;

@@ -2,11 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Activity.h"
+#include "AssetRemovedSpy.h"
+#include "CrowdDensity.h"
+#include "Direction.h"
+#include "EnterExit.h"
+#include "ExternalEventSpy.h"
+#include "Idle.h"
+#include "ObjectSpy.h"
+#include "OpticalFlowSpy.h"
+#include "Perimeter.h"
+#include "ProfileSpy.h"
+#include "Speed.h"
+#include "TripbeamSpy.h"
 #include "zu_holder_test_util.h"
 #include "zu_motion_warden_rule.h"
 #include "zu_record_test_util.h"
@@ -206,6 +219,204 @@ TEST(EventSpyFactory, DefaultHoldersKeepTheirBytes)
         std::unique_ptr<EventSpy> rule(EventSpyFactory::newEventSpy(c.id));
         ASSERT_NE(nullptr, rule);
         zutest::expectHolderBytes(c.golden, EventSpyFactory(rule.get()));
+    }
+}
+
+// Every rule type with each of its own settings off its default, so that two
+// fields swapped or a record dropped shows: the whole XML form, and the
+// holder's bytes where no other test pins that rule's own records.
+TEST(EventSpyFactory, ConfiguredRulesKeepTheirXmlAndBytes)
+{
+    typedef zuml::Point2D<float> P;
+    typedef zuml::LineSegment2D<float> Segment;
+    // The frame-rule base element with every setting at its default but the
+    // name and the minimum distance.
+    const auto frameBase = [](const std::string& name, int minDistance) {
+        return "<EventSpy>" + name +
+               "<desc/><max-age unit=\"minute\">5</max-age><priority>0</priority><zones></zones><classes></classes>"
+               "<max-width>1</max-width><max-height>1</max-height><min-age unit=\"millisecond\">1000</min-age>"
+               "<min-distance>" +
+               std::to_string(minDistance) + "</min-distance></EventSpy>";
+    };
+    const struct {
+        const char* what;
+        std::function<EventSpy*()> make;
+        const char* golden;
+        std::string xml;
+    } cases[] = {
+        {"Activity", [] { return new Activity("a", "", Activity::Threshold, 4, 9); }, nullptr,
+         "<ActivitySpy>" + frameBase("<name>a</name>", 9) +
+             "<type>Threshold</type><max-activity>4</max-activity></ActivitySpy>"},
+        {"AssetRemovedSpy",
+         [] {
+             AssetRemovedSpy* a = new AssetRemovedSpy();
+             a->mDetector.setSensitivity(0.35f);
+             a->mDetector.mRegion = zutest::polygon({{0.1f, 0.1f}, {0.3f, 0.1f}, {0.3f, 0.4f}});
+             a->mDetector.reset();
+             a->mDetector.mRemovalTime = zutl::ElapsedTime(120000);
+             a->mReplaceAlarm = 1;
+             return a;
+         },
+         "EventSpyFactory_asset_removed.bin",
+         "<AssetRemovedSpy>" + frameBase("<name/>", 0) +
+             "<sensitivity>0.35</sensitivity><region><vertex x=\"0.1\" y=\"0.1\" /><vertex x=\"0.3\" y=\"0.1\" "
+             "/><vertex x=\"0.3\" y=\"0.4\" /></region><replace-alarm/></AssetRemovedSpy>"},
+        {"CrowdDensity",
+         [] {
+             CrowdDensity* c = new CrowdDensity("c", "", 0.6f, zutl::ElapsedTime(2500));
+             c->mCrowdRegions.push_back(zutest::polygon({{0.1f, 0.1f}, {0.9f, 0.1f}, {0.5f, 0.9f}}));
+             c->mCrowdRegions.push_back(zutest::polygon({{10, 20}, {60, 20}}));
+             return c;
+         },
+         "EventSpyFactory_crowd_density.bin",
+         "<CrowdDensitySpy>" + frameBase("<name>c</name>", 0) +
+             "<max-density>0.6</max-density><wait-time unit=\"second\">2.5</wait-time><crowd-regions><region><vertex "
+             "x=\"0.1\" y=\"0.1\" /><vertex x=\"0.9\" y=\"0.1\" /><vertex x=\"0.5\" y=\"0.9\" "
+             "/></region><region><vertex x=\"10\" y=\"20\" /><vertex x=\"60\" y=\"20\" "
+             "/></region></crowd-regions></CrowdDensitySpy>"},
+        {"Direction", [] { return new Direction("d", "", 50, 20, zutl::ElapsedTime(1500), 30); },
+         "EventSpyFactory_direction.bin",
+         "<DirectionSpy>" + frameBase("<name>d</name>", 20) +
+             "<angle>50</angle><tolerance>30</tolerance><time-window "
+             "unit=\"millisecond\">1500</time-window></DirectionSpy>"},
+        {"EnterExit", [] { return new EnterExit("e", "", EnterExit::Exit, EnterExit::Enter); }, nullptr,
+         "<EnterExitSpy>" + frameBase("<name>e</name>", 0) +
+             "<type>Exit</type><zone-type>Enter</zone-type></EnterExitSpy>"},
+        {"ExternalEventSpy", [] { return new ExternalEventSpy("x", "door"); }, nullptr,
+         "<ExternalEventSpy><EventSpy><name>x</name><desc>door</desc><max-age "
+         "unit=\"minute\">5</max-age><priority>0</priority><alarm-type>external</alarm-type></EventSpy></"
+         "ExternalEventSpy>"},
+        {"Idle", [] { return new Idle("i", "", zutl::ElapsedTime(90000), 12); }, nullptr,
+         "<IdleSpy>" + frameBase("<name>i</name>", 0) +
+             "<wait-time unit=\"second\">90</wait-time><movement>12</movement></IdleSpy>"},
+        {"ObjectSpy",
+         [] {
+             ObjectSpy* o = new ObjectSpy("o", "", 0.3f, zutl::ElapsedTime(1500), zutl::ElapsedTime(2500));
+             o->mTrackNascent = true;
+             return o;
+         },
+         nullptr,
+         "<ObjectSpy>" + frameBase("<name>o</name>", 0) +
+             "<min-conf>0.3</min-conf><min-valid-time unit=\"millisecond\">1500</min-valid-time><max-invalid-time "
+             "unit=\"second\">2.5</max-invalid-time><track-nascent/></ObjectSpy>"},
+        {"OpticalFlowSpy",
+         [] {
+             OpticalFlowSpy* o = new OpticalFlowSpy();
+             o->mPriority = 4;
+             return o;
+         },
+         nullptr,
+         "<OpticalFlowSpy><EventSpy><name/><desc/><max-age "
+         "unit=\"minute\">5</max-age><priority>4</priority><zones></zones><classes></classes><max-width>1</"
+         "max-width><max-height>1</max-height><min-age "
+         "unit=\"millisecond\">1000</min-age><min-distance>0</min-distance></EventSpy></OpticalFlowSpy>"},
+        {"Perimeter",
+         [] {
+             return new Perimeter("p", "", 0.37, 12,
+                                  {zutest::polygon({{0.45f, 0.4f}, {0.95f, 0.4f}, {0.95f, 0.55f}}),
+                                   zutest::polygon({{10, 10}, {50, 10}, {50, 50}})});
+         },
+         "EventSpyFactory_perimeter.bin",
+         "<PerimeterSpy>" + frameBase("<name>p</name>", 12) +
+             "<perimeter-regions><region><vertex x=\"0.45\" y=\"0.4\" /><vertex x=\"0.95\" y=\"0.4\" /><vertex "
+             "x=\"0.95\" y=\"0.55\" /></region><region><vertex x=\"10\" y=\"10\" /><vertex x=\"50\" y=\"10\" /><vertex "
+             "x=\"50\" y=\"50\" /></region></perimeter-regions><intrusion>0.37</intrusion></PerimeterSpy>"},
+        {"ProfileSpy", [] { return new ProfileSpy("f", 0.75f, zutl::ElapsedTime(400)); }, nullptr,
+         "<ProfileSpy>" + frameBase("<name>f</name>", 0) +
+             "<min-conf>0.75</min-conf><min-valid-time unit=\"millisecond\">400</min-valid-time><max-invalid-time "
+             "unit=\"millisecond\">1</max-invalid-time><non-contiguous/></ProfileSpy>"},
+        {"Speed",
+         [] {
+             return new Speed("s", "", Segment(P(0.2f, 0.1f), P(0.3f, 0.9f)), Segment(P(200, 10), P(210, 230)), 70,
+                              Speed::Metric, 40);
+         },
+         "EventSpyFactory_speed.bin",
+         "<SpeedSpy>" + frameBase("<name>s</name>", 0) +
+             "<speed-limit>70</speed-limit><distance>40</distance><unit>metric</unit><first-segment><first x=\"0.2\" "
+             "y=\"0.1\" /><second x=\"0.3\" y=\"0.9\" /></first-segment><second-segment><first x=\"200\" y=\"10\" "
+             "/><second x=\"210\" y=\"230\" /></second-segment></SpeedSpy>"},
+        {"TripbeamSpy",
+         [] {
+             TripbeamSpy* t = new TripbeamSpy("t", "", Segment(P(0.45f, 0.6f), P(0.95f, 0.6f)), 10);
+             t->mDirection = 2;
+             t->mCrossLine = 0;
+             return t;
+         },
+         "EventSpyFactory_tripbeam.bin",
+         "<TripbeamSpy>" + frameBase("<name>t</name>", 10) +
+             "<first x=\"0.45\" y=\"0.6\" /><second x=\"0.95\" y=\"0.6\" "
+             "/><cross-line>0</cross-line><direction>2</direction></TripbeamSpy>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<EventSpy> rule(c.make());
+        EXPECT_EQ(c.xml, rule->toXML());
+        if (c.golden)
+            zutest::expectHolderBytes(c.golden, EventSpyFactory(rule.get()));
+    }
+}
+
+// A rule's own keys: what its XML holds after the base element.
+std::string ownXml(const EventSpy& rule)
+{
+    const std::string xml = rule.toXML();
+    return xml.substr(xml.find("</EventSpy>"));
+}
+
+// A frame rule's block whose frame-rule records are missing: each rule keeps
+// its own answer to that. Some refuse the rule before their own records,
+// some read them and still refuse, two read them and accept the rule.
+TEST(EventSpyFactory, OwnRecordsAfterABrokenFrameRuleBlock)
+{
+    typedef zuml::Point2D<float> P;
+    typedef zuml::LineSegment2D<float> Segment;
+    const size_t kFrameRuleRecords = 7;
+    const struct {
+        const char* what;
+        std::function<EventSpy*()> make;
+        bool accepted;
+        bool ownRead;
+    } cases[] = {
+        {"Activity", [] { return new Activity("", "", Activity::Threshold, 4, 9); }, false, false},
+        {"Perimeter",
+         [] {
+             return new Perimeter("", "", 0.37, 12, {zutest::polygon({{0.1f, 0.1f}})});
+         },
+         false, false},
+        {"Speed",
+         [] { return new Speed("", "", Segment(P(0.2f, 0.1f), P(0.3f, 0.9f)), Segment(), 70, Speed::Metric, 40); },
+         false, false},
+        {"CrowdDensity", [] { return new CrowdDensity("", "", 0.6f, zutl::ElapsedTime(2500)); }, false, true},
+        {"Direction", [] { return new Direction("", "", 50, 20, zutl::ElapsedTime(1500), 30); }, false, true},
+        {"EnterExit", [] { return new EnterExit("", "", EnterExit::Exit, EnterExit::Enter); }, false, true},
+        {"Idle", [] { return new Idle("", "", zutl::ElapsedTime(90000), 12); }, false, true},
+        {"ObjectSpy", [] { return new ObjectSpy("", "", 0.3f, zutl::ElapsedTime(1500), zutl::ElapsedTime(2500)); },
+         false, true},
+        {"AssetRemovedSpy",
+         [] {
+             AssetRemovedSpy* a = new AssetRemovedSpy();
+             a->mDetector.setSensitivity(0.35f);
+             a->mReplaceAlarm = 1;
+             return a;
+         },
+         true, true},
+        {"TripbeamSpy", [] { return new TripbeamSpy("", "", Segment(P(0.45f, 0.6f), P(0.95f, 0.6f)), 10); }, true,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<EventSpy> source(c.make());
+        std::unique_ptr<EventSpy> target(
+            EventSpyFactory::newEventSpy(static_cast<unsigned short>(source->getTypeId())));
+        ASSERT_NE(nullptr, target);
+        const std::string before = ownXml(*target);
+        ASSERT_NE(before, ownXml(*source));
+        zusl::MemIOStream stream;
+        ASSERT_TRUE(source->serialize(stream));
+        for (size_t i = 0; i < kFrameRuleRecords; ++i)
+            stream.skip();
+        EXPECT_EQ(c.accepted, target->unserialize(stream));
+        EXPECT_EQ(c.ownRead ? ownXml(*source) : before, ownXml(*target));
     }
 }
 
