@@ -214,8 +214,11 @@ bool Coordinator::initialize(const zuvl::Resolution& requested)
     std::set<zuvl::Resolution> offered;
     int width = 0;
     int height = 0;
+    // A size that is not positive can never be set; taken as the smallest
+    // it would stop the program.
     for (int n = 0; n < kMaxResolutions && csdk_next_resolution(csdk.video, &width, &height) == 0; ++n)
-        offered.insert(zuvl::Resolution(width, height));
+        if (width > 0 && height > 0)
+            offered.insert(zuvl::Resolution(width, height));
     if (offered.empty()) {
         log(zutl::LOG_ERR, "Unable to find any resolutions");
         releaseKit(noFrame, false);

@@ -2,7 +2,14 @@
 // the submitted fields as the settings file of the analytics program whose
 // html folder is its working folder, asks that program to reload, and
 // redirects back to the page with the outcome in the query parameter
-// "success". A refused request or form stores and signals nothing.
+// "success". A refused request or form stores and signals nothing; so is a
+// request that carries no field at all, since the file is replaced whole.
+//
+// Its files are written through temporary files named kTempPrefix and six
+// letters or digits. A run killed in mid-write leaves one behind in the html
+// folder; every run first removes those of its own that no live run holds,
+// so none outlives the next run. The prefix is applyConfig's own: the
+// analytics program's temporary files in the same folder are never touched.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +17,17 @@
 #include "cgiCommon.h"
 #include "cgiReload.h"
 #include "cgiSettingsForm.h"
+#include "zutl_ReplaceFile.h"
 #include "zutl_Url.h"
 
 namespace {
+
+const char* const kTempPrefix = ".applyConfig_tmp_";
+
+bool writeFile(const char* name, const zutl::String& text)
+{
+    return zutl::replaceFile(name, text.data(), text.size(), kTempPrefix);
+}
 
 const char* envText(const char* name)
 {
@@ -22,12 +37,12 @@ const char* envText(const char* name)
 
 }  // namespace
 
-bool saveXML(const cgi::Fields& fields) { return cgi::settingsText(fields).toFile("settings_xml.txt"); }
+bool saveXML(const cgi::Fields& fields) { return writeFile("settings_xml.txt", cgi::settingsText(fields)); }
 
 void saveJSON(const cgi::Fields& fields)
 {
     const zutl::String text = cgi::settingsJson(fields);
-    text.toFile("settings.json");
+    writeFile("settings.json", text);
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
@@ -35,6 +50,8 @@ void printError(const char* message) { std::printf("Content-Type: text/plain\r\n
 
 int main()
 {
+    zutl::removeStaleTemporaries(".", kTempPrefix);
+
     const zutl::String referrer = envText("HTTP_REFERER");
     const char* method = envText("REQUEST_METHOD");
     const char* type = envText("CONTENT_TYPE");

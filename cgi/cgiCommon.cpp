@@ -53,13 +53,15 @@ bool readContentLength(const char* text, size_t& length)
 {
     length = 0;
     if (!text)
-        return true;
+        return false;
     const char* p = text;
     while (std::isspace(static_cast<unsigned char>(*p)))
         ++p;
     bool negative = false;
     if (*p == '+' || *p == '-')
         negative = *p++ == '-';
+    if (*p < '0' || *p > '9')
+        return false;
     // Digits counted without overflow: anything past the cap is refused.
     size_t n = 0;
     for (; *p >= '0' && *p <= '9'; ++p) {

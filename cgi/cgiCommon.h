@@ -7,9 +7,11 @@
 // the first value of a repeated key. Keys are ordered byte by byte.
 //
 // Requests are bounded: a query or body beyond kMaxRequestBytes, a negative
-// length, or a body that ends before its announced length is refused. A
-// refused request answers false with the map empty and reads nothing more.
-// A length without digits reads as 0. No state is kept between calls.
+// length, or a body that ends before its announced length is refused, and
+// so is a body whose length is missing or holds no digits (a stored form
+// that the request never carried would replace the settings with nothing).
+// A refused request answers false with the map empty and reads nothing more.
+// No state is kept between calls.
 #pragma once
 
 #include <cstddef>
@@ -41,8 +43,9 @@ inline bool isNameByte(char c)
 }
 
 // CONTENT_LENGTH's text read as the C library's strtol reads it (leading
-// blanks, a sign, digits up to the first other character; no digits: 0).
-// False for a negative length or one beyond kMaxRequestBytes.
+// blanks, a sign, digits up to the first other character). False when it is
+// missing (null) or holds no digits, for a negative length and for one
+// beyond kMaxRequestBytes.
 bool readContentLength(const char* text, size_t& length);
 
 }  // namespace cgi

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,13 +16,20 @@ namespace cgi {
 
 namespace {
 
-// Up to max bytes of a file; false when it cannot be opened or read.
+// Up to max bytes of a regular file; false when it is none or cannot be
+// opened or read. Opened without blocking and checked before reading, so
+// that a FIFO (which no writer may ever open) cannot hold the request up.
 bool readBounded(const std::string& path, size_t max, std::string& out)
 {
     out.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return false;
+    }
     char buf[4096];
     bool ok = true;
     while (out.size() < max) {

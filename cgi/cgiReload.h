@@ -3,7 +3,9 @@
 // ".../<program>/html", at least three levels deep, and hold the platform's
 // "pid.cgi" naming the program; the program's processes are found under
 // /proc by the base name of their first argument and each gets SIGUSR1
-// (kill, no shell). Every read of a file that other users own is bounded.
+// (kill, no shell). Every read of a file that other users own is bounded,
+// and only regular files are read: a "pid.cgi" that is a FIFO, a device or
+// a folder identifies no program.
 #pragma once
 
 #include <string>

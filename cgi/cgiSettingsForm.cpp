@@ -70,6 +70,10 @@ zutl::String settingsJson(const Fields& fields)
 
 bool checkSettingsForm(const Fields& fields, std::string* reason)
 {
+    // The file is replaced whole: a request without any field (a bare URL, a
+    // prefetch) would leave the programs with no settings at all.
+    if (fields.empty())
+        return refuse(reason, "no fields");
     if (fields.size() > kMaxFormFields)
         return refuse(reason, "more than 64 fields");
     for (const auto& f : fields) {

@@ -6,7 +6,8 @@
 // "  <key>value</key>" line per field in key order, "</Settings>"): the zone
 // and line values are XML fragments. Nothing can be escaped, since the
 // programs' reader decodes nothing, so a form is refused unless
-//   - it has at most kMaxFormFields fields;
+//   - it has at least one field (the file is replaced whole) and at most
+//     kMaxFormFields fields;
 //   - every key is 1..kMaxKeyBytes ASCII letters, digits, "_" or "-";
 //   - no key or value holds a zero byte;
 //   - a value other than zones and line holds no "<" and at most

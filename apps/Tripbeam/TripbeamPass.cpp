@@ -42,6 +42,11 @@ const char* TripbeamPass::configure(PassContext& pass)
     readDetectionParams(s, pass.params);
     pass.params.spies.push_back(EventSpyFactory(&mRule));
 
+    // A line of one point has no sides, so no object can ever cross it: say
+    // so once rather than run silently without alarms.
+    if (mLine.a.x == mLine.b.x && mLine.a.y == mLine.b.y && pass.logger != nullptr)
+        pass.logger->log(zutl::LOG_WARN, "Line (line) has two equal points: no object can cross it.");
+
     pass.info("Line                     : %s %s", mLine.a.toXML().c_str(), mLine.b.toXML().c_str());
     pass.info("Line Direction           : %s", lineDirectionName(mRule.mDirection));
     pass.info("Min Distance             : %d", static_cast<int32_t>(mRule.mMinDistance));

@@ -49,6 +49,9 @@ TEST(CoordinatorKit, ChoosesTheRequestedSizeOrTheSmallestOffered)
         {"320x240,160x120", zuvl::Resolution(320, 0), "160x120", true},
         // Smallest width first, then smallest height.
         {"160x200,160x120,170x10", zuvl::Resolution(0, 0), "160x120", true},
+        // Sizes that are not positive are no sizes.
+        {"-1x-1,320x240,0x0,160x120,160x-5,-160x120,0x120", zuvl::Resolution(0, 0), "160x120", true},
+        {"-1x-1,320x240", zuvl::Resolution(-1, -1), "320x240", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
@@ -91,6 +94,10 @@ TEST(CoordinatorKit, StartFailuresAnswerFalseAndLeaveTheKitStopped)
         {"kit refuses to start", {"CSDK_SIM_INIT_ERROR=-9:sensor is cold"},
          "Error initializing video SDK error code = -9: sensor is cold", false},
         {"no size offered", {"CSDK_SIM_RESOLUTIONS="}, "Unable to find any resolutions", true},
+        {"no positive size offered",
+         {"CSDK_SIM_RESOLUTIONS=-1x-1,0x0,0x120,160x0"},
+         "Unable to find any resolutions",
+         true},
         {"size refused", {"CSDK_SIM_RESOLUTIONS=5000x5000"}, "Unable to set resolution to 5000x5000", true},
     };
     for (const Case& c : cases) {

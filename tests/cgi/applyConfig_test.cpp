@@ -3,12 +3,16 @@
 // helper (/bin/sleep named like the program) stands for the running
 // analytics program.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <set>
 
 #include "cgi_test_util.h"
+#include "zutl_ReplaceFile.h"
 
 namespace {
 
@@ -79,7 +83,11 @@ TEST_F(ApplyConfigTest, RequestFormsAndReferrers)
         std::string file;
     };
     const Case cases[] = {
-        {"GET without query and referrer", {"REQUEST_METHOD=GET"}, "", "?success=stopped", "<Settings>\n</Settings>\n"},
+        {"GET without referrer",
+         {"REQUEST_METHOD=GET", "QUERY_STRING=a=1"},
+         "",
+         "?success=stopped",
+         "<Settings>\n  <a>1</a>\n</Settings>\n"},
         {"POST form",
          {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded", "CONTENT_LENGTH=7", kReferrer},
          "b=2&a=1",
@@ -90,11 +98,6 @@ TEST_F(ApplyConfigTest, RequestFormsAndReferrers)
          "a=1&b=2",
          "?success=stopped",
          "<Settings>\n  <a>1</a>\n</Settings>\n"},
-        {"POST without length",
-         {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded"},
-         "a=1",
-         "?success=stopped",
-         "<Settings>\n</Settings>\n"},
         {"zones and a plus sign",
          {"REQUEST_METHOD=GET",
           "QUERY_STRING=zones=%3Cpolygon%3E%3Cpoint%3E%3Cx%3E0.1%3C/x%3E%3Cy%3E0.2%3C/y%3E%3C/point%3E%3C/polygon%3E"
@@ -104,10 +107,10 @@ TEST_F(ApplyConfigTest, RequestFormsAndReferrers)
          "<Settings>\n  <note>a+b</note>\n  <zone_type>inclusion</zone_type>\n  <zones>" + zones +
              "</zones>\n</Settings>\n"},
         {"referrer with CR LF and plus",
-         {"REQUEST_METHOD=GET", "HTTP_REFERER=http://cam/p.html?x=a+b%0D%0Ac&y=two%20words"},
+         {"REQUEST_METHOD=GET", "QUERY_STRING=a=1", "HTTP_REFERER=http://cam/p.html?x=a+b%0D%0Ac&y=two%20words"},
          "",
          "http://cam/p.html?success=stopped&x=a%20b%0D%0Ac&y=two%20words",
-         "<Settings>\n</Settings>\n"},
+         "<Settings>\n  <a>1</a>\n</Settings>\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,6 +179,14 @@ TEST_F(ApplyConfigTest, RefusedFormsKeepTheOldFileAndSignalNothing)
         {"negative length", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=-3"}, "a=1"},
         {"huge length", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=4294967299"}, "a=1"},
         {"short body", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=10"}, "a=1"},
+        // A request without any field would replace the settings with none.
+        {"GET without query", {"REQUEST_METHOD=GET"}, ""},
+        {"empty query", {"REQUEST_METHOD=GET", "QUERY_STRING="}, ""},
+        {"query of only separators", {"REQUEST_METHOD=GET", "QUERY_STRING=&&"}, ""},
+        {"POST without length", {"REQUEST_METHOD=POST", post}, "a=1"},
+        {"length not a number", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=many"}, "a=1"},
+        {"empty length", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH="}, "a=1"},
+        {"length 0", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=0"}, "a=1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +228,74 @@ TEST_F(ApplyConfigTest, FalseWhenTheProgramCannotBeIdentified)
     EXPECT_TRUE(programAlive());
 }
 
+// pid.cgi is read only when it is a regular file: a FIFO that no one
+// writes used to hold the request up for ever.
+TEST_F(ApplyConfigTest, APidFileThatIsNoRegularFileIdentifiesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    const std::string pidFile = mHome.html() + "/pid.cgi";
+    struct Case {
+        const char* what;
+        int (*make)(const char* path);
+    };
+    const Case cases[] = {
+        {"FIFO", [](const char* path) { return mkfifo(path, 0644); }},
+        {"folder", [](const char* path) { return mkdir(path, 0755); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zutest::removeTree(pidFile);
+        ASSERT_EQ(0, c.make(pidFile.c_str()));
+        const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=a=1"});
+        EXPECT_EQ(0, a.status);
+        EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out);
+        EXPECT_EQ("<Settings>\n  <a>1</a>\n</Settings>\n", settings());  // written all the same
+    }
+    EXPECT_TRUE(programAlive());
+}
+
+// A run killed in mid-write leaves its temporary file behind; the next run
+// removes it, and only what is its own.
+TEST_F(ApplyConfigTest, NoTemporaryFileOutlivesTheNextRun)
+{
+    ASSERT_TRUE(mHome.writeHtmlFile("settings_xml.txt", kOldFile));
+    // The analytics program's own temporary files share the folder.
+    ASSERT_TRUE(mHome.writeHtmlFile(std::string(zutl::kTemporaryPrefix) + "Ab12Cd", "{}"));
+    auto entries = [this] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(mHome.html()))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = entries();
+
+    // The file size limit ends the run (SIGXFSZ) once its temporary file
+    // holds 1 KiB of the 2 KiB form; no core file is left either.
+    std::string query;
+    for (int i = 0; i < 10; ++i)
+        query += (i ? "&k" : "k") + std::to_string(i) + "=" + std::string(200, 'v');
+    struct rlimit size, core;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &size));
+    ASSERT_EQ(0, getrlimit(RLIMIT_CORE, &core));
+    struct rlimit small = size, noCore = core;
+    small.rlim_cur = 1024;
+    noCore.rlim_cur = 0;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    ASSERT_EQ(0, setrlimit(RLIMIT_CORE, &noCore));
+    const Answer killed = run({"REQUEST_METHOD=GET", "QUERY_STRING=" + query});
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &size));
+    ASSERT_EQ(0, setrlimit(RLIMIT_CORE, &core));
+    ASSERT_NE(0, killed.status) << killed.out;
+    EXPECT_EQ(kOldFile, settings());
+    const std::set<std::string> left = entries();
+    ASSERT_EQ(before.size() + 1, left.size()) << "the killed run left no temporary file";
+
+    const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=a=1"});
+    EXPECT_EQ(0, a.status);
+    EXPECT_EQ("<Settings>\n  <a>1</a>\n</Settings>\n", settings());
+    EXPECT_EQ(before, entries());
+}
+
 TEST_F(ApplyConfigTest, FalseInAFolderLessThanThreeDeep)
 {
     const std::string shallow = "/tmp/html";
@@ -240,8 +319,21 @@ TEST_F(ApplyConfigTest, RunningWhenTheSignalCannotBeSent)
     ASSERT_EQ(0, chmod(mHome.root().c_str(), 0755));
     ASSERT_EQ(0, chmod(mHome.home().c_str(), 0755));
     ASSERT_EQ(0, chmod(mHome.html().c_str(), 0777));
-    const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=a=1"}, "", "",
-                         {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    // The build folder may lie where that user cannot go (a checkout in a
+    // 0700 folder): the user runs a copy of the program and of the kit
+    // library it loads from a folder it reaches.
+    const std::string bin = mHome.root() + "/bin";
+    ASSERT_EQ(0, mkdir(bin.c_str(), 0755));
+    const std::string program = bin + "/applyConfig";
+    for (const std::string& from : {std::string(ZU_APPLY_CONFIG), std::string(ZU_SDK_LIBRARY)}) {
+        const std::string to = bin + from.substr(from.rfind('/'));
+        std::error_code error;
+        ASSERT_TRUE(std::filesystem::copy_file(from, to, error)) << from << ": " << error.message();
+        ASSERT_EQ(0, chmod(to.c_str(), 0755));
+    }
+    const Answer a =
+        cgitest::runCgi(mHome, program, {"REQUEST_METHOD=GET", "QUERY_STRING=a=1", "LD_LIBRARY_PATH=" + bin}, "", {},
+                        "", {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     EXPECT_EQ(0, a.status) << a.err;
     EXPECT_EQ("Location: ?success=running\r\n\r\n", a.out);
     EXPECT_EQ("<Settings>\n  <a>1</a>\n</Settings>\n", settings());

@@ -98,17 +98,12 @@ TEST(CgiBodyTest, ContentLengthReadsLikeStrtolWithinTheLimit)
         size_t length;
     };
     const Case cases[] = {
-        {nullptr, true, 0},
-        {"", true, 0},
-        {"abc", true, 0},
-        {"  12", true, 12},
-        {"+12", true, 12},
-        {"12abc", true, 12},
-        {"-0", true, 0},
-        {"-5", false, 0},
-        {"65536", true, 65536},
-        {"65537", false, 0},
-        {"99999999999999999999999", false, 0},
+        // No length, or no digits: no valid length.
+        {nullptr, false, 0},    {"", false, 0},      {"abc", false, 0},
+        {"  ", false, 0},       {"+", false, 0},     {"-x5", false, 0},
+        {"0", true, 0},         {"  12", true, 12},  {"+12", true, 12},
+        {"12abc", true, 12},    {"-0", true, 0},     {"-5", false, 0},
+        {"65536", true, 65536}, {"65537", false, 0}, {"99999999999999999999999", false, 0},
         {"\t\n7", true, 7},
     };
     for (const Case& c : cases) {
@@ -190,13 +185,21 @@ TEST_F(CgiBodyPipeTest, RefusesAShortBodyAndBadLengths)
     }
 }
 
-TEST_F(CgiBodyPipeTest, LengthWithoutDigitsReadsNothing)
+// A body whose length is missing or not a number is refused unread.
+TEST_F(CgiBodyPipeTest, LengthMissingOrWithoutDigitsIsRefused)
 {
-    setenv("CONTENT_LENGTH", "many", 1);
     send("a=1");
-    cgi::Fields f;
-    EXPECT_TRUE(cgi::parsePost(f, mPipe[0]));
-    EXPECT_TRUE(f.empty());
+    for (const char* length : {"many", "", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(length ? length : "(unset)");
+        if (length)
+            setenv("CONTENT_LENGTH", length, 1);
+        else
+            unsetenv("CONTENT_LENGTH");
+        cgi::Fields f;
+        f.insert(zutl::String("old"), zutl::String("1"));
+        EXPECT_FALSE(cgi::parsePost(f, mPipe[0]));
+        EXPECT_TRUE(f.empty());
+    }
     EXPECT_EQ("a=1", rest());
 }
 

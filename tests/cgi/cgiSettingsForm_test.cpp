@@ -41,7 +41,6 @@ TEST(SettingsJsonTest, QuotesPlainValuesAndKeepsObjectsAndArrays)
 TEST(SettingsFormCheckTest, AcceptsWhatReadsBackUnchanged)
 {
     const cgi::Fields accepted[] = {
-        cgi::Fields(),
         fields({{"video_resolution", "320x240"}, {"sensitivity", "50"}, {"zone_type", "inclusion"}}),
         fields({{"zones", kZones}, {"line", kLine}}),
         fields({{"zones", ""}, {"line", " "}, {"a", "  "}}),  // blank values read as empty
@@ -71,6 +70,8 @@ TEST(SettingsFormCheckTest, RefusesFormsTheFileCannotCarry)
         cgi::Fields form;
     };
     const Case cases[] = {
+        // The file is replaced whole: no field would leave no settings.
+        {"no field", cgi::Fields()},
         {"65 fields", many},
         {"empty key", fields({{"", "x"}})},
         {"61-byte key", fields({{std::string(61, 'k').c_str(), "1"}})},

@@ -60,6 +60,22 @@ TEST(ContraflowRun, MovementTheOtherWayDoesNotAlarm)
     EXPECT_TRUE(zutest::alarmNumbers(out).empty()) << out;
 }
 
+// A negative time window is no window: the rule evaluates nothing and says
+// so once in the program's log.
+TEST(ContraflowRun, ANegativeTimeWindowIsLogged)
+{
+    ProgramHome home("Contraflow");
+    std::map<std::string, std::string> settings = kRightwards;
+    settings["min_age"] = "-2";
+    ASSERT_TRUE(home.writeSettings(settings));
+    const std::string out = zutest::runToTheSceneEnd(ZU_PROGRAM, home, {zutest::crossingScene(20, 300)});
+    const std::vector<std::string> warnings = zutest::messages(out, "WARN");
+    EXPECT_EQ(1, std::count(warnings.begin(), warnings.end(),
+                            std::string("Spy 0: No time window is set: directions are not evaluated.")))
+        << out;
+    EXPECT_TRUE(zutest::alarmNumbers(out).empty()) << out;
+}
+
 // The highway clip, about 10 s of it with no frame skipped.
 struct ClipCase {
     const char* name;

@@ -276,6 +276,22 @@ TEST(MotionWardenRun, ShortSceneEndsWithTheKitsStop)
     EXPECT_EQ(1u, home.traceLinesStarting("csdk_set_resolution 160x120 -> 0").size());
 }
 
+// A zone of two points contains nothing: the program runs on without alarms,
+// but its rule says so once in the log rather than running silently.
+TEST(MotionWardenRun, ATwoPointZoneIsLogged)
+{
+    ProgramHome home;
+    const std::string line =
+        "<polygon><point><x>0.1</x><y>0.1</y></point><point><x>0.9</x><y>0.9</y></point></polygon>";
+    ASSERT_TRUE(home.writeSettings({{"zones", line}, {"zone_type", "inclusion"}}));
+    const std::string out = zutest::runToTheSceneEnd(ZU_MOTION_WARDEN, home, {zutest::crossingScene(20, 300)});
+    const std::vector<std::string> errors = messages(out, "ERR");
+    EXPECT_EQ(1, std::count(errors.begin(), errors.end(),
+                            std::string("Spy 0: A zone of fewer than three points contains no object.")))
+        << out;
+    EXPECT_TRUE(alarmNumbers(out).empty()) << out;
+}
+
 TEST(MotionWardenRun, FatalStartUpErrorsEndWithStatusOne)
 {
     struct Case {

@@ -114,6 +114,34 @@ TEST(TripbeamPass, ALineOfOtherThanTwoPointsIsFatal)
     EXPECT_EQ(160.0f, c.rule<TripbeamSpy>().mSegment.b.x);
 }
 
+// A line whose two points are equal can never be crossed: the program keeps
+// running, with one warning that names the key.
+TEST(TripbeamPass, ALineOfTwoEqualPointsIsWarnedOf)
+{
+    const struct {
+        const char* what;
+        const char* line;
+        size_t warnings;
+    } cases[] = {
+        {"equal, normalised", "<first><x>0.5</x><y>0.25</y></first><second><x>0.5</x><y>0.25</y></second>", 1},
+        {"equal, pixels", "<first><x>160</x><y>60</y></first><second><x>160</x><y>60</y></second>", 1},
+        {"equal x only", "<first><x>0.5</x><y>0.25</y></first><second><x>0.5</x><y>0.26</y></second>", 0},
+        {"equal y only", "<first><x>0.5</x><y>0.25</y></first><second><x>0.6</x><y>0.25</y></second>", 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Configured c(zutest::settingsMap({{"line", k.line}}));
+        ASSERT_EQ(nullptr, c.geometryError);
+        ASSERT_EQ(nullptr, c.configureError);
+        const std::vector<std::string> warnings = c.lines("WARN");
+        ASSERT_EQ(k.warnings, warnings.size());
+        if (k.warnings > 0) {
+            EXPECT_EQ("Line (line) has two equal points: no object can cross it.", warnings.front());
+        }
+        EXPECT_EQ(1u, c.params.spies.size());
+    }
+}
+
 TEST(TripbeamPass, LineDirectionReachesTheRuleUnchanged)
 {
     const struct {

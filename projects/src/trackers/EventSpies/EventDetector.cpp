@@ -65,9 +65,14 @@ bool EventDetector::storeSpy(const EventSpy& spy, bool replaceOnly)
         return false;
     if (replaceOnly && spies->count(spy.mName) == 0)
         return false;
-    (*spies)[spy.mName] = zutl::SmartPtr<FrameEventSpy>(static_cast<FrameEventSpy*>(spy.clone()));
-    // The rule is rebuilt through its XML form; only a rebuilt rule gets the
-    // stage's logger.
+    FrameEventSpy* stored = static_cast<FrameEventSpy*>(spy.clone());
+    // Every rule logs through the stage, so that a rule's warnings about its
+    // own settings reach the program's log whatever the rebuild below answers.
+    if (mLogger)
+        stored->setLogger(mLogger);
+    (*spies)[spy.mName] = zutl::SmartPtr<FrameEventSpy>(stored);
+    // The rule is rebuilt through its XML form; the XML reader of these
+    // programs reads nothing, so the plain clone above is what stays.
     EventSpyFactory rebuilt;
     if (!rebuilt.fromXML(spy.toXML().c_str()))
         return false;

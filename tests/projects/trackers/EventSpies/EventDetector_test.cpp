@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "Activity.h"
+#include "AssetRemovedSpy.h"
+#include "Direction.h"
 #include "ExternalEventSpy.h"
+#include "Idle.h"
+#include "zu_asset_scene.h"
 #include "zu_memory_logger.h"
 #include "zu_record_test_util.h"
 #include "zu_rule_test_util.h"
@@ -280,6 +284,57 @@ TEST(EventDetector, ARefusedPayloadKeepsTheRulesRunning)
         stage.getEvents(events);
         ASSERT_EQ(1u, events.size()) << position;
         EXPECT_EQ(position == 0 ? "1" : "2", events.front().getAttribute("object-count"));
+    }
+}
+
+// Every rule the stage holds logs through the stage's logger, on the
+// programs' road (rules read back from the parameters' bytes) and through
+// addSpy and setSpy, which still answer false as their rebuild through XML
+// never succeeds: a rule's word on its own settings reaches the program's log.
+TEST(EventDetector, RulesLogThroughTheStage)
+{
+    Activity twoPointZone("Spy 0", "", Activity::NewObject, 0, 20);
+    twoPointZone.mZones.push_back(polygon({{0.1f, 0.1f}, {0.9f, 0.9f}}));
+    const Direction noWindow("Spy 1", "", 90, 0, zutl::ElapsedTime(-2000), 15);
+    const Idle noWait("Spy 2", "", zutl::ElapsedTime(-1000), 10);
+    AssetRemovedSpy noGrid;
+    noGrid.mName = "Spy 3";
+    noGrid.mDetector.mRegion = polygon({{10, 10}, {20, 10}, {20, 20}});
+    noGrid.mDetector.reset();
+    const std::vector<const EventSpy*> rules = {&twoPointZone, &noWindow, &noWait, &noGrid};
+    const char* const lines[] = {
+        "ERR  Spy 0: A zone of fewer than three points contains no object.",
+        "WARN Spy 1: No time window is set: directions are not evaluated.",
+        "WARN Spy 2: No wait time is set: idle objects are not evaluated.",
+        "WARN Spy 3: Invalid asset region",
+    };
+
+    for (const char* road : {"parameters", "addSpy", "setSpy"}) {
+        SCOPED_TRACE(road);
+        zutest::MemoryLogger logger;
+        EventDetector stage;
+        stage.setLogger(&logger);
+        const std::string how = road;
+        ASSERT_TRUE(stage.setParameters(paramsWith(0, how == "addSpy" ? std::vector<const EventSpy*>() : rules)));
+        for (const EventSpy* rule : rules) {
+            if (how == "addSpy") {
+                EXPECT_FALSE(stage.addSpy(*rule));
+            } else if (how == "setSpy") {
+                EXPECT_FALSE(stage.setSpy(*rule));
+            }
+        }
+        ASSERT_EQ(4u, namesOf(stage).size());
+
+        ProcessFrame frame;
+        startFrame(frame, 100);
+        zutest::AssetFrame grey(zutest::Asset::Present, 1);
+        frame.setImage("Native Image", grey.record, 2);
+        putObject(frame,
+                  objectWithTrack(
+                      1, 3, {{0, box(150, 110, 10, 10)}, {0, box(152, 110, 10, 10)}, {0, box(154, 110, 10, 10)}}));
+        ASSERT_TRUE(stage.processFrame(frame));
+        for (const char* line : lines)
+            EXPECT_EQ(1u, logger.count(line)) << line;
     }
 }
 

@@ -532,6 +532,11 @@ TEST(EventSpyFactory, EveryPresetsXml)
 // Death tests start a child by fork, which the emulator does not survive.
 TEST(EventSpyFactoryDeathTest, ANullRuleIsAProgrammingError)
 {
+#ifdef NDEBUG
+    // Without assertions the holder stays empty instead.
+    EXPECT_EQ(nullptr, EventSpyFactory(static_cast<const EventSpy*>(nullptr)).getSpy());
+    GTEST_SKIP() << "the check is an assertion, which this build type compiles out";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(EventSpyFactory(static_cast<const EventSpy*>(nullptr)), "spy != nullptr");
 }
