@@ -1,5 +1,6 @@
 #include "zu_conversion.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -12,6 +13,34 @@ uint8_t unitToByte(float x)
     if (v >= 255.0f)
         return 255;
     return static_cast<uint8_t>(v);
+}
+
+uint8_t clampByte(int32_t v)
+{
+    return static_cast<uint8_t>(std::min(255, std::max(0, v)));
+}
+
+// Luma plus the pair's terms, as blue, green, red, luma.
+inline void putPixel(uint8_t* __restrict out, int32_t y, int32_t tB, int32_t tG, int32_t tR)
+{
+    out[0] = clampByte(y + tB);
+    out[1] = clampByte(y - tG);
+    out[2] = clampByte(y + tR);
+    out[3] = static_cast<uint8_t>(y);
+}
+
+// One pair's terms, U first (10-bit fixed-point weights of the analogue
+// conversion; the shifts are arithmetic, that is floor, on both compilers we
+// build with).
+struct ChromaTerms {
+    int32_t tB, tG, tR;
+};
+
+inline ChromaTerms chromaTerms(const uint8_t* pair)
+{
+    const int32_t u = static_cast<int32_t>(pair[0]) - 128;
+    const int32_t v = static_cast<int32_t>(pair[1]) - 128;
+    return ChromaTerms{(2081 * u) >> 10, (404 * u + 594 * v) >> 10, (1167 * v) >> 10};
 }
 
 }  // namespace
@@ -91,4 +120,36 @@ int zu_hsv_to_rgb(float hue, float saturation, float value, uint8_t* red, uint8_
     *green = unitToByte(g);
     *blue = unitToByte(b);
     return 1;
+}
+
+bool convertYUV420_NV21toARGB8888(const uint8_t* frame, zu_image& image)
+{
+    const uint32_t w = image.width;
+    const uint32_t h = image.height;
+    const uint64_t chromaRow = 2ull * ((w + 1) / 2);
+    const uint8_t* chroma = frame + static_cast<uint64_t>(w) * h;
+    for (uint32_t by = 0; by < h; by += 2) {
+        const uint8_t* __restrict pairs = chroma + (by / 2) * chromaRow;
+        const uint8_t* __restrict y0 = frame + static_cast<uint64_t>(by) * w;
+        uint8_t* __restrict out0 = image.data + static_cast<uint64_t>(by) * w * 4;
+        // The last row of an odd height has its block's pair to itself.
+        const bool twoRows = by + 1 < h;
+        const uint8_t* __restrict y1 = twoRows ? y0 + w : y0;
+        uint8_t* __restrict out1 = twoRows ? out0 + static_cast<uint64_t>(w) * 4 : out0;
+        uint32_t bx = 0;
+        for (; bx + 1 < w; bx += 2) {
+            const ChromaTerms t = chromaTerms(pairs + bx);
+            putPixel(out0 + bx * 4, y0[bx], t.tB, t.tG, t.tR);
+            putPixel(out0 + bx * 4 + 4, y0[bx + 1], t.tB, t.tG, t.tR);
+            putPixel(out1 + bx * 4, y1[bx], t.tB, t.tG, t.tR);
+            putPixel(out1 + bx * 4 + 4, y1[bx + 1], t.tB, t.tG, t.tR);
+        }
+        if (bx < w) {
+            // The last column of an odd width.
+            const ChromaTerms t = chromaTerms(pairs + bx);
+            putPixel(out0 + bx * 4, y0[bx], t.tB, t.tG, t.tR);
+            putPixel(out1 + bx * 4, y1[bx], t.tB, t.tG, t.tR);
+        }
+    }
+    return true;
 }
