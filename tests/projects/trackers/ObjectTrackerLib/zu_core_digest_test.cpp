@@ -149,7 +149,6 @@ public:
         : mWidth(width),
           mHeight(height),
           mChannels(channels),
-          mColourMode(colourMode),
           mWork(width, height, 1),
           mDifference(width, height, 1),
           mLikelihood(width, height, 1),
@@ -286,7 +285,6 @@ public:
 
 private:
     uint32_t mWidth, mHeight, mChannels;
-    int32_t mColourMode;
     zu_detection mDet{};
     zu_background mBg{};
     zu_object_list mObjects{};
