@@ -12,13 +12,19 @@ bash scripts/install-deps.sh
 
 status=0
 rm -f build/*/ctest.log
+# Each leg's wall time, shown in the summary so that the command's cost stays
+# in sight.
+timings=()
+minutes() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
 run_leg() {
   local name=$1; shift
+  local begin=$SECONDS
   echo "=== $name"
   if ! "$@"; then
     echo "=== $name FAILED"
     status=1
   fi
+  timings+=("$(minutes $((SECONDS - begin)))  $name")
 }
 
 native() {
@@ -51,9 +57,11 @@ tsan() {
   (cd build/tsan && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
 }
 
+# The tests are compiled here too, so that clang checks them with -Werror
+# (GCC's warnings are the native leg's); they run in the other legs.
 fuzz() {
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DZU_FUZZ=ON -DZU_BUILD_TESTS=OFF >/dev/null &&
+        -DZU_FUZZ=ON -DZU_BUILD_TESTS=ON -DZU_TESTS_WERROR=ON >/dev/null &&
   cmake --build build/fuzz -j "$jobs" &&
   bash scripts/fuzz.sh "${ZU_FUZZ_SECONDS:-120}"
 }
@@ -65,6 +73,9 @@ run_leg "armhf (qemu-arm)" armhf
 run_leg "armhf without NEON (detection tests)" armhf_baseline
 
 echo "=== summary"
+echo "time per leg (minutes:seconds):"
+for t in "${timings[@]}"; do echo "  $t"; done
+echo "  $(minutes "$SECONDS")  in all, with the dependencies' check"
 # The closing lines are the legs' own ctest summaries.
 for leg in tsan native armhf armhf-baseline; do
   if [ -f "build/$leg/ctest.log" ]; then
