@@ -57,15 +57,29 @@ tsan() {
   (cd build/tsan && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
 }
 
-# The tests are compiled here too, so that clang checks them with -Werror
-# (GCC's warnings are the native leg's); they run in the other legs.
 fuzz() {
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DZU_FUZZ=ON -DZU_BUILD_TESTS=ON -DZU_TESTS_WERROR=ON >/dev/null &&
+        -DZU_FUZZ=ON -DZU_BUILD_TESTS=OFF >/dev/null &&
   cmake --build build/fuzz -j "$jobs" &&
   bash scripts/fuzz.sh "${ZU_FUZZ_SECONDS:-120}"
 }
 
+# clang's warnings in the tests, which the other legs build with GCC: every
+# test source is parsed once by clang with its own build flags and -Werror,
+# without code generation or linking (a fraction of a build's cost; the
+# warnings come from parsing).
+clang_tests() {
+  CC=clang CXX=clang++ cmake -S . -B build/clang-tests -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DZU_TESTS_WERROR=ON >/dev/null &&
+  (cd build/clang-tests &&
+   ninja -t commands | grep -E ' -c [^ ]*/tests/[^ ]*\.cpp$' | sort -u |
+     sed -E 's#^[^ ]*ccache ##; s# -MD -MT [^ ]+ -MF [^ ]+ -o [^ ]+ -c # -fsyntax-only -c #' >syntax-checks.txt &&
+   ! grep -v -e ' -fsyntax-only ' syntax-checks.txt &&
+   echo "$(wc -l <syntax-checks.txt) test sources" &&
+   tr '\n' '\0' <syntax-checks.txt | xargs -0 -P "$jobs" -n 1 sh -c)
+}
+
+run_leg "clang -Werror on the tests" clang_tests
 if [ -f tests/libraries/sync/CMakeLists.txt ]; then run_leg "ThreadSanitizer" tsan; fi
 if [ -f scripts/fuzz.sh ]; then run_leg "fuzzing" fuzz; fi
 run_leg "native (ASan+UBSan)" native
