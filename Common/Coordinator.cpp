@@ -8,6 +8,7 @@
 #include <set>
 
 #include "MovingObjectParams.h"
+#include "zu_conversion.h"
 #include "zu_cstring.h"
 #include "zusl_Set.h"
 #include "zutl_Integer.h"
@@ -30,72 +31,14 @@ const uint32_t kNeverMs = zutl::Countdown::NEVER;
 const char* const kNative = "Native Image";
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
-
-uint8_t clampByte(int32_t v)
-{
-    return static_cast<uint8_t>(std::min(255, std::max(0, v)));
-}
-
-// Luma plus the pair's terms, as blue, green, red, luma.
-inline void putPixel(uint8_t* __restrict out, int32_t y, int32_t tB, int32_t tG, int32_t tR)
-{
-    out[0] = clampByte(y + tB);
-    out[1] = clampByte(y - tG);
-    out[2] = clampByte(y + tR);
-    out[3] = static_cast<uint8_t>(y);
-}
+static_assert(CSDK_CHROMA_U_FIRST, "the kit's chroma pairs must come U first, as the frame conversion reads them");
 
 zutl::String sizeText(int32_t width, int32_t height)
 {
     return zutl::String::fromFormat("%dx%d", width, height);
 }
 
-// One pair's terms (10-bit fixed-point weights of the analogue conversion;
-// the shifts are arithmetic, that is floor, on both compilers we build with).
-struct ChromaTerms {
-    int32_t tB, tG, tR;
-};
-
-inline ChromaTerms chromaTerms(const uint8_t* pair)
-{
-    const int32_t u = static_cast<int32_t>(pair[CSDK_CHROMA_U_FIRST ? 0 : 1]) - 128;
-    const int32_t v = static_cast<int32_t>(pair[CSDK_CHROMA_U_FIRST ? 1 : 0]) - 128;
-    return ChromaTerms{(2081 * u) >> 10, (404 * u + 594 * v) >> 10, (1167 * v) >> 10};
-}
-
 }  // namespace
-
-bool convertYUV420_NV21toARGB8888(const uint8_t* frame, zu_image& image)
-{
-    const uint32_t w = image.width;
-    const uint32_t h = image.height;
-    const uint64_t chromaRow = 2ull * ((w + 1) / 2);
-    const uint8_t* chroma = frame + static_cast<uint64_t>(w) * h;
-    for (uint32_t by = 0; by < h; by += 2) {
-        const uint8_t* __restrict pairs = chroma + (by / 2) * chromaRow;
-        const uint8_t* __restrict y0 = frame + static_cast<uint64_t>(by) * w;
-        uint8_t* __restrict out0 = image.data + static_cast<uint64_t>(by) * w * 4;
-        // The last row of an odd height has its block's pair to itself.
-        const bool twoRows = by + 1 < h;
-        const uint8_t* __restrict y1 = twoRows ? y0 + w : y0;
-        uint8_t* __restrict out1 = twoRows ? out0 + static_cast<uint64_t>(w) * 4 : out0;
-        uint32_t bx = 0;
-        for (; bx + 1 < w; bx += 2) {
-            const ChromaTerms t = chromaTerms(pairs + bx);
-            putPixel(out0 + bx * 4, y0[bx], t.tB, t.tG, t.tR);
-            putPixel(out0 + bx * 4 + 4, y0[bx + 1], t.tB, t.tG, t.tR);
-            putPixel(out1 + bx * 4, y1[bx], t.tB, t.tG, t.tR);
-            putPixel(out1 + bx * 4 + 4, y1[bx + 1], t.tB, t.tG, t.tR);
-        }
-        if (bx < w) {
-            // The last column of an odd width.
-            const ChromaTerms t = chromaTerms(pairs + bx);
-            putPixel(out0 + bx * 4, y0[bx], t.tB, t.tG, t.tR);
-            putPixel(out1 + bx * 4, y1[bx], t.tB, t.tG, t.tR);
-        }
-    }
-    return true;
-}
 
 Coordinator::Coordinator(uint32_t port, zutl::Logger* logger, const zutl::String& payload)
     : mTracker(logger, port, true),

@@ -168,8 +168,3 @@ private:
     std::function<void(uint32_t)> mPause;
 };
 
-// Converts one kit frame (luma plane, then one U, V pair per 2x2 block in
-// rows of 2 * ceil(width / 2) bytes) into the 4-channel image (blue, green,
-// red, luma per pixel), which must already have the frame's size. Odd sizes:
-// the last column and row use their block's pair. Always true.
-bool convertYUV420_NV21toARGB8888(const uint8_t* frame, zu_image& image);

@@ -12,13 +12,19 @@ bash scripts/install-deps.sh
 
 status=0
 rm -f build/*/ctest.log
+# Each leg's wall time, shown in the summary so that the command's cost stays
+# in sight.
+timings=()
+minutes() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
 run_leg() {
   local name=$1; shift
+  local begin=$SECONDS
   echo "=== $name"
   if ! "$@"; then
     echo "=== $name FAILED"
     status=1
   fi
+  timings+=("$(minutes $((SECONDS - begin)))  $name")
 }
 
 native() {
@@ -58,6 +64,22 @@ fuzz() {
   bash scripts/fuzz.sh "${ZU_FUZZ_SECONDS:-120}"
 }
 
+# clang's warnings in the tests, which the other legs build with GCC: every
+# test source is parsed once by clang with its own build flags and -Werror,
+# without code generation or linking (a fraction of a build's cost; the
+# warnings come from parsing).
+clang_tests() {
+  CC=clang CXX=clang++ cmake -S . -B build/clang-tests -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DZU_TESTS_WERROR=ON >/dev/null &&
+  (cd build/clang-tests &&
+   ninja -t commands | grep -E ' -c [^ ]*/tests/[^ ]*\.cpp$' | sort -u |
+     sed -E 's#^[^ ]*ccache ##; s# -MD -MT [^ ]+ -MF [^ ]+ -o [^ ]+ -c # -fsyntax-only -c #' >syntax-checks.txt &&
+   ! grep -v -e ' -fsyntax-only ' syntax-checks.txt &&
+   echo "$(wc -l <syntax-checks.txt) test sources" &&
+   tr '\n' '\0' <syntax-checks.txt | xargs -0 -P "$jobs" -n 1 sh -c)
+}
+
+run_leg "clang -Werror on the tests" clang_tests
 if [ -f tests/libraries/sync/CMakeLists.txt ]; then run_leg "ThreadSanitizer" tsan; fi
 if [ -f scripts/fuzz.sh ]; then run_leg "fuzzing" fuzz; fi
 run_leg "native (ASan+UBSan)" native
@@ -65,6 +87,9 @@ run_leg "armhf (qemu-arm)" armhf
 run_leg "armhf without NEON (detection tests)" armhf_baseline
 
 echo "=== summary"
+echo "time per leg (minutes:seconds):"
+for t in "${timings[@]}"; do echo "  $t"; done
+echo "  $(minutes "$SECONDS")  in all, with the dependencies' check"
 # The closing lines are the legs' own ctest summaries.
 for leg in tsan native armhf armhf-baseline; do
   if [ -f "build/$leg/ctest.log" ]; then

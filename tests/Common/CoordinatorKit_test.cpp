@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Coordinator.h"
+#include "zu_conversion.h"
 #include "zu_coordinator_test_util.h"
 #include "zu_program_home.h"
 #include "zu_test_support.h"
@@ -344,18 +345,7 @@ TEST(CoordinatorKit, NightSwitchMovesANarrowFrameFromColourToGrey)
     EXPECT_FALSE(Coordinator::dayMode());
 }
 
-// ---- colour conversion ----
-
-// One w x h frame: luma bytes, then the chroma pairs (U, V) in rows of
-// 2 * ceil(w / 2) bytes.
-std::vector<uint8_t> kitFrame(uint32_t w, uint32_t h, const std::vector<uint8_t>& luma,
-                              const std::vector<uint8_t>& chroma)
-{
-    std::vector<uint8_t> f(luma);
-    f.insert(f.end(), chroma.begin(), chroma.end());
-    EXPECT_EQ(w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2), f.size());
-    return f;
-}
+// ---- colour conversion of the kit's frames ----
 
 std::vector<uint8_t> convert(uint32_t w, uint32_t h, const std::vector<uint8_t>& frame)
 {
@@ -365,36 +355,6 @@ std::vector<uint8_t> convert(uint32_t w, uint32_t h, const std::vector<uint8_t>&
     std::vector<uint8_t> out(image.data, image.data + image.size);
     zu_free_image(&image);
     return out;
-}
-
-TEST(ColourConversion, PinnedPixels)
-{
-    struct Case {
-        const char* what;
-        uint32_t w, h;
-        std::vector<uint8_t> luma, chroma;
-        std::vector<uint8_t> bgry;  // per pixel in reading order
-    };
-    const Case cases[] = {
-        {"neutral chroma keeps the grey", 2, 2, {16, 32, 48, 64}, {128, 128},
-         {16, 16, 16, 16, 32, 32, 32, 32, 48, 48, 48, 48, 64, 64, 64, 64}},
-        {"strong blue: U first, floor shifts, clamped", 2, 2, {146, 146, 146, 146}, {255, 0},
-         {255, 171, 0, 146, 255, 171, 0, 146, 255, 171, 0, 146, 255, 171, 0, 146}},
-        {"strong red", 2, 1, {100, 200}, {128, 255},
-         // tR = 1167 * 127 >> 10 = 144, tG = 594 * 127 >> 10 = 73
-         {100, 27, 244, 100, 200, 127, 255, 200}},
-        {"odd width and height use their block's pair", 3, 3, {10, 20, 30, 40, 50, 60, 70, 80, 90},
-         // two pairs per chroma row, two rows
-         {128, 128, 255, 0, 0, 255, 128, 128},
-         {10, 10, 10, 10, 20, 20, 20, 20, 255, 55, 0, 30,
-          40, 40, 40, 40, 50, 50, 50, 50, 255, 85, 0, 60,
-          0, 47, 214, 70, 0, 57, 224, 80, 90, 90, 90, 90}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::vector<uint8_t> frame = kitFrame(c.w, c.h, c.luma, c.chroma);
-        EXPECT_EQ(c.bgry, convert(c.w, c.h, frame));
-    }
 }
 
 // The analogue conversion in double precision.

@@ -15,6 +15,11 @@
 // the record empty, so the next zu_ensure_image allocates again.
 //
 // Not thread-safe: a record is used by one thread at a time.
+//
+// The operations are built in zu_image.cpp (life cycle, regions, channels,
+// borders, thresholds), zu_image_filters.cpp (erosion, dilation, Sobel),
+// zu_image_files.cpp (text image files) and zu_image_blobs.cpp (blob lists);
+// the HSV conversions are declared in zu_conversion.h.
 #pragma once
 
 #include <cstdint>
@@ -143,10 +148,6 @@ void zu_erode_across(const uint8_t* in, uint8_t* out, uint32_t n);
 // Sobel gradients of a 1-channel image of at least 3 x 3 pixels into a
 // caller buffer of width * height samples; border samples are 0.
 int zu_sobel_image(const zu_image* img, zu_magnitude* gradients);
-// Levels 0..255 to hue in degrees, saturation and value 0..1; 0 for null outputs.
-int zu_rgb_to_hsv(uint8_t red, uint8_t green, uint8_t blue, float* hue, float* saturation, float* value);
-// Back to three bytes; 0 when any input is negative or an output is null.
-int zu_hsv_to_rgb(float hue, float saturation, float value, uint8_t* red, uint8_t* green, uint8_t* blue);
 
 // ---- text image files ----
 

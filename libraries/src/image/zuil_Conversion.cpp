@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "zu_conversion.h"
 #include "zuil_MultiImage.h"
 #include "zutl_Exception.h"
 #include "zutl_String.h"

@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <vector>
 
-#include "zu_image.h"
+#include "zu_conversion.h"
 #include "zuml_Utility.h"
 
 namespace zuil {

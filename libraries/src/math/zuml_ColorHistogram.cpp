@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "zu_image.h"
+#include "zu_conversion.h"
 #include "zusl_ByteOrder.h"
 #include "zusl_TypeIds.h"
 #include "zutl_Exception.h"

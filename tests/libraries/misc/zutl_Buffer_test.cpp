@@ -159,7 +159,8 @@ TEST(BufferTest, CopiesAssignmentsAndOverlappingSources)
     zutl::Buffer copy(b);
     EXPECT_EQ(5u, copy.getCapacity());
     EXPECT_EQ("hello", copy.rawString());
-    copy = copy;
+    zutl::Buffer& self = copy;  // self-assignment, through a name the compiler does not flag
+    copy = self;
     EXPECT_EQ("hello", copy.rawString());
 
     zutl::Buffer target(bytesOf("a much longer text"), 18);

@@ -277,7 +277,8 @@ TEST(MapTest, CopiesAreIndependentAndSurviveAFileRoundTrip)
     copy["b"] = "2";
     EXPECT_EQ(1u, m.size());
     m = copy;
-    m = m;
+    zusl::StringMap<zutl::String>& self = m;  // self-assignment, through a name the compiler does not flag
+    m = self;
     EXPECT_EQ(2u, m.size());
 
     const std::string dir = zutest::makeTempDir();

@@ -207,9 +207,9 @@ TEST(SimpleThread, StopNeverWaitsForAThreadThatAnotherCallerStartedMeanwhile)
     };
     // Left behind on a deadlock, with the callers that still use it.
     Shared* shared = new Shared;
-    const int rounds = 1000;
+    constexpr int rounds = 1000;  // a constant: the threads read it uncaptured
     testing::internal::CaptureStderr();
-    std::thread starter([shared, rounds] {
+    std::thread starter([shared] {
         while (!shared->go.load()) {
         }
         for (int i = 0; i < rounds; ++i) {
@@ -217,7 +217,7 @@ TEST(SimpleThread, StopNeverWaitsForAThreadThatAnotherCallerStartedMeanwhile)
         }
         ++shared->finished;
     });
-    std::thread stopper([shared, rounds] {
+    std::thread stopper([shared] {
         while (!shared->go.load()) {
         }
         for (int i = 0; i < rounds; ++i) {

@@ -118,7 +118,8 @@ TEST(ResolutionTest, ScaleFitsKeepingTheAspectRatio)
         EXPECT_EQ(c.rh, scaled.getHeight()) << c.w << "x" << c.h << " into " << c.tw << "x" << c.th;
     }
     Resolution named(640, 480);
-    static_cast<zutl::String>(named);
+    const zutl::String text = static_cast<zutl::String>(named);  // the conversion also stores the text
+    EXPECT_EQ("640x480", text);
     EXPECT_EQ("640x480", named.scale(Resolution(0, 0)).getText());
     EXPECT_TRUE(named.scale(Resolution(320, 320)).getText().empty());
 }

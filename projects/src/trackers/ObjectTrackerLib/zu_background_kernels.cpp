@@ -1,5 +1,6 @@
 #include "zu_background_kernels.h"
 
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -227,6 +228,17 @@ inline Vec compScore(const ScoreTable& t, Vec i)
 inline int32_t lane0(Vec v) { return vgetq_lane_s32(v, 0); }
 
 #endif
+
+// The vector loaders read a record as two halves of four 32-bit fields,
+// by offset: loadHalf(d, h) is fields 4h .. 4h + 3 in this order, and the
+// next record starts right after the eighth.
+static_assert(sizeof(zu_distribution) == 32, "a distribution record is eight 32-bit fields");
+static_assert(offsetof(zu_distribution, mean) == 0 && offsetof(zu_distribution, mean_square) == 4 &&
+                  offsetof(zu_distribution, deviation) == 8 && offsetof(zu_distribution, weight) == 12,
+              "the first half of a record is mean, mean square, deviation, weight");
+static_assert(offsetof(zu_distribution, min_variance) == 16 && offsetof(zu_distribution, min_deviation) == 20 &&
+                  offsetof(zu_distribution, inv_deviation) == 24 && offsetof(zu_distribution, unlearned) == 28,
+              "the second half of a record is minimum variance, minimum deviation, inverse deviation, unlearned");
 
 #if defined(ZU_KERNELS_SSE2) || defined(ZU_KERNELS_NEON)
 

@@ -151,7 +151,6 @@ public:
         : mWidth(width),
           mHeight(height),
           mChannels(channels),
-          mColourMode(colourMode),
           mWork(width, height, 1),
           mDifference(width, height, 1),
           mLikelihood(width, height, 1),
@@ -270,7 +269,6 @@ private:
     static const int32_t kMode = 4;
 
     uint32_t mWidth, mHeight, mChannels;
-    int32_t mColourMode;
     zu_detection mDet{};
     zu_background mBg{};
     zu_object_list mObjects{};

@@ -269,7 +269,8 @@ TEST(SvmProblem, RowsAreOwnedAndCounted)
     EXPECT_EQ(10, problem.getProblem().x[0][0].index);
     EXPECT_EQ(11, copy.getProblem().x[0][0].index);
     EXPECT_EQ(-1.0, copy.getProblem().y[0]);
-    copy = copy;
+    SvmProblem& self = copy;  // self-assignment, through a name the compiler does not flag
+    copy = self;
     EXPECT_EQ(11, copy.getProblem().x[0][0].index);
     copy = problem;
     EXPECT_EQ(10, copy.getProblem().x[0][0].index);
