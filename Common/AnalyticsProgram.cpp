@@ -95,17 +95,14 @@ void PassContext::info(const char* format, ...)
 
 ProgramPass::~ProgramPass() {}
 
-const char* ProgramPass::readGeometry(SettingsMap&)
-{
-    return nullptr;
-}
+const char* ProgramPass::readGeometry(SettingsMap&) { return nullptr; }
 
 zutl::String alarmPayload(const char* name)
 {
     const zutl::String pad = "      ";
-    return pad + "<CameraAppEventPayload>\n" + pad + "<vendorName>Corvane</vendorName>\n" + pad + "<eventName>" +
-           name + "</eventName>\n" + pad + "<eventState>1</eventState>\n" + pad + "<severity>info</severity>\n" +
-           pad + "<description>Corvane " + name + " App</description>\n" + pad + "</CameraAppEventPayload>" + pad;
+    return pad + "<CameraAppEventPayload>\n" + pad + "<vendorName>Corvane</vendorName>\n" + pad + "<eventName>" + name +
+           "</eventName>\n" + pad + "<eventState>1</eventState>\n" + pad + "<severity>info</severity>\n" + pad +
+           "<description>Corvane " + name + " App</description>\n" + pad + "</CameraAppEventPayload>" + pad;
 }
 
 void fillKitSettings(const char* name, const char* logPath)
@@ -125,10 +122,7 @@ bool readRequestedResolution(SettingsMap& settings, zuvl::Resolution& requested)
     return requested.fromString(settings["video_resolution"]);
 }
 
-zutl::String programLogPath(const char* name)
-{
-    return zutl::String("/var/log/") + name + ".log";
-}
+zutl::String programLogPath(const char* name) { return zutl::String("/var/log/") + name + ".log"; }
 
 int runAnalyticsProgram(const char* name, NewProgramPass newPass, int argc, const char* const* argv)
 {

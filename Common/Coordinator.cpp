@@ -33,10 +33,7 @@ const char* const kNative = "Native Image";
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 static_assert(CSDK_CHROMA_U_FIRST, "the kit's chroma pairs must come U first, as the frame conversion reads them");
 
-zutl::String sizeText(int32_t width, int32_t height)
-{
-    return zutl::String::fromFormat("%dx%d", width, height);
-}
+zutl::String sizeText(int32_t width, int32_t height) { return zutl::String::fromFormat("%dx%d", width, height); }
 
 }  // namespace
 
@@ -238,8 +235,8 @@ void Coordinator::stopCamera()
     releaseKit(noFrame, true);
 }
 
-bool Coordinator::storeFrame(const uint8_t* bytes, uint32_t width, uint32_t height, uint64_t size,
-                             zu_image& colour, ProcessFrame& frame)
+bool Coordinator::storeFrame(const uint8_t* bytes, uint32_t width, uint32_t height, uint64_t size, zu_image& colour,
+                             ProcessFrame& frame)
 {
     const uint64_t lumaBytes = static_cast<uint64_t>(width) * height;
     const uint64_t chromaBytes = 2ull * ((width + 1) / 2) * ((height + 1) / 2);
@@ -392,9 +389,9 @@ void Coordinator::onEvent(const Event& event)
 
 void Coordinator::writeEventTime(const Event& event)
 {
-    const zutl::String text = zutl::String::fromFormat("{\"event_time\":\"%s\",\"event_id\":%d}\n",
-                                                       event.mStart.first.toString("ISO8601").c_str(),
-                                                       static_cast<int>(mEventCount));
+    const zutl::String text =
+        zutl::String::fromFormat("{\"event_time\":\"%s\",\"event_id\":%d}\n",
+                                 event.mStart.first.toString("ISO8601").c_str(), static_cast<int>(mEventCount));
     if (!zutl::replaceFile(mEventTimePath.c_str(), text.data(), text.size()))
         log(zutl::LOG_ERR, "Unable to write %s", mEventTimePath.c_str());
 }

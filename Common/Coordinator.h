@@ -167,4 +167,3 @@ private:
     zutl::String mEventTimePath;
     std::function<void(uint32_t)> mPause;
 };
-

@@ -31,8 +31,7 @@ OutputProxy::OutputProxy(uint32_t port, zutl::Logger* logger, const Options& opt
 {
     if (port > kMaxPort) {
         // Cutting it to 16 bits would open a port nobody asked for.
-        log(zutl::LOG_ERR,
-            zutl::String::fromFormat("Port %u is out of range (1 to 65535): no client service", port));
+        log(zutl::LOG_ERR, zutl::String::fromFormat("Port %u is out of range (1 to 65535): no client service", port));
         return;
     }
     if (port == 0 && !options.anyPort)
@@ -71,17 +70,17 @@ bool OutputProxy::handleCommand(zusl::Command& command, const zusl::IOStream* st
 {
     const uint32_t family = static_cast<uint32_t>(command.mCommandType.getValue()) & 0xFFFFu;
     switch (family) {
-        case ConnectionCmd::TYPE:
-            handleConnectionCmd(ConnectionCmd(command), stream, result);
-            break;
-        case TrackerCmd::TYPE:
-            handleTrackerCmd(TrackerCmd(command), result);
-            break;
-        case CameraCmd::TYPE:
-            handleCameraCmd(CameraCmd(command), stream, result);
-            break;
-        default:
-            return false;
+    case ConnectionCmd::TYPE:
+        handleConnectionCmd(ConnectionCmd(command), stream, result);
+        break;
+    case TrackerCmd::TYPE:
+        handleTrackerCmd(TrackerCmd(command), result);
+        break;
+    case CameraCmd::TYPE:
+        handleCameraCmd(CameraCmd(command), stream, result);
+        break;
+    default:
+        return false;
     }
     const int32_t code = result.mCode.getValue();
     if (code < 0 || code == kWarning)
@@ -89,8 +88,7 @@ bool OutputProxy::handleCommand(zusl::Command& command, const zusl::IOStream* st
     return true;
 }
 
-void OutputProxy::handleConnectionCmd(const ConnectionCmd& command, const zusl::IOStream* stream,
-                                      zusl::Result& result)
+void OutputProxy::handleConnectionCmd(const ConnectionCmd& command, const zusl::IOStream* stream, zusl::Result& result)
 {
     const uint32_t subType = command.getCommandSubType();
     if (subType == ConnectionCmd::CONNECT_CAMERA) {

@@ -53,8 +53,7 @@ public:
     // Stores the logger (only when it changes, so that handing the same one
     // again while the thread logs is no write).
     void setLogger(zutl::Logger* logger) override;
-    virtual void handleConnectionCmd(const ConnectionCmd& command, const zusl::IOStream* stream,
-                                     zusl::Result& result);
+    virtual void handleConnectionCmd(const ConnectionCmd& command, const zusl::IOStream* stream, zusl::Result& result);
     virtual void handleCameraCmd(const CameraCmd& command, const zusl::IOStream* stream, zusl::Result& result);
     virtual void handleTrackerCmd(const TrackerCmd& command, zusl::Result& result);
 

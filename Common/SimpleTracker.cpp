@@ -41,10 +41,7 @@ uint8_t meanByte(const zu_distribution& d)
     return static_cast<uint8_t>(d.mean < 0 ? 0 : (d.mean > 255 ? 255 : d.mean));
 }
 
-bool hasPixels(const zu_image& image)
-{
-    return image.data != nullptr && image.width > 0 && image.height > 0;
-}
+bool hasPixels(const zu_image& image) { return image.data != nullptr && image.width > 0 && image.height > 0; }
 
 }  // namespace
 
@@ -264,7 +261,8 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
 
     // Position and work images.
     const uint32_t position = static_cast<uint32_t>(frame.getPosition().mMilliseconds);
-    if (!zu_ensure_image(&mMasked.mImage, width, height, 1) || !zu_ensure_image(&mForeground.mImage, width, height, 1) ||
+    if (!zu_ensure_image(&mMasked.mImage, width, height, 1) ||
+        !zu_ensure_image(&mForeground.mImage, width, height, 1) ||
         !zu_ensure_image(&mComparison.mImage, width, height, 1) ||
         !zu_ensure_image(&mDifference.mImage, width, height, 1) ||
         !zu_ensure_image(&mUpdateMask.mImage, width, height, 1))
@@ -310,8 +308,7 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
         if (position > kWarmUpMs) {
             const zu_image* mask = mExclusionZones.empty() ? nullptr : &mExclusionMask.mImage;
             startStep(kCompare);
-            const int compared =
-                zu_background_compare(&mBackground, &input, mask, 0, &mComparison.mImage, &count);
+            const int compared = zu_background_compare(&mBackground, &input, mask, 0, &mComparison.mImage, &count);
             stopStep(kCompare);
             if (!compared)
                 return fail("Background Comparision Failed", __LINE__);
@@ -442,8 +439,8 @@ void SimpleTracker::updateMask(const ObjectMap& objects, zu_image& mask)
             continue;
         bool seen = false;
         for (const zuml::BoundingBox<int>& other : mMaskBoxes)
-            seen = seen || (other.x == box.x && other.y == box.y && other.width == box.width &&
-                            other.height == box.height);
+            seen = seen ||
+                   (other.x == box.x && other.y == box.y && other.width == box.width && other.height == box.height);
         if (!seen)
             mMaskBoxes.push_back(box);
     }
@@ -519,10 +516,10 @@ void SimpleTracker::pruneObjects(uint32_t)
             region.height = box.height;
             zu_background_reset_region(&mBackground, &region);
         }
-        log(zutl::LOG_INFO, zutl::String::fromFormat("Removing object %d:  %.2f, %.2f, %s, %s",
-                                                     static_cast<int>(object.mId), widthConfidence, heightConfidence,
-                                                     stable ? "stable" : "unstable",
-                                                     nearEdge ? "touching edge" : "not touching edge"));
+        log(zutl::LOG_INFO,
+            zutl::String::fromFormat("Removing object %d:  %.2f, %.2f, %s, %s", static_cast<int>(object.mId),
+                                     widthConfidence, heightConfidence, stable ? "stable" : "unstable",
+                                     nearEdge ? "touching edge" : "not touching edge"));
         removed.push_back(object.mId);
     }
     for (uint32_t id : removed)

@@ -161,9 +161,9 @@ void BM_SimpleTrackerClip(benchmark::State& state)
         state.counters["heap_per_frame"] = static_cast<double>(heap) / static_cast<double>(countedFrames);
         state.counters["core_per_frame"] = static_cast<double>(core) / static_cast<double>(countedFrames);
     }
-    state.SetLabel(clip().name + (colour ? std::string(" colour 176x144")
-                                         : " grey " + std::to_string(clip().width) + "x" +
-                                               std::to_string(clip().height)));
+    state.SetLabel(clip().name + (colour
+                                      ? std::string(" colour 176x144")
+                                      : " grey " + std::to_string(clip().width) + "x" + std::to_string(clip().height)));
 }
 
 BENCHMARK(BM_SimpleTrackerClip)

@@ -87,11 +87,10 @@ const char* readStream(const uint8_t* data, size_t size)
             return "the stream held more records than count() answered";
         const uint16_t type = stream.getNextType();
         const bool read = readIfType<zutl::String>(stream, type) || readIfType<zutl::Integer>(stream, type) ||
-                          readIfType<zusl::StringMap<zutl::String> >(stream, type) ||
-                          readIfType<zusl::IntMap<zutl::String> >(stream, type) ||
-                          readIfType<zusl::List<zutl::String> >(stream, type) ||
-                          readIfType<zusl::Set<zutl::Integer> >(stream, type) ||
-                          readIfType<zutl::Buffer>(stream, type);
+                          readIfType<zusl::StringMap<zutl::String>>(stream, type) ||
+                          readIfType<zusl::IntMap<zutl::String>>(stream, type) ||
+                          readIfType<zusl::List<zutl::String>>(stream, type) ||
+                          readIfType<zusl::Set<zutl::Integer>>(stream, type) || readIfType<zutl::Buffer>(stream, type);
         if (!read)
             stream.skip();
     }
@@ -131,15 +130,15 @@ const RecordReader kRecordReaders[] = {
     readRecord<zutl::Integer>,
     readRecord<zutl::Double>,
     readRecord<zutl::ElapsedTime>,
-    readRecord<zusl::StringMap<zutl::String> >,
-    readRecord<zusl::StringMap<zutl::Integer> >,
-    readRecord<zusl::StringMap<zutl::Double> >,
-    readRecord<zusl::IntMap<zutl::String> >,
-    readRecord<zusl::IntMap<zutl::ElapsedTime> >,
-    readRecord<zusl::List<zutl::String> >,
-    readRecord<zusl::List<zutl::Integer> >,
-    readRecord<zusl::Set<zutl::String> >,
-    readRecord<zusl::Set<zutl::Integer> >,
+    readRecord<zusl::StringMap<zutl::String>>,
+    readRecord<zusl::StringMap<zutl::Integer>>,
+    readRecord<zusl::StringMap<zutl::Double>>,
+    readRecord<zusl::IntMap<zutl::String>>,
+    readRecord<zusl::IntMap<zutl::ElapsedTime>>,
+    readRecord<zusl::List<zutl::String>>,
+    readRecord<zusl::List<zutl::Integer>>,
+    readRecord<zusl::Set<zutl::String>>,
+    readRecord<zusl::Set<zutl::Integer>>,
     readStream,
     readRecord<zutl::Buffer>,
     readBase64,

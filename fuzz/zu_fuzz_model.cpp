@@ -58,8 +58,7 @@ const char* checkSvmModel(const uint8_t* data, size_t size)
     if (model.isValid()) {
         // A machine holding data writes back exactly the bytes it read.
         std::vector<uint8_t> out(model.getBinLength());
-        if (model.getBinLength() != used || model.toBin(out.data()) != used ||
-            memcmp(out.data(), data, used) != 0)
+        if (model.getBinLength() != used || model.toBin(out.data()) != used || memcmp(out.data(), data, used) != 0)
             return "an accepted model does not write back the bytes it read";
     } else if (const char* problem = zufuzz::checkWrittenForm(model)) {
         return problem;

@@ -52,9 +52,7 @@ const char* exerciseCamera(const zusl::Command& command)
     (void)camera.getCommandDescription();
     zusl::StringMap<zutl::String> attributes;
     camera.getCommandAttributes(attributes);
-    const char* problem = tryGetter([&]() -> const char* {
-        return zufuzz::checkWrittenForm(camera.getParams());
-    });
+    const char* problem = tryGetter([&]() -> const char* { return zufuzz::checkWrittenForm(camera.getParams()); });
     if (!problem)
         problem = tryGetter([&]() -> const char* {
             zusl::StringMap<CameraParams> cameras;

@@ -123,25 +123,25 @@ typedef const char* (*SceneReader)(const uint8_t* data, size_t size);
 // The leading byte of an input indexes this table; new readers go at the end
 // so that kept inputs keep their meaning.
 const SceneReader kSceneReaders[] = {
-    readRecord<zuil::FlatImage<1> >,           // 0
-    readRecord<zuil::FlatImage<3> >,           // 1
-    readRecord<zuil::FlatImage<4> >,           // 2
+    readRecord<zuil::FlatImage<1>>,            // 0
+    readRecord<zuil::FlatImage<3>>,            // 1
+    readRecord<zuil::FlatImage<4>>,            // 2
     readRecord<zuil::MaskImage>,               // 3
     readRecord<zuil::MultiImage>,              // 4
     readRecord<zuil::ImageJPEG>,               // 5
-    readRecord<zuil::Image<zuil::PixelRGB> >,  // 6
-    readRecord<zuil::Image<zuil::PixelYUV> >,  // 7
-    readRecord<zuil::Image<zuil::PixelGray> >, // 8
+    readRecord<zuil::Image<zuil::PixelRGB>>,   // 6
+    readRecord<zuil::Image<zuil::PixelYUV>>,   // 7
+    readRecord<zuil::Image<zuil::PixelGray>>,  // 8
     readRecord<zuml::Histogram>,               // 9
     readRecord<zuml::ColorHistogram>,          // 10
-    readRecord<zuml::Point2D<int> >,           // 11
-    readRecord<zuml::Point2D<float> >,         // 12
-    readRecord<zuml::Point2D<double> >,        // 13
-    readRecord<zuml::BoundingBox<int> >,       // 14
-    readRecord<zuml::BoundingBox<float> >,     // 15
-    readRecord<zuml::Polygon2D<float> >,       // 16
-    readRecord<zuml::Polygon2D<int> >,         // 17
-    readRecord<zuml::Polygon2D<double> >,      // 18
+    readRecord<zuml::Point2D<int>>,            // 11
+    readRecord<zuml::Point2D<float>>,          // 12
+    readRecord<zuml::Point2D<double>>,         // 13
+    readRecord<zuml::BoundingBox<int>>,        // 14
+    readRecord<zuml::BoundingBox<float>>,      // 15
+    readRecord<zuml::Polygon2D<float>>,        // 16
+    readRecord<zuml::Polygon2D<int>>,          // 17
+    readRecord<zuml::Polygon2D<double>>,       // 18
     readRecord<zuvl::Resolution>,              // 19
     readResolutionText,                        // 20
     readRecord<zutl::ResourceInfo>,            // 21
@@ -149,10 +149,10 @@ const SceneReader kSceneReaders[] = {
     readRecord<ProcessParams>,                 // 23
     readRecord<MovingObjectParams>,            // 24
     readRecord<ObjectTrackerParams>,           // 25
-    readRecord<Frame, false>,                         // 26
-    readRecord<Object, false>,                        // 27
-    readRecord<ObjectMap, false>,                     // 28
-    readRecord<Event, false>,                         // 29
+    readRecord<Frame, false>,                  // 26
+    readRecord<Object, false>,                 // 27
+    readRecord<ObjectMap, false>,              // 28
+    readRecord<Event, false>,                  // 29
     readRecord<FrameRequest>,                  // 30
     readRecord<ScoparaAddress>,                // 31
     readAddressUrl,                            // 32

@@ -20,17 +20,13 @@ bool readCoordinate(const char* text, float& value)
     return true;
 }
 
-bool isNamed(const treeNode* node, const char* name)
-{
-    return node != nullptr && strcmp(node->name, name) == 0;
-}
+bool isNamed(const treeNode* node, const char* name) { return node != nullptr && strcmp(node->name, name) == 0; }
 
 }  // namespace
 
 bool parsePoint(const treeNode* node, zuml::Point2D<float>& point)
 {
-    if (node == nullptr || node->childNum != 2 || !isNamed(node->children[0], "x") ||
-        !isNamed(node->children[1], "y"))
+    if (node == nullptr || node->childNum != 2 || !isNamed(node->children[0], "x") || !isNamed(node->children[1], "y"))
         return false;
     float x = 0.0f;
     float y = 0.0f;

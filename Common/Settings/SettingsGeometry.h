@@ -16,7 +16,6 @@
 #include "zusl_List.h"
 #include "zutl_String.h"
 
-
 // Appends each polygon of the fragment, its vertices in document order (a
 // polygon without points is appended empty). False at the first element
 // that is not a polygon, or a point that is not exactly x then y; the polygon

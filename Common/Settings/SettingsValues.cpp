@@ -4,10 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-int32_t settingInteger(SettingsMap& settings, const char* key)
-{
-    return settings[key].toInt();
-}
+int32_t settingInteger(SettingsMap& settings, const char* key) { return settings[key].toInt(); }
 
 double settingDecimal(SettingsMap& settings, const char* key)
 {
@@ -15,10 +12,7 @@ double settingDecimal(SettingsMap& settings, const char* key)
     return std::isfinite(value) ? value : 0.0;
 }
 
-uint32_t settingUnsigned(SettingsMap& settings, const char* key)
-{
-    return settings[key].toUnsignedInt();
-}
+uint32_t settingUnsigned(SettingsMap& settings, const char* key) { return settings[key].toUnsignedInt(); }
 
 float settingPercentOfInteger(SettingsMap& settings, const char* key)
 {

@@ -3,7 +3,4 @@
 #include "AnalyticsProgram.h"
 #include "AreaBreachPass.h"
 
-int main(int argc, char** argv)
-{
-    return runAnalyticsProgram("AreaBreach", &AreaBreachPass::create, argc, argv);
-}
+int main(int argc, char** argv) { return runAnalyticsProgram("AreaBreach", &AreaBreachPass::create, argc, argv); }

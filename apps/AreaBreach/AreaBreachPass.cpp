@@ -4,15 +4,9 @@
 #include "PassSteps.h"
 #include "SettingsValues.h"
 
-std::unique_ptr<ProgramPass> AreaBreachPass::create()
-{
-    return std::unique_ptr<ProgramPass>(new AreaBreachPass());
-}
+std::unique_ptr<ProgramPass> AreaBreachPass::create() { return std::unique_ptr<ProgramPass>(new AreaBreachPass()); }
 
-const char* AreaBreachPass::readGeometry(SettingsMap& settings)
-{
-    return readZonesKey(settings, mZones);
-}
+const char* AreaBreachPass::readGeometry(SettingsMap& settings) { return readZonesKey(settings, mZones); }
 
 const char* AreaBreachPass::configure(PassContext& pass)
 {

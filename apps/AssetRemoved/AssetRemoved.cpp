@@ -3,7 +3,4 @@
 #include "AnalyticsProgram.h"
 #include "AssetRemovedPass.h"
 
-int main(int argc, char** argv)
-{
-    return runAnalyticsProgram("AssetRemoved", &AssetRemovedPass::create, argc, argv);
-}
+int main(int argc, char** argv) { return runAnalyticsProgram("AssetRemoved", &AssetRemovedPass::create, argc, argv); }

@@ -5,15 +5,9 @@
 #include "PassSteps.h"
 #include "SettingsValues.h"
 
-std::unique_ptr<ProgramPass> AssetRemovedPass::create()
-{
-    return std::unique_ptr<ProgramPass>(new AssetRemovedPass());
-}
+std::unique_ptr<ProgramPass> AssetRemovedPass::create() { return std::unique_ptr<ProgramPass>(new AssetRemovedPass()); }
 
-const char* AssetRemovedPass::readGeometry(SettingsMap& settings)
-{
-    return readZonesKey(settings, mZones);
-}
+const char* AssetRemovedPass::readGeometry(SettingsMap& settings) { return readZonesKey(settings, mZones); }
 
 const char* AssetRemovedPass::configure(PassContext& pass)
 {

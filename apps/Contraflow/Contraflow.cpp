@@ -3,7 +3,4 @@
 #include "AnalyticsProgram.h"
 #include "ContraflowPass.h"
 
-int main(int argc, char** argv)
-{
-    return runAnalyticsProgram("Contraflow", &ContraflowPass::create, argc, argv);
-}
+int main(int argc, char** argv) { return runAnalyticsProgram("Contraflow", &ContraflowPass::create, argc, argv); }

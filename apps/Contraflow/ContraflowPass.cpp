@@ -4,10 +4,7 @@
 #include "PassSteps.h"
 #include "SettingsValues.h"
 
-std::unique_ptr<ProgramPass> ContraflowPass::create()
-{
-    return std::unique_ptr<ProgramPass>(new ContraflowPass());
-}
+std::unique_ptr<ProgramPass> ContraflowPass::create() { return std::unique_ptr<ProgramPass>(new ContraflowPass()); }
 
 const char* ContraflowPass::configure(PassContext& pass)
 {

@@ -3,7 +3,4 @@
 #include "AnalyticsProgram.h"
 #include "MotionWardenPass.h"
 
-int main(int argc, char** argv)
-{
-    return runAnalyticsProgram("MotionWarden", &MotionWardenPass::create, argc, argv);
-}
+int main(int argc, char** argv) { return runAnalyticsProgram("MotionWarden", &MotionWardenPass::create, argc, argv); }

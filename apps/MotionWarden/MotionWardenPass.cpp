@@ -7,15 +7,9 @@
 #include "SettingsValues.h"
 #include "zutl_Platform.h"
 
-std::unique_ptr<ProgramPass> MotionWardenPass::create()
-{
-    return std::unique_ptr<ProgramPass>(new MotionWardenPass());
-}
+std::unique_ptr<ProgramPass> MotionWardenPass::create() { return std::unique_ptr<ProgramPass>(new MotionWardenPass()); }
 
-const char* MotionWardenPass::readGeometry(SettingsMap& settings)
-{
-    return readZonesKey(settings, mZones);
-}
+const char* MotionWardenPass::readGeometry(SettingsMap& settings) { return readZonesKey(settings, mZones); }
 
 const char* MotionWardenPass::configure(PassContext& pass)
 {

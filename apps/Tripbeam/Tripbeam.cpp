@@ -3,7 +3,4 @@
 #include "AnalyticsProgram.h"
 #include "TripbeamPass.h"
 
-int main(int argc, char** argv)
-{
-    return runAnalyticsProgram("Tripbeam", &TripbeamPass::create, argc, argv);
-}
+int main(int argc, char** argv) { return runAnalyticsProgram("Tripbeam", &TripbeamPass::create, argc, argv); }

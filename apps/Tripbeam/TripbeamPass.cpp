@@ -5,10 +5,7 @@
 #include "PassSteps.h"
 #include "SettingsValues.h"
 
-std::unique_ptr<ProgramPass> TripbeamPass::create()
-{
-    return std::unique_ptr<ProgramPass>(new TripbeamPass());
-}
+std::unique_ptr<ProgramPass> TripbeamPass::create() { return std::unique_ptr<ProgramPass>(new TripbeamPass()); }
 
 const char* lineDirectionName(int direction)
 {

@@ -135,11 +135,11 @@ TEST_F(AlarmTest, GracePeriodBoundsAndNever)
         std::vector<int> alarms;  // for uids 1 and 2 at the same moment
     };
     const Case cases[] = {
-        {-1, {}},                   // never
-        {-5, {1, 2}},               // below 0: 0
+        {-1, {}},      // never
+        {-5, {1, 2}},  // below 0: 0
         {0, {1, 2}},
         {1, {1}},
-        {4294967296LL, {1}},        // 2^32 ms is held at the longest period, not cut to 0
+        {4294967296LL, {1}},  // 2^32 ms is held at the longest period, not cut to 0
         {9000000000000000000LL, {1}},
     };
     for (const Case& c : cases) {

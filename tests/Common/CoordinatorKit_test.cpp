@@ -65,7 +65,8 @@ TEST(CoordinatorKit, ChoosesTheRequestedSizeOrTheSmallestOffered)
         coordinator.stopCamera();
         EXPECT_EQ(1u, home.traceLinesStarting(std::string("csdk_set_resolution ") + c.set + " -> 0").size());
         EXPECT_EQ(1u, home.traceLinesStarting("csdk_init ->").size());
-        EXPECT_EQ(c.fallback ? 1u : 0u, linesWith(logger, std::string("No resolution specified, using ") + c.set).size());
+        EXPECT_EQ(c.fallback ? 1u : 0u,
+                  linesWith(logger, std::string("No resolution specified, using ") + c.set).size());
         EXPECT_EQ(1u, linesWith(logger, std::string("Set resolution to ") + c.set).size());
         EXPECT_EQ("csdk_deinit frames_held=0", home.traceLines().back());
     }
@@ -92,8 +93,10 @@ TEST(CoordinatorKit, StartFailuresAnswerFalseAndLeaveTheKitStopped)
         bool started;  // csdk_init succeeded, so csdk_deinit must follow
     };
     const Case cases[] = {
-        {"kit refuses to start", {"CSDK_SIM_INIT_ERROR=-9:sensor is cold"},
-         "Error initializing video SDK error code = -9: sensor is cold", false},
+        {"kit refuses to start",
+         {"CSDK_SIM_INIT_ERROR=-9:sensor is cold"},
+         "Error initializing video SDK error code = -9: sensor is cold",
+         false},
         {"no size offered", {"CSDK_SIM_RESOLUTIONS="}, "Unable to find any resolutions", true},
         {"no positive size offered",
          {"CSDK_SIM_RESOLUTIONS=-1x-1,0x0,0x120,160x0"},
@@ -211,10 +214,10 @@ LoopRun runLoop(const ProgramHome& home, MemoryLogger& logger, const SimpleTrack
 TEST(CoordinatorKit, FiftyFailedRefreshesInARowStopTheLoop)
 {
     struct Case {
-        const char* failing;       // refresh calls that fail
-        size_t pauses;             // 1 s pauses asked for
-        bool stopped;              // "Stopping application ..."
-        bool framesProcessed;      // the parameters were applied
+        const char* failing;   // refresh calls that fail
+        size_t pauses;         // 1 s pauses asked for
+        bool stopped;          // "Stopping application ..."
+        bool framesProcessed;  // the parameters were applied
     };
     const Case cases[] = {
         {"CSDK_SIM_REFRESH_FAIL=1-49", 98, false, true},
@@ -235,7 +238,8 @@ TEST(CoordinatorKit, FiftyFailedRefreshesInARowStopTheLoop)
         EXPECT_EQ(c.framesProcessed ? 1u : 0u, linesWith(logger, "Initializing: sensitivity").size());
         // Every failed refresh released its handle and took a new one.
         EXPECT_EQ(c.stopped ? 51u : 50u, home.traceLinesStarting("csdk_get_vframe").size());
-        const std::vector<std::string> tail = {"Freeing vframe ...", "Unloading SDK ...", "SDK Unloaded", "Exiting ..."};
+        const std::vector<std::string> tail = {"Freeing vframe ...", "Unloading SDK ...", "SDK Unloaded",
+                                               "Exiting ..."};
         for (const std::string& t : tail)
             EXPECT_EQ(1u, linesWith(logger, t).size()) << t;
         EXPECT_EQ("csdk_deinit frames_held=0", home.traceLines().back());
@@ -358,10 +362,7 @@ std::vector<uint8_t> convert(uint32_t w, uint32_t h, const std::vector<uint8_t>&
 }
 
 // The analogue conversion in double precision.
-uint8_t analogue(double v)
-{
-    return static_cast<uint8_t>(std::lround(std::min(255.0, std::max(0.0, v))));
-}
+uint8_t analogue(double v) { return static_cast<uint8_t>(std::lround(std::min(255.0, std::max(0.0, v)))); }
 
 TEST(ColourConversion, ClipFrameMatchesTheAnalogueConversionWithinTwo)
 {

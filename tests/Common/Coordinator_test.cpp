@@ -23,9 +23,10 @@ TEST(CoordinatorSettings, LoadsFromTheFolderTheEnvironmentNames)
     const std::string path = home + "/html/default_settings_xml.txt";
     FILE* f = fopen(path.c_str(), "wb");
     ASSERT_NE(nullptr, f);
-    fputs("<Settings><zones><polygon><point><x>0.5</x><y>0.25</y></point></polygon></zones>"
-          "<line><first><x>0</x><y>0</y></first><second><x>1</x><y>1</y></second></line></Settings>",
-          f);
+    fputs(
+        "<Settings><zones><polygon><point><x>0.5</x><y>0.25</y></point></polygon></zones>"
+        "<line><first><x>0</x><y>0</y></first><second><x>1</x><y>1</y></second></line></Settings>",
+        f);
     fclose(f);
     ASSERT_EQ(0, setenv("CS_APP_HOME", home.c_str(), 1));
 

@@ -110,7 +110,10 @@ TEST(OutputProxyPort, OnlyAPortInRangeOpensTheService)
 class OutputProxyConversation : public ::testing::Test {
 protected:
     OutputProxyConversation() : clock(0, 0), proxy(0, &logger, fastOptions()) {}
-    void SetUp() override { ASSERT_TRUE(eventually([&] { return proxy.getBoundPort() != 0; })); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(eventually([&] { return proxy.getBoundPort() != 0; }));
+    }
 
     zutl::ManualLogicClock clock;
     zutest::MemoryLogger logger;
@@ -195,8 +198,8 @@ TEST_F(OutputProxyConversation, FrameRequestKeepsOnlyTheImagesThePipelineMakes)
     EXPECT_TRUE(images.empty());
 
     zusl::Result result;
-    ASSERT_TRUE(client.ask(requestFrames({"Background Image", "Foreground Image", "Bogus", "Native Image"}, 0, 1),
-                           result));
+    ASSERT_TRUE(
+        client.ask(requestFrames({"Background Image", "Foreground Image", "Bogus", "Native Image"}, 0, 1), result));
     EXPECT_EQ(0, result.mCode.getValue());
     EXPECT_EQ(1u, logger.count("Requesting frames ... "));
     ASSERT_TRUE(proxy.getRequestedImages(images, resolution));
@@ -207,8 +210,7 @@ TEST_F(OutputProxyConversation, FrameRequestKeepsOnlyTheImagesThePipelineMakes)
     ASSERT_TRUE(client.ask(requestFrames({"Peripheral Image"}, 5, 0), result));
     EXPECT_EQ(0, result.mCode.getValue());
     EXPECT_TRUE(eventually([&] {
-        return proxy.getRequestedImages(images, resolution) &&
-               images == zusl::Set<zutl::String>{"Peripheral Image"};
+        return proxy.getRequestedImages(images, resolution) && images == zusl::Set<zutl::String>{"Peripheral Image"};
     }));
 }
 

@@ -46,7 +46,7 @@ TEST(SimpleTrackerAllocation, PerFrameAllocationsDoNotGrowWithTrackLength)
     std::vector<uint32_t> heapPerFrame;
     std::vector<uint32_t> corePerFrame;
     std::vector<uint32_t> coreHeapPerFrame;
-    std::vector<uint32_t> objects;  // how many of the ids 1 to 3 are tracked
+    std::vector<uint32_t> objects;        // how many of the ids 1 to 3 are tracked
     std::vector<std::set<uint32_t>> ids;  // the frame's object ids
     for (uint32_t n = 0; n <= 200; ++n) {
         scene.fill(110);
@@ -78,7 +78,8 @@ TEST(SimpleTrackerAllocation, PerFrameAllocationsDoNotGrowWithTrackLength)
         if (getenv("ZU_DEBUG_ALLOC")) {
             printf("%u: heap %u core %u:", n, heapPerFrame.back(), corePerFrame.back());
             for (const auto& e : scene.frame.getObjects())
-                printf(" %u/%d/%lld", e.second.mId, e.second.mState, static_cast<long long>(e.second.age().mMilliseconds));
+                printf(" %u/%d/%lld", e.second.mId, e.second.mState,
+                       static_cast<long long>(e.second.age().mMilliseconds));
             printf("\n");
         }
     }
@@ -117,8 +118,7 @@ TEST(SimpleTrackerAllocation, PerFrameAllocationsDoNotGrowWithTrackLength)
         EXPECT_EQ(0u, heapPerFrame[n]) << "frame " << n;
         EXPECT_EQ(0u, coreHeapPerFrame[n]) << "frame " << n;
     }
-    printf("with full timing records: %u frames holding just the three blocks, none allocating\n",
-           steadyFrames);
+    printf("with full timing records: %u frames holding just the three blocks, none allocating\n", steadyFrames);
     EXPECT_GE(steadyFrames, 5u);
 }
 

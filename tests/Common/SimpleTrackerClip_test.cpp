@@ -146,8 +146,8 @@ void runClip(const zutest::LumaClip& clip, const zuml::Polygon2D<float>& zone, C
             zuml::BoundingBox<int> b;
             entry.second.newest(b);
             for (int64_t field : {static_cast<int64_t>(entry.second.mId), static_cast<int64_t>(entry.second.mState),
-                                  static_cast<int64_t>(b.x), static_cast<int64_t>(b.y),
-                                  static_cast<int64_t>(b.width), static_cast<int64_t>(b.height)})
+                                  static_cast<int64_t>(b.x), static_cast<int64_t>(b.y), static_cast<int64_t>(b.width),
+                                  static_cast<int64_t>(b.height)})
                 digest.add(field);
         }
         for (const Event& e : events) {
@@ -253,9 +253,8 @@ zutest::LumaClip syntheticClip()
             uint32_t start, lane, speed, w, h;
             uint8_t level;
         };
-        const Vehicle vehicles[] = {{0, 130, 6, 30, 16, 220},  {20, 170, 9, 36, 18, 40},
-                                    {60, 150, 4, 24, 14, 200}, {110, 190, 7, 40, 20, 230},
-                                    {170, 140, 5, 28, 16, 30}, {220, 180, 8, 34, 18, 210}};
+        const Vehicle vehicles[] = {{0, 130, 6, 30, 16, 220},   {20, 170, 9, 36, 18, 40},  {60, 150, 4, 24, 14, 200},
+                                    {110, 190, 7, 40, 20, 230}, {170, 140, 5, 28, 16, 30}, {220, 180, 8, 34, 18, 210}};
         for (const Vehicle& v : vehicles) {
             if (n < v.start)
                 continue;

@@ -90,14 +90,9 @@ TEST(SimpleTrackerParams, SetsDetectorKernelSizesAndConfidence)
         uint16_t percent;
     };
     const Case cases[] = {
-        {11, 11, 0.5f, 5, 11, 11, 50},
-        {12, 5, 0.5f, 11, 12, 5, 50},
-        {5, 12, 0.999f, 11, 5, 12, 99},
-        {5, 11, 0.53f, 5, 5, 11, 53},
-        {-3, -1, 0.29f, 5, 0, 0, 29},  // negative sizes would turn detection off
-        {5, 11, -0.5f, 5, 5, 11, 0},
-        {5, 11, 1.5f, 5, 5, 11, 100},
-        {5, 11, 0.0f, 5, 5, 11, 0},
+        {11, 11, 0.5f, 5, 11, 11, 50}, {12, 5, 0.5f, 11, 12, 5, 50}, {5, 12, 0.999f, 11, 5, 12, 99},
+        {5, 11, 0.53f, 5, 5, 11, 53},  {-3, -1, 0.29f, 5, 0, 0, 29},  // negative sizes would turn detection off
+        {5, 11, -0.5f, 5, 5, 11, 0},   {5, 11, 1.5f, 5, 5, 11, 100}, {5, 11, 0.0f, 5, 5, 11, 0},
         {5, 11, 1.0f, 5, 5, 11, 100},
     };
     for (const Case& c : cases) {
@@ -116,8 +111,8 @@ TEST(SimpleTrackerParams, SetsDetectorKernelSizesAndConfidence)
         EXPECT_EQ(c.keptHeight, SimpleTrackerProbe::minHeight(tracker));
         EXPECT_EQ(c.percent, SimpleTrackerProbe::minClassConfidence(tracker)) << c.classConfidence;
         // The line shows the background threshold and the sizes as given.
-        const std::string line = zutl::String::fromFormat("Initializing: sensitivity = 0.95, minSize=%dx%d",
-                                                          c.minWidth, c.minHeight);
+        const std::string line =
+            zutl::String::fromFormat("Initializing: sensitivity = 0.95, minSize=%dx%d", c.minWidth, c.minHeight);
         EXPECT_EQ(1u, logger.count(line)) << line;
     }
 }

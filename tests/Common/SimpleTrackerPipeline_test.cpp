@@ -17,7 +17,10 @@ using zutest::PipelineScene;
 const uint32_t kW = 80;
 const uint32_t kH = 60;
 
-std::string share(uint32_t count) { return zutl::String::fromFormat("%.6f", static_cast<double>(static_cast<float>(count) / (kW * kH))); }
+std::string share(uint32_t count)
+{
+    return zutl::String::fromFormat("%.6f", static_cast<double>(static_cast<float>(count) / (kW * kH)));
+}
 
 TEST(SimpleTrackerPipeline, RefusesAFrameWithoutTheInputLayout)
 {
@@ -206,13 +209,13 @@ TEST(SimpleTrackerPipeline, UpdateMaskHidesGrownBoxesOfMovingLiveObjects)
         o.insert(box, zusl::List<zutl::Integer>(), zutl::TimeStamp::fromElapsedTime(zutl::ElapsedTime(1000)));
         objects.insert(zutl::Integer(static_cast<int32_t>(id)), o);
     };
-    add(1, "Moving", 3, zuml::BoundingBox<int>(10, 10, 4, 4));   // 5..18
-    add(2, "Moving", 1, zuml::BoundingBox<int>(-3, 30, 2, 2));   // clipped at the left
-    add(3, "Moving", 5, zuml::BoundingBox<int>(36, 26, 10, 10)); // past the corner
-    add(4, "Moving", 0, zuml::BoundingBox<int>(25, 0, 2, 2));    // removed: learns
-    add(5, "Moving", -1, zuml::BoundingBox<int>(25, 10, 2, 2));  // deferred: learns
-    add(6, "Static", 3, zuml::BoundingBox<int>(25, 20, 2, 2));   // other class: learns
-    add(7, "Moving", 3, zuml::BoundingBox<int>(10, 10, 4, 4));   // same box again
+    add(1, "Moving", 3, zuml::BoundingBox<int>(10, 10, 4, 4));    // 5..18
+    add(2, "Moving", 1, zuml::BoundingBox<int>(-3, 30, 2, 2));    // clipped at the left
+    add(3, "Moving", 5, zuml::BoundingBox<int>(36, 26, 10, 10));  // past the corner
+    add(4, "Moving", 0, zuml::BoundingBox<int>(25, 0, 2, 2));     // removed: learns
+    add(5, "Moving", -1, zuml::BoundingBox<int>(25, 10, 2, 2));   // deferred: learns
+    add(6, "Static", 3, zuml::BoundingBox<int>(25, 20, 2, 2));    // other class: learns
+    add(7, "Moving", 3, zuml::BoundingBox<int>(10, 10, 4, 4));    // same box again
     zu_image mask{};
     zu_resize_image(&mask, 40, 32, 1, 7);
     tracker.updateMask(objects, mask);

@@ -49,14 +49,10 @@ TEST(ProgramRules, RegistryRowsAndPresets)
         const char* friendly;
         bool hasPreset;
     } rows[] = {
-        {1004, "DirectionSpy", "Contraflow", true},
-        {1005, "PerimeterSpy", "Perimeter Intrusion", true},
-        {1008, "TripbeamSpy", "Tripbeam", true},
-        {1012, "AssetRemovedSpy", "Asset Removed", true},
-        {1017, "EnterExitSpy", "Enter Exit", true},
-        {1006, "IdleSpy", "Idle Object", true},
-        {1011, "ObjectSpy", "Object Spy", false},
-        {1026, "ProfileSpy", "Profile Spy", true},
+        {1004, "DirectionSpy", "Contraflow", true}, {1005, "PerimeterSpy", "Perimeter Intrusion", true},
+        {1008, "TripbeamSpy", "Tripbeam", true},    {1012, "AssetRemovedSpy", "Asset Removed", true},
+        {1017, "EnterExitSpy", "Enter Exit", true}, {1006, "IdleSpy", "Idle Object", true},
+        {1011, "ObjectSpy", "Object Spy", false},   {1026, "ProfileSpy", "Profile Spy", true},
     };
     const zusl::StringMap<zutl::String> catalogue = EventSpyFactory::getAllEventSpies();
     for (const auto& row : rows) {
@@ -155,7 +151,8 @@ TEST(ProgramRules, EverySettingSurvivesTheHolderAndTheStageParameters)
          },
          [](const EventSpy& s) {
              const Direction& d = as<Direction>(s);
-             return d.getAngle() == 50 && d.getTolerance() == 30 && std::fabs(d.mAngle - 50 * zuml::DEG_TO_RAD) < 1e-6 &&
+             return d.getAngle() == 50 && d.getTolerance() == 30 &&
+                    std::fabs(d.mAngle - 50 * zuml::DEG_TO_RAD) < 1e-6 &&
                     std::fabs(d.mTolerance - 30 * zuml::DEG_TO_RAD) < 1e-6 && d.mTimeWindow.mMilliseconds == 1000 &&
                     d.mMinDistance == 20 && d.mMinAge.mMilliseconds == 1000 && d.mMaxWidth == 0.5f &&
                     d.mMaxHeight == 0.4f && d.mZones.size() == 1;
@@ -182,14 +179,14 @@ TEST(ProgramRules, EverySettingSurvivesTheHolderAndTheStageParameters)
              const TripbeamSpy& t = as<TripbeamSpy>(s);
              return t.mSegment.a.x == 0.45f && t.mSegment.a.y == 0.6f && t.mSegment.b.x == 0.95f &&
                     t.mSegment.b.y == 0.6f && t.mDirection == 2 && t.mCrossLine.getValue() == 0 &&
-                    t.mMinDistance == 10 && t.mMinAge.mMilliseconds == 0 && t.mMaxWidth == 0.3f &&
-                    t.mMaxHeight == 0.2f;
+                    t.mMinDistance == 10 && t.mMinAge.mMilliseconds == 0 && t.mMaxWidth == 0.3f && t.mMaxHeight == 0.2f;
          }},
         {"Perimeter: intrusion, distance, regions, age, sizes",
          [] {
-             Perimeter* p = new Perimeter("", "", 0.5, 10,
-                                          {zutest::polygon({{0.45f, 0.4f}, {0.95f, 0.4f}, {0.95f, 0.55f}, {0.45f, 0.55f}}),
-                                           zutest::polygon({{10, 10}, {50, 10}, {50, 50}})});
+             Perimeter* p =
+                 new Perimeter("", "", 0.5, 10,
+                               {zutest::polygon({{0.45f, 0.4f}, {0.95f, 0.4f}, {0.95f, 0.55f}, {0.45f, 0.55f}}),
+                                zutest::polygon({{10, 10}, {50, 10}, {50, 50}})});
              p->mMinAge = zutl::ElapsedTime(0);
              p->mMaxWidth = 1.0f;
              p->mMaxHeight = 1.0f;
@@ -200,8 +197,7 @@ TEST(ProgramRules, EverySettingSurvivesTheHolderAndTheStageParameters)
              return p.mIntrusion == 0.5 && p.mMinDistance == 10 && p.mRegions.size() == 2 &&
                     p.mRegions.front()[2].y == 0.55f && p.mRegions.back()[1].x == 50.f && p.mMinAge.mMilliseconds == 0;
          }},
-        {"Perimeter: intrusion 0 and 0.37",
-         [] { return new Perimeter("", "", 0.37, 0, {}); },
+        {"Perimeter: intrusion 0 and 0.37", [] { return new Perimeter("", "", 0.37, 0, {}); },
          [](const EventSpy& s) { return std::fabs(as<Perimeter>(s).mIntrusion - 0.37) < 1e-6; }},
         {"AssetRemovedSpy: sensitivity, region, replace alarm, removal time",
          [] {
@@ -459,8 +455,13 @@ TEST(ProgramRules, TheOtherProgramsStartUpRulesSurviveTheHolderAndTheStageParame
     const StartUpCase cases[] = {
         {"Contraflow: the receding carriageway",
          &ContraflowPass::create,
-         {{"angle", "50"}, {"tolerance", "30"}, {"min_age", "1"}, {"min_age_unit", "second"},
-          {"min_distance", "20"}, {"max_width", "37.5"}, {"max_height", "40"}},
+         {{"angle", "50"},
+          {"tolerance", "30"},
+          {"min_age", "1"},
+          {"min_age_unit", "second"},
+          {"min_distance", "20"},
+          {"max_width", "37.5"},
+          {"max_height", "40"}},
          sameDirection},
         {"Contraflow: angle 370, tolerance 400, window 0, distance 70000",
          &ContraflowPass::create,
@@ -474,23 +475,34 @@ TEST(ProgramRules, TheOtherProgramsStartUpRulesSurviveTheHolderAndTheStageParame
          &ContraflowPass::create,
          {{"angle", "200"}, {"tolerance", "179"}, {"min_age", "1"}, {"min_age_unit", "second"}},
          sameDirection},
-        {"Tripbeam: both ways", &TripbeamPass::create,
-         {{"line", across}, {"line_direction", "0"}, {"min_distance", "10"}}, sameTripbeam},
+        {"Tripbeam: both ways",
+         &TripbeamPass::create,
+         {{"line", across}, {"line_direction", "0"}, {"min_distance", "10"}},
+         sameTripbeam},
         {"Tripbeam: direction 1, age 5 s, shares",
          &TripbeamPass::create,
          {{"line", "<first><x>0.5</x><y>0.25</y></first><second><x>0.5</x><y>0.75</y></second>"},
-          {"line_direction", "1"}, {"min_age", "5"}, {"max_width", "30"}, {"max_height", "20.5"}},
+          {"line_direction", "1"},
+          {"min_age", "5"},
+          {"max_width", "30"},
+          {"max_height", "20.5"}},
          sameTripbeam},
         {"Tripbeam: direction 2, distance cut to -32768, pixel line",
          &TripbeamPass::create,
          {{"line", "<first><x>160</x><y>60</y></first><second><x>160</x><y>180</y></second>"},
-          {"line_direction", "2"}, {"min_distance", "32768"}},
+          {"line_direction", "2"},
+          {"min_distance", "32768"}},
          sameTripbeam},
-        {"AreaBreach: the near band", &AreaBreachPass::create,
-         {{"zones", band}, {"intrusion", "50"}, {"min_distance", "10"}}, samePerimeter},
+        {"AreaBreach: the near band",
+         &AreaBreachPass::create,
+         {{"zones", band}, {"intrusion", "50"}, {"min_distance", "10"}},
+         samePerimeter},
         {"AreaBreach: two zones, intrusion 37, 2 minutes, distance 40000",
          &AreaBreachPass::create,
-         {{"zones", band + corner}, {"intrusion", "37"}, {"min_age", "2"}, {"min_age_unit", "Minutes"},
+         {{"zones", band + corner},
+          {"intrusion", "37"},
+          {"min_age", "2"},
+          {"min_age_unit", "Minutes"},
           {"min_distance", "40000"}},
          samePerimeter},
         {"AreaBreach: no zones, no intrusion", &AreaBreachPass::create, {}, samePerimeter},

@@ -27,7 +27,8 @@ namespace zutest {
 // The per-frame steps of the pipeline before its background model starts.
 class DetectionPipeline {
 public:
-    DetectionPipeline(uint32_t width, uint32_t height, const ObjectTrackerParams::ZoneList& zones, float sensitivity = 0.5f)
+    DetectionPipeline(uint32_t width, uint32_t height, const ObjectTrackerParams::ZoneList& zones,
+                      float sensitivity = 0.5f)
         : mWidth(width), mHeight(height), mZones(zones)
     {
         zu_blobs_init_detector(ZU_BLOBS_MIN_WIDTH, ZU_BLOBS_MIN_HEIGHT, &mDetector);

@@ -75,10 +75,10 @@ void expectRunFromShippedDefaults(const std::string& path, const std::string& pr
 // What a run on the highway clip gave.
 struct ClipRun {
     std::string output;
-    double fps = -1;       // as the pipeline logged it
+    double fps = -1;  // as the pipeline logged it
     size_t alarms = 0;
-    int firstFrame = -1;   // of the first alarm
-    bool judged = false;   // the program kept at least half the clip's rate
+    int firstFrame = -1;  // of the first alarm
+    bool judged = false;  // the program kept at least half the clip's rate
 };
 
 // Runs the program on the clip with every frame in order until the pipeline

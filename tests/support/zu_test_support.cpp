@@ -54,10 +54,7 @@ std::string sharedDataFile(const std::string& name)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? path : std::string();
 }
 
-std::string sourceFile(const std::string& relative)
-{
-    return std::string(ZU_SOURCE_DIR) + "/" + relative;
-}
+std::string sourceFile(const std::string& relative) { return std::string(ZU_SOURCE_DIR) + "/" + relative; }
 
 std::string makeTempDir()
 {

@@ -15,10 +15,7 @@ uint8_t unitToByte(float x)
     return static_cast<uint8_t>(v);
 }
 
-uint8_t clampByte(int32_t v)
-{
-    return static_cast<uint8_t>(std::min(255, std::max(0, v)));
-}
+uint8_t clampByte(int32_t v) { return static_cast<uint8_t>(std::min(255, std::max(0, v))); }
 
 // Luma plus the pair's terms, as blue, green, red, luma.
 inline void putPixel(uint8_t* __restrict out, int32_t y, int32_t tB, int32_t tG, int32_t tR)

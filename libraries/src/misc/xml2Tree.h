@@ -20,10 +20,10 @@
 
 enum {
     kTreeNodeMaxChildren = 64,
-    kTreeNodeTextSize = 256,  // text bytes including the terminating NUL
-    kTreeNodeNameSize = 64,   // name bytes including the terminating NUL
+    kTreeNodeTextSize = 256,                         // text bytes including the terminating NUL
+    kTreeNodeNameSize = 64,                          // name bytes including the terminating NUL
     kTreeNodeMaxNameLength = kTreeNodeNameSize - 4,  // "</" + name + ">" within 63
-    kTreeMaxDepth = 32        // deepest element accepted (the root is depth 1)
+    kTreeMaxDepth = 32                               // deepest element accepted (the root is depth 1)
 };
 
 struct treeNode {
@@ -31,8 +31,8 @@ struct treeNode {
     int32_t childNum;
     char text[kTreeNodeTextSize];  // text directly before the closing tag
     char name[kTreeNodeNameSize];  // opening tag body, or a self-closing name
-    int32_t level;   // depth while open, depth - 1 once closed
-    int32_t closed;  // 1 once closed (or self-closing)
+    int32_t level;                 // depth while open, depth - 1 once closed
+    int32_t closed;                // 1 once closed (or self-closing)
 };
 
 // Tag kinds reported by parseXmlBuf.

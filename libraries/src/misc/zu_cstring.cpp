@@ -50,8 +50,7 @@ uint32_t zu_tickcount_of(const struct timespec& reading)
 {
     // Unsigned throughout: the product wraps instead of overflowing a signed
     // 32-bit time_t on the camera.
-    return static_cast<uint32_t>(reading.tv_sec) * 1000u +
-           static_cast<uint32_t>(reading.tv_nsec / 1000000);
+    return static_cast<uint32_t>(reading.tv_sec) * 1000u + static_cast<uint32_t>(reading.tv_nsec / 1000000);
 }
 
 uint32_t zu_tickcount()

@@ -1,6 +1,5 @@
 #include "zutl_Buffer.h"
 
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -24,13 +23,9 @@ Buffer::Buffer(uint32_t capacity) : mData(nullptr), mLength(0), mCapacity(0)
     }
 }
 
-Buffer::Buffer(const unsigned char* bytes, uint32_t n) : mData(nullptr), mLength(0), mCapacity(0)
-{
-    set(bytes, n);
-}
+Buffer::Buffer(const unsigned char* bytes, uint32_t n) : mData(nullptr), mLength(0), mCapacity(0) { set(bytes, n); }
 
-Buffer::Buffer(const Buffer& other)
-    : zusl::Serializable(), mData(nullptr), mLength(0), mCapacity(0)
+Buffer::Buffer(const Buffer& other) : zusl::Serializable(), mData(nullptr), mLength(0), mCapacity(0)
 {
     set(other.mData, other.mLength);
 }

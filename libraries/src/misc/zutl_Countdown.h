@@ -44,7 +44,10 @@ public:
         mPeriod = periodMs;
         mStart = Tick();
     }
-    void restart(const ElapsedTime& period) { restart(static_cast<uint32_t>(static_cast<uint64_t>(period.mMilliseconds))); }
+    void restart(const ElapsedTime& period)
+    {
+        restart(static_cast<uint32_t>(static_cast<uint64_t>(period.mMilliseconds)));
+    }
     // Expired at once; the next restart() begins a full period.
     void expire() { mStart = Tick() - mPeriod; }
 

@@ -37,10 +37,7 @@ int64_t boundedCount(double whole)
 }
 
 // Half away from zero: the integer part of v + 0.5 (v - 0.5 below 0).
-int64_t roundedCount(double v)
-{
-    return boundedCount(std::trunc(v >= 0 ? v + 0.5 : v - 0.5));
-}
+int64_t roundedCount(double v) { return boundedCount(std::trunc(v >= 0 ? v + 0.5 : v - 0.5)); }
 
 int boundedInt(int64_t v)
 {
@@ -75,30 +72,15 @@ std::string streamDouble(double v)
 
 ElapsedTime::~ElapsedTime() {}
 
-ElapsedTime ElapsedTime::fromMilliseconds(double milliseconds)
-{
-    return ElapsedTime(roundedCount(milliseconds));
-}
+ElapsedTime ElapsedTime::fromMilliseconds(double milliseconds) { return ElapsedTime(roundedCount(milliseconds)); }
 
-ElapsedTime ElapsedTime::fromSeconds(double seconds)
-{
-    return ElapsedTime(roundedCount(seconds * 1000.0));
-}
+ElapsedTime ElapsedTime::fromSeconds(double seconds) { return ElapsedTime(roundedCount(seconds * 1000.0)); }
 
-ElapsedTime ElapsedTime::fromMinutes(double minutes)
-{
-    return ElapsedTime(roundedCount(minutes * 60000.0));
-}
+ElapsedTime ElapsedTime::fromMinutes(double minutes) { return ElapsedTime(roundedCount(minutes * 60000.0)); }
 
-ElapsedTime ElapsedTime::fromHours(double hours)
-{
-    return ElapsedTime(roundedCount(hours * 3600000.0));
-}
+ElapsedTime ElapsedTime::fromHours(double hours) { return ElapsedTime(roundedCount(hours * 3600000.0)); }
 
-ElapsedTime ElapsedTime::fromDays(double days)
-{
-    return ElapsedTime(roundedCount(days * 86400000.0));
-}
+ElapsedTime ElapsedTime::fromDays(double days) { return ElapsedTime(roundedCount(days * 86400000.0)); }
 
 ElapsedTime ElapsedTime::roundFromMicroseconds(double microseconds)
 {
@@ -108,8 +90,7 @@ ElapsedTime ElapsedTime::roundFromMicroseconds(double microseconds)
 
 ElapsedTime ElapsedTime::roundFromNanoseconds(double nanoseconds)
 {
-    const double v =
-        nanoseconds >= 0 ? (nanoseconds + 500000.0) / 1000000.0 : (nanoseconds - 500000.0) / 1000000.0;
+    const double v = nanoseconds >= 0 ? (nanoseconds + 500000.0) / 1000000.0 : (nanoseconds - 500000.0) / 1000000.0;
     return ElapsedTime(boundedCount(std::trunc(v)));
 }
 
@@ -154,15 +135,9 @@ ElapsedTime& ElapsedTime::operator-=(const ElapsedTime& other)
     return *this;
 }
 
-ElapsedTime ElapsedTime::operator-() const
-{
-    return ElapsedTime(wrappingSub(0, mMilliseconds));
-}
+ElapsedTime ElapsedTime::operator-() const { return ElapsedTime(wrappingSub(0, mMilliseconds)); }
 
-ElapsedTime ElapsedTime::abs() const
-{
-    return mMilliseconds < 0 ? -*this : *this;
-}
+ElapsedTime ElapsedTime::abs() const { return mMilliseconds < 0 ? -*this : *this; }
 
 ElapsedTime ElapsedTime::operator*(double factor) const
 {
@@ -300,20 +275,11 @@ bool ElapsedTime::fromHumanString(const String& text)
     return true;
 }
 
-uint32_t ElapsedTime::getTypeId() const
-{
-    return zusl::TypeIds::ElapsedTime;
-}
+uint32_t ElapsedTime::getTypeId() const { return zusl::TypeIds::ElapsedTime; }
 
-std::string ElapsedTime::getTypeName() const
-{
-    return "zutl_ElapsedTime";
-}
+std::string ElapsedTime::getTypeName() const { return "zutl_ElapsedTime"; }
 
-std::string ElapsedTime::toXML() const
-{
-    return toXML(getTypeName().c_str());
-}
+std::string ElapsedTime::toXML() const { return toXML(getTypeName().c_str()); }
 
 std::string ElapsedTime::toXML(const char* tag) const
 {
@@ -355,10 +321,7 @@ bool ElapsedTime::fromXML(const char* xml)
     return true;
 }
 
-uint32_t ElapsedTime::getBinLength() const
-{
-    return 8;
-}
+uint32_t ElapsedTime::getBinLength() const { return 8; }
 
 uint32_t ElapsedTime::toBin(unsigned char* out) const
 {

@@ -13,8 +13,7 @@ Exception::~Exception() = default;
 
 const char* Exception::what() const noexcept { return mMessage.c_str(); }
 
-std::string locatedMessage(const std::string& path, int line,
-                           const std::string& classText, const std::string& text)
+std::string locatedMessage(const std::string& path, int line, const std::string& classText, const std::string& text)
 {
     std::ostringstream out;
     out << path << " (" << line << "): " << classText << "::" << text;

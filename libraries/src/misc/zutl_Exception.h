@@ -29,8 +29,7 @@ private:
 };
 
 // The located message text, built in this exact order with nothing around it.
-std::string locatedMessage(const std::string& path, int line,
-                           const std::string& classText, const std::string& text);
+std::string locatedMessage(const std::string& path, int line, const std::string& classText, const std::string& text);
 
 // A source file name without its extension ("a/b/zutl_String.cpp" -> "a/b/zutl_String").
 std::string sourcePathWithoutExtension(const char* file);
@@ -52,6 +51,6 @@ public:
     throw ::zutl::Exception(::zutl::locatedMessage((path), (line), (classText), (text)))
 
 // Throws a zutl::Exception located at the raising statement itself.
-#define ZU_THROW_HERE(classText, text)                                                     \
-    throw ::zutl::Exception(::zutl::locatedMessage(                                      \
-        ::zutl::sourcePathWithoutExtension(__FILE__), __LINE__, (classText), (text)))
+#define ZU_THROW_HERE(classText, text) \
+    throw ::zutl::Exception(           \
+        ::zutl::locatedMessage(::zutl::sourcePathWithoutExtension(__FILE__), __LINE__, (classText), (text)))

@@ -12,13 +12,9 @@ FileLogger::FileLogger(const String& fileName, int sizeLimit)
 {
 }
 
-FileLogger::FileLogger()
-    : Logger(TIME_FORMAT), mFileName(), mSizeLimit(1048576)
-{
-}
+FileLogger::FileLogger() : Logger(TIME_FORMAT), mFileName(), mSizeLimit(1048576) {}
 
-FileLogger::FileLogger(const FileLogger& other)
-    : Logger(TIME_FORMAT)
+FileLogger::FileLogger(const FileLogger& other) : Logger(TIME_FORMAT)
 {
     std::lock_guard<std::mutex> guard(other.mSettingsLock);
     mFileName = other.mFileName;

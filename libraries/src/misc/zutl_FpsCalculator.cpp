@@ -9,10 +9,7 @@ FpsCalculator::FpsCalculator(uint32_t windowSeconds)
 
 FpsCalculator::~FpsCalculator() {}
 
-void FpsCalculator::update(const TimeStamp& time)
-{
-    mFrames.insert(true, time);
-}
+void FpsCalculator::update(const TimeStamp& time) { mFrames.insert(true, time); }
 
 double FpsCalculator::calcFps() const
 {
@@ -24,10 +21,7 @@ double FpsCalculator::calcFps() const
     return 0.0;
 }
 
-void FpsCalculator::reset()
-{
-    mFrames.clear();
-}
+void FpsCalculator::reset() { mFrames.clear(); }
 
 bool FpsCalculator::setTimeWindow(uint32_t seconds)
 {

@@ -18,10 +18,7 @@ const size_t CUT_KEEP = LogMsgPtr::TEXT_SIZE - 5;
 
 }  // namespace
 
-LogMsgPtr::LogMsgPtr() : mLevel(LOG_ERR)
-{
-    mText[0] = '\0';
-}
+LogMsgPtr::LogMsgPtr() : mLevel(LOG_ERR) { mText[0] = '\0'; }
 
 LogMsgPtr::LogMsgPtr(LogType level, const std::string& text) : mLevel(level)
 {
@@ -33,10 +30,7 @@ LogMsgPtr::LogMsgPtr(LogType level, const std::string& text) : mLevel(level)
     memcpy(mText + CUT_KEEP, "...\n", 5);
 }
 
-LogMsgPtr::LogMsgPtr(const LogMsgPtr& other) : mLevel(other.mLevel)
-{
-    copyText(other.mText);
-}
+LogMsgPtr::LogMsgPtr(const LogMsgPtr& other) : mLevel(other.mLevel) { copyText(other.mText); }
 
 LogMsgPtr& LogMsgPtr::operator=(const LogMsgPtr& other)
 {
@@ -47,9 +41,7 @@ LogMsgPtr& LogMsgPtr::operator=(const LogMsgPtr& other)
     return *this;
 }
 
-LogMsgPtr::~LogMsgPtr()
-{
-}
+LogMsgPtr::~LogMsgPtr() {}
 
 void LogMsgPtr::copyText(const char* text)
 {
@@ -75,15 +67,12 @@ bool LogMsgQueue::nextValue(LogMsgPtr& out, unsigned int ms) const
     return true;
 }
 
-Logger::Logger(const String& timeFormat)
-    : LogMessagePump(LOGGER_IDLE_MS), mTimeFormat(timeFormat)
+Logger::Logger(const String& timeFormat) : LogMessagePump(LOGGER_IDLE_MS), mTimeFormat(timeFormat)
 {
     mQueue.getQueue().reserve(LOGGER_CAPACITY);
 }
 
-Logger::~Logger()
-{
-}
+Logger::~Logger() {}
 
 String Logger::getLogTypeStr(const LogType& level)
 {

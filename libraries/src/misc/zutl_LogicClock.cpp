@@ -60,15 +60,9 @@ void LogicClock::setManual(uint32_t tick, int64_t wallMilliseconds)
     gManual.store(true, std::memory_order_release);
 }
 
-void LogicClock::useRealClocks()
-{
-    gManual.store(false, std::memory_order_release);
-}
+void LogicClock::useRealClocks() { gManual.store(false, std::memory_order_release); }
 
-bool LogicClock::isManual()
-{
-    return gManual.load(std::memory_order_acquire);
-}
+bool LogicClock::isManual() { return gManual.load(std::memory_order_acquire); }
 
 void LogicClock::advance(uint32_t milliseconds)
 {
@@ -76,15 +70,9 @@ void LogicClock::advance(uint32_t milliseconds)
     gWall.fetch_add(milliseconds, std::memory_order_relaxed);
 }
 
-void LogicClock::setTick(uint32_t tick)
-{
-    gTick.store(tick, std::memory_order_relaxed);
-}
+void LogicClock::setTick(uint32_t tick) { gTick.store(tick, std::memory_order_relaxed); }
 
-void LogicClock::setMilliseconds(uint64_t milliseconds)
-{
-    gTick.store(milliseconds, std::memory_order_relaxed);
-}
+void LogicClock::setMilliseconds(uint64_t milliseconds) { gTick.store(milliseconds, std::memory_order_relaxed); }
 
 void LogicClock::setWallMilliseconds(int64_t wallMilliseconds)
 {

@@ -61,10 +61,7 @@ public:
     typedef typename Q::value_type T;
 
     // The idle time-out in ms of the pump thread; the thread is not started.
-    explicit MessagePump(unsigned int idleTimeoutMs)
-        : zust::WorkerThread(zust::durationOf(idleTimeoutMs))
-    {
-    }
+    explicit MessagePump(unsigned int idleTimeoutMs) : zust::WorkerThread(zust::durationOf(idleTimeoutMs)) {}
 
     ~MessagePump() override
     {
@@ -118,8 +115,7 @@ public:
         }
         T head = T();
         bool result = false;
-        if (mQueue.nextValue(head, 0) && !mQueue.getQueue().isEmpty() &&
-            !pump_detail::isEmptyEntry(head)) {
+        if (mQueue.nextValue(head, 0) && !mQueue.getQueue().isEmpty() && !pump_detail::isEmptyEntry(head)) {
             if (pump_detail::isSameEntry(head, value)) {
                 mQueue.getQueue().pop();
             }

@@ -43,8 +43,7 @@ bool nameMatches(const std::string& name, const std::vector<String>& pieces)
     return true;
 }
 
-void searchFolder(std::vector<String>& files, const String& folder, const std::vector<String>& pieces,
-                  bool recursive)
+void searchFolder(std::vector<String>& files, const String& folder, const std::vector<String>& pieces, bool recursive)
 {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)

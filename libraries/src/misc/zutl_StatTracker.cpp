@@ -47,15 +47,9 @@ double StatTracker::stddev() const
     return std::sqrt(sum / static_cast<double>(samples.size()));
 }
 
-void StatTracker::start()
-{
-    startTick = zu_tickcount();
-}
+void StatTracker::start() { startTick = zu_tickcount(); }
 
-void StatTracker::stop()
-{
-    addSample(static_cast<double>(static_cast<uint32_t>(zu_tickcount() - startTick)));
-}
+void StatTracker::stop() { addSample(static_cast<double>(static_cast<uint32_t>(zu_tickcount() - startTick))); }
 
 void StatTracker::addSample(double milliseconds)
 {

@@ -105,8 +105,8 @@ int32_t toInt32(const char* text)
 }
 
 struct Opening {
-    size_t pos;          // the "<" of the opening tag
-    size_t end;          // its closing ">"
+    size_t pos;  // the "<" of the opening tag
+    size_t end;  // its closing ">"
     bool selfClosing;
 };
 

@@ -125,14 +125,10 @@ public:
 };
 
 // Where tokenize puts a piece; further containers add overloads.
-inline void addToken(std::vector<String>& container, const String& token)
-{
-    container.push_back(token);
-}
+inline void addToken(std::vector<String>& container, const String& token) { container.push_back(token); }
 
 template <class Container>
-void String::tokenize(const String& text, const String& delimiters, Container& container,
-                      const String& quotes)
+void String::tokenize(const String& text, const String& delimiters, Container& container, const String& quotes)
 {
     for (const String& piece : text.tokenize(delimiters, quotes))
         addToken(container, piece);

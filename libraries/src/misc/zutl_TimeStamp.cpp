@@ -74,10 +74,7 @@ void splitMilliseconds(int64_t total, int32_t& seconds, uint16_t& milliseconds)
     milliseconds = static_cast<uint16_t>(rest);
 }
 
-bool isAfterEpoch(int32_t seconds, uint16_t milliseconds)
-{
-    return seconds > 0 || (seconds == 0 && milliseconds > 0);
-}
+bool isAfterEpoch(int32_t seconds, uint16_t milliseconds) { return seconds > 0 || (seconds == 0 && milliseconds > 0); }
 
 const String& nameOrEmpty(const String* names, int count, int index)
 {
@@ -135,8 +132,7 @@ const String* monthNames()
 
 const String* dayNames()
 {
-    static const String names[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                    "Thursday", "Friday", "Saturday"};
+    static const String names[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
     return names;
 }
 
@@ -332,8 +328,8 @@ TimeStamp::TimeStamp(int32_t seconds, uint16_t milliseconds, bool gmt)
 {
 }
 
-TimeStamp::TimeStamp(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute,
-                     uint16_t second, uint16_t millisecond, bool gmt)
+TimeStamp::TimeStamp(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute, uint16_t second,
+                     uint16_t millisecond, bool gmt)
     : mSeconds(0), mMilliseconds(millisecond), mGmt(gmt)
 {
     struct tm fields;
@@ -442,15 +438,9 @@ ElapsedTime TimeStamp::tzOffset()
     return ElapsedTime(n * 1800000);
 }
 
-const String& TimeStamp::monthStr(int index)
-{
-    return nameOrEmpty(monthNames(), 12, index);
-}
+const String& TimeStamp::monthStr(int index) { return nameOrEmpty(monthNames(), 12, index); }
 
-const String& TimeStamp::dayStr(int index)
-{
-    return nameOrEmpty(dayNames(), 7, index);
-}
+const String& TimeStamp::dayStr(int index) { return nameOrEmpty(dayNames(), 7, index); }
 
 TimeStamp TimeStamp::operator+(const ElapsedTime& duration) const
 {
@@ -480,10 +470,7 @@ TimeStamp& TimeStamp::operator+=(const ElapsedTime& duration)
     return *this;
 }
 
-TimeStamp& TimeStamp::operator-=(const ElapsedTime& duration)
-{
-    return *this += -duration;
-}
+TimeStamp& TimeStamp::operator-=(const ElapsedTime& duration) { return *this += -duration; }
 
 ElapsedTime TimeStamp::operator-(const TimeStamp& other) const
 {
@@ -553,8 +540,7 @@ String TimeStamp::toCondString(const String& sameDayFormat, const String& otherF
     const TimeStamp now = systemTime();
     if (!breakDown(mSeconds, mGmt, mine) || !breakDown(now.mSeconds, false, today))
         return toString(otherFormat);
-    const bool sameDay =
-        mine.tm_year == today.tm_year && mine.tm_mon == today.tm_mon && mine.tm_mday == today.tm_mday;
+    const bool sameDay = mine.tm_year == today.tm_year && mine.tm_mon == today.tm_mon && mine.tm_mday == today.tm_mday;
     return toString(sameDay ? sameDayFormat : otherFormat);
 }
 
@@ -588,8 +574,8 @@ TimeStamp TimeStamp::fromISOString(const String& text)
     if (zone != 'Z') {
         const long hours = fieldNumber(text, mainLength + 1, 2);
         const long minutes = fieldNumber(text, mainLength + 4, 2);
-        const ElapsedTime shift = ElapsedTime::fromHours(static_cast<double>(hours)) +
-                                  ElapsedTime::fromMinutes(static_cast<double>(minutes));
+        const ElapsedTime shift =
+            ElapsedTime::fromHours(static_cast<double>(hours)) + ElapsedTime::fromMinutes(static_cast<double>(minutes));
         if (zone != '-')
             stamp -= shift;
         else
@@ -598,25 +584,13 @@ TimeStamp TimeStamp::fromISOString(const String& text)
     return stamp;
 }
 
-uint32_t TimeStamp::getTypeId() const
-{
-    return zusl::TypeIds::TimeStamp;
-}
+uint32_t TimeStamp::getTypeId() const { return zusl::TypeIds::TimeStamp; }
 
-std::string TimeStamp::getTypeName() const
-{
-    return "zutl_TimeStamp";
-}
+std::string TimeStamp::getTypeName() const { return "zutl_TimeStamp"; }
 
-std::string TimeStamp::toXML() const
-{
-    return toXML(getTypeName().c_str());
-}
+std::string TimeStamp::toXML() const { return toXML(getTypeName().c_str()); }
 
-std::string TimeStamp::toXML(const char* tag) const
-{
-    return toXML(tag, kDefaultXmlFormat);
-}
+std::string TimeStamp::toXML(const char* tag) const { return toXML(tag, kDefaultXmlFormat); }
 
 std::string TimeStamp::toXML(const char* tag, const String& format) const
 {
@@ -645,10 +619,7 @@ bool TimeStamp::fromXML(const char* xml)
     return isAfterEpoch(mSeconds, mMilliseconds);
 }
 
-uint32_t TimeStamp::getBinLength() const
-{
-    return 9;
-}
+uint32_t TimeStamp::getBinLength() const { return 9; }
 
 uint32_t TimeStamp::toBin(unsigned char* out) const
 {

@@ -43,8 +43,8 @@ public:
     // daylight saving decided by the system, whatever gmt says; the
     // milliseconds are stored as given. Fields beyond the 32-bit range give
     // the time 0.
-    TimeStamp(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute,
-              uint16_t second, uint16_t millisecond, bool gmt);
+    TimeStamp(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute, uint16_t second,
+              uint16_t millisecond, bool gmt);
     // Seconds of the timeval; milliseconds = microseconds / 1000 bounded to
     // 0..65535; local.
     explicit TimeStamp(const struct timeval& time);

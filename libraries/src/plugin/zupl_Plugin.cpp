@@ -6,15 +6,9 @@ namespace zupl {
 
 Plugin::~Plugin() {}
 
-void Plugin::release()
-{
-    delete this;
-}
+void Plugin::release() { delete this; }
 
-bool isInterface(const char* iid, const char* id)
-{
-    return iid && id && zu_stricmp(iid, id) == 0;
-}
+bool isInterface(const char* iid, const char* id) { return iid && id && zu_stricmp(iid, id) == 0; }
 
 Schemes::~Schemes() {}
 

@@ -108,10 +108,7 @@ std::string Command::getTypeName() const { return "zusl_Command"; }
 
 std::string Command::toXML() const { return toXML(getTypeName().c_str()); }
 
-std::string Command::toXML(const char*) const
-{
-    ZU_THROW_LOCATED(kPath, 109, kClass, "toXML - Not Implemented.");
-}
+std::string Command::toXML(const char*) const { ZU_THROW_LOCATED(kPath, 109, kClass, "toXML - Not Implemented."); }
 
 bool Command::fromXML(const char*) { ZU_THROW_LOCATED(kPath, 118, kClass, "fromXML - Not Implemented."); }
 

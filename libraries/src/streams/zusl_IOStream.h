@@ -59,7 +59,6 @@ public:
     virtual bool getNextObject(IStream& source, unsigned char*& data, uint32_t& length);
 };
 
-class IOStream : public IStream, public OStream {
-};
+class IOStream : public IStream, public OStream {};
 
 }  // namespace zusl

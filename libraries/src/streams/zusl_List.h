@@ -75,8 +75,7 @@ public:
     uint32_t fromBin(const unsigned char* data, uint32_t length) override
     {
         return detail::readSequence<T>(
-            data, length, [this] { this->clear(); },
-            [this](T&& element) { this->push_back(std::move(element)); });
+            data, length, [this] { this->clear(); }, [this](T&& element) { this->push_back(std::move(element)); });
     }
 
     // Appends the element-type record, the count record and one record per

@@ -68,8 +68,7 @@ public:
     // Not defined for a map in general: raises (string-keyed maps override).
     std::string toXML(const char*) const override
     {
-        ZU_THROW_LOCATED(detail::MAP_SOURCE_PATH, 286, internalTypeName(),
-                         "toXML - not defined for this type of map.");
+        ZU_THROW_LOCATED(detail::MAP_SOURCE_PATH, 286, internalTypeName(), "toXML - not defined for this type of map.");
     }
     bool fromXML(const char*) override
     {
@@ -121,8 +120,7 @@ public:
     {
         const_iterator it = this->find(key);
         if (it == this->end())
-            ZU_THROW_LOCATED(detail::MAP_SOURCE_PATH, 423, internalTypeName(),
-                             "operator[] - no such key in the map.");
+            ZU_THROW_LOCATED(detail::MAP_SOURCE_PATH, 423, internalTypeName(), "operator[] - no such key in the map.");
         return it->second;
     }
 
@@ -140,7 +138,6 @@ public:
     {
         return Base::insert(typename Base::value_type(key, value));
     }
-
 };
 
 template <class V>
@@ -173,8 +170,7 @@ public:
         out << "<" << tag << " xmlns:zu=\"" << SETTINGS_SCHEMA_NAMESPACE << "\">";
         for (const auto& entry : *this) {
             std::string item = entry.second.toXML("item");
-            const std::string attribute =
-                std::string(" zu:displayName=\"") + entry.first.c_str() + "\"";
+            const std::string attribute = std::string(" zu:displayName=\"") + entry.first.c_str() + "\"";
             item.insert(item.size() < 5 ? item.size() : 5, attribute);
             out << item;
         }

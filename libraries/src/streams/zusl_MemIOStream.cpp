@@ -7,7 +7,6 @@
 #include <new>
 #include <string>
 
-
 #include "zusl_ByteBlock.h"
 #include "zusl_ByteOrder.h"
 #include "zusl_EndOfFile.h"
@@ -32,16 +31,13 @@ struct Header {
     uint32_t length;
 };
 
-Header headerAt(const unsigned char* p)
-{
-    return Header{getU16(p), getU32(p + 4)};
-}
+Header headerAt(const unsigned char* p) { return Header{getU16(p), getU32(p + 4)}; }
 
 // Reads a record's payload into object. What its reader raises becomes the
 // located message "<method> - <its text>" at errorLine, anything else
 // "<method> - could not read object" at otherLine.
-void readPayload(Serializable& object, const unsigned char* payload, uint32_t length, const char* method,
-                 int errorLine, int otherLine)
+void readPayload(Serializable& object, const unsigned char* payload, uint32_t length, const char* method, int errorLine,
+                 int otherLine)
 {
     try {
         object.fromBin(payload, length);
@@ -81,8 +77,7 @@ uint32_t walkRecords(const unsigned char* buffer, uint32_t pos, uint32_t write,
 
 }  // namespace
 
-MemIOStream::MemIOStream(const uint32_t& capacity)
-    : mBuffer(nullptr), mCapacity(0), mRead(0), mWrite(0)
+MemIOStream::MemIOStream(const uint32_t& capacity) : mBuffer(nullptr), mCapacity(0), mRead(0), mWrite(0)
 {
     if (capacity > 0)
         reallocate(capacity);
@@ -198,8 +193,7 @@ OStream& MemIOStream::operator<<(IStream& source)
     if (!getNextObject(source, data, length))
         return *this;
     std::unique_ptr<unsigned char[]> record(data);
-    if (!data || length < RECORD_HEADER_LENGTH ||
-        headerAt(data).length != length - RECORD_HEADER_LENGTH)
+    if (!data || length < RECORD_HEADER_LENGTH || headerAt(data).length != length - RECORD_HEADER_LENGTH)
         MEM_THROW(174, "operator<<() - the source handed out a broken record");
     makeRoom(length);
     std::memcpy(mBuffer + mWrite, data, length);
@@ -254,8 +248,8 @@ uint32_t MemIOStream::peek(Serializable& object) const
         MEM_THROW(374, "peek() - trying to read EOF");
     const uint16_t next = getNextType();
     if (next != object.getTypeId())
-        MEM_THROW(376, "peek() - type mismatch " + std::to_string(next) + " != " +
-                           std::to_string(static_cast<int>(object.getTypeId())));
+        MEM_THROW(376, "peek() - type mismatch " + std::to_string(next) +
+                           " != " + std::to_string(static_cast<int>(object.getTypeId())));
     const Header h = headerAt(mBuffer + mRead);
     if (h.length > unread() - RECORD_HEADER_LENGTH)
         MEM_THROW(251, "peek() - record runs past the stored bytes");
@@ -313,10 +307,7 @@ IStream& MemIOStream::operator>>(Serializable& object)
     return *this;
 }
 
-bool MemIOStream::readNextObject(unsigned char*&, uint32_t&)
-{
-    MEM_THROW(704, "readNextObject() - not implemented");
-}
+bool MemIOStream::readNextObject(unsigned char*&, uint32_t&) { MEM_THROW(704, "readNextObject() - not implemented"); }
 
 // ---------------------------------------------------------------- direct access
 

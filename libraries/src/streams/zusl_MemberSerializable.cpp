@@ -27,8 +27,7 @@ std::string MemberSerializable::toXML(const char* tag) const
     MemberMap map;
     members(list, map);
     if (map.size() != list.size())
-        ZU_THROW_LOCATED(zutl::sourcePathWithoutExtension(mPath), mLine, mClassText,
-                         "toXML() - Not implemented");
+        ZU_THROW_LOCATED(zutl::sourcePathWithoutExtension(mPath), mLine, mClassText, "toXML() - Not implemented");
     if (!tag)
         return std::string();
     std::string xml = std::string("<") + tag + ">";
@@ -44,8 +43,7 @@ bool MemberSerializable::fromXML(const char* xml)
     MemberMap map;
     fillSerializable(list, map);
     if (map.size() != list.size())
-        ZU_THROW_LOCATED(zutl::sourcePathWithoutExtension(mPath), mLine, mClassText,
-                         "fromXML() - Not implemented");
+        ZU_THROW_LOCATED(zutl::sourcePathWithoutExtension(mPath), mLine, mClassText, "fromXML() - Not implemented");
     const zuxml::DomIterator root = zuxml::DomIterator::parse(zutl::String(xml));
     if (root.atEnd() || !root.hasChildren())
         return false;

@@ -11,10 +11,7 @@ Ping::Ping(const zutl::TimeStamp& timestamp)
 {
 }
 
-Ping::Ping(const Ping& other)
-    : MemberSerializable(ZUSL_MEMBERS_HERE("zusl::Ping")), mTimestamp(other.mTimestamp)
-{
-}
+Ping::Ping(const Ping& other) : MemberSerializable(ZUSL_MEMBERS_HERE("zusl::Ping")), mTimestamp(other.mTimestamp) {}
 
 Ping& Ping::operator=(const Ping& other)
 {

@@ -96,21 +96,31 @@ uint32_t Result::peekType() const
 zutl::String Result::codeToString(int code)
 {
     switch (code) {
-    case -6: return "Canceled";
-    case -5: return "Not Authorized";
-    case -4: return "Unsupported";
-    case -3: return "Unknown";
-    case -2: return "Timeout";
-    case -1: return "Failure";
-    case 0: return "Success";
-    case 1: return "Warning";
-    case 2: return "Asynchronous";
-    default: return zutl::String();
+    case -6:
+        return "Canceled";
+    case -5:
+        return "Not Authorized";
+    case -4:
+        return "Unsupported";
+    case -3:
+        return "Unknown";
+    case -2:
+        return "Timeout";
+    case -1:
+        return "Failure";
+    case 0:
+        return "Success";
+    case 1:
+        return "Warning";
+    case 2:
+        return "Asynchronous";
+    default:
+        return zutl::String();
     }
 }
 
-bool Result::waitForResult(IStream& stream, const zutl::ElapsedTime& timeout, const Command& command,
-                           Result& result, RecordHandler handler, void* context)
+bool Result::waitForResult(IStream& stream, const zutl::ElapsedTime& timeout, const Command& command, Result& result,
+                           RecordHandler handler, void* context)
 {
     const uint32_t limit = static_cast<uint32_t>(static_cast<uint64_t>(timeout.mMilliseconds));
     const uint32_t start = zu_tickcount();

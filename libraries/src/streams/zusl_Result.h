@@ -52,8 +52,8 @@ public:
     // handler (when given and it takes them) or are skipped. Fills result
     // with -2 "Timeout" or -1 "EOF Received" and answers false on those;
     // otherwise answers whether the result's code is 0 or above.
-    static bool waitForResult(IStream& stream, const zutl::ElapsedTime& timeout, const Command& command,
-                              Result& result, RecordHandler handler, void* context);
+    static bool waitForResult(IStream& stream, const zutl::ElapsedTime& timeout, const Command& command, Result& result,
+                              RecordHandler handler, void* context);
 
     uint32_t getTypeId() const override;
     std::string getTypeName() const override;

@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-
 #include "zusl_ByteOrder.h"
 #include "zutl_ReplaceFile.h"
 

@@ -90,8 +90,7 @@ public:
     uint32_t fromBin(const unsigned char* data, uint32_t length) override
     {
         return detail::readSequence<T>(
-            data, length, [this] { this->clear(); },
-            [this](T&& element) { this->insert(std::move(element)); });
+            data, length, [this] { this->clear(); }, [this](T&& element) { this->insert(std::move(element)); });
     }
 
     // Appends the element-type record, the count record and one record per
@@ -104,15 +103,9 @@ public:
 namespace zutl {
 
 // Where String::tokenize puts a piece of text into a set.
-inline void addToken(zusl::Set<String>& container, const String& token)
-{
-    container.insert(token);
-}
+inline void addToken(zusl::Set<String>& container, const String& token) { container.insert(token); }
 
 // Each piece read as a decimal number (as String::toInt reads it).
-inline void addToken(zusl::Set<Integer>& container, const String& token)
-{
-    container.insert(Integer(token.toInt()));
-}
+inline void addToken(zusl::Set<Integer>& container, const String& token) { container.insert(Integer(token.toInt())); }
 
 }  // namespace zutl

@@ -21,10 +21,7 @@ StreamServer::StreamServer() : mListener(nullptr) {}
 
 StreamServer::~StreamServer() {}
 
-bool StreamServer::setStreamListener(StreamListener* listener)
-{
-    return mListener.assign(listener, kListenerLockMs);
-}
+bool StreamServer::setStreamListener(StreamListener* listener) { return mListener.assign(listener, kListenerLockMs); }
 
 NetStreamLimits serverStreamLimits()
 {
@@ -33,8 +30,8 @@ NetStreamLimits serverStreamLimits()
     return limits;
 }
 
-NetStreamServer::NetStreamServer(unsigned short port, unsigned int kept1, unsigned int kept2,
-                                 unsigned int pollPeriodMs, const Options& options)
+NetStreamServer::NetStreamServer(unsigned short port, unsigned int kept1, unsigned int kept2, unsigned int pollPeriodMs,
+                                 const Options& options)
     : zust::WorkerThread(zutl::ElapsedTime(static_cast<int64_t>(pollPeriodMs))),
       mPort(port),
       mKept1(kept1),
@@ -58,10 +55,7 @@ NetStreamServer::~NetStreamServer()
 
 bool NetStreamServer::listen() { return zust::WorkerThread::start(); }
 
-void NetStreamServer::stopListening()
-{
-    zust::WorkerThread::stop(zutl::ElapsedTime(static_cast<int64_t>(15000)));
-}
+void NetStreamServer::stopListening() { zust::WorkerThread::stop(zutl::ElapsedTime(static_cast<int64_t>(15000))); }
 
 bool NetStreamServer::isListening() { return isRunning(); }
 

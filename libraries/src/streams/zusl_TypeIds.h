@@ -95,33 +95,33 @@ constexpr uint32_t stringMapOf(uint32_t valueId) { return StringMapBase + valueI
 constexpr uint32_t intMapOf(uint32_t valueId) { return IntMapBase + valueId; }
 
 // Container instances of the system.
-constexpr uint32_t FrameList = listOf(Frame);                              // 5003
-constexpr uint32_t ScoparaAddressList = listOf(ScoparaAddress);            // 5020
-constexpr uint32_t ObjectFeaturesList = listOf(ObjectFeatures);            // 5027
-constexpr uint32_t TrainingDataList = listOf(TrainingData);                // 5028
-constexpr uint32_t ProcessParamsList = listOf(ProcessParams);              // 5037
-constexpr uint32_t StringList = listOf(String);                            // 5501
-constexpr uint32_t IntegerList = listOf(Integer);                          // 5504
-constexpr uint32_t Polygon2DList = listOf(Polygon2D);                      // 5603
-constexpr uint32_t FlatImageList = listOf(FlatImage);                      // 5706
-constexpr uint32_t EventList = listOf(Event);                              // 6001
-constexpr uint32_t EventSpyFactoryList = listOf(EventSpyFactory);          // 6003
-constexpr uint32_t StringSet = setOf(String);                              // 10501
-constexpr uint32_t IntegerSet = setOf(Integer);                            // 10504
-constexpr uint32_t BoundingBoxSet = setOf(BoundingBox);                    // 10601
-constexpr uint32_t ResolutionSet = setOf(Resolution);                      // 10815
-constexpr uint32_t MultiImageStringMap = stringMapOf(MultiImage);          // 15022
+constexpr uint32_t FrameList = listOf(Frame);                                        // 5003
+constexpr uint32_t ScoparaAddressList = listOf(ScoparaAddress);                      // 5020
+constexpr uint32_t ObjectFeaturesList = listOf(ObjectFeatures);                      // 5027
+constexpr uint32_t TrainingDataList = listOf(TrainingData);                          // 5028
+constexpr uint32_t ProcessParamsList = listOf(ProcessParams);                        // 5037
+constexpr uint32_t StringList = listOf(String);                                      // 5501
+constexpr uint32_t IntegerList = listOf(Integer);                                    // 5504
+constexpr uint32_t Polygon2DList = listOf(Polygon2D);                                // 5603
+constexpr uint32_t FlatImageList = listOf(FlatImage);                                // 5706
+constexpr uint32_t EventList = listOf(Event);                                        // 6001
+constexpr uint32_t EventSpyFactoryList = listOf(EventSpyFactory);                    // 6003
+constexpr uint32_t StringSet = setOf(String);                                        // 10501
+constexpr uint32_t IntegerSet = setOf(Integer);                                      // 10504
+constexpr uint32_t BoundingBoxSet = setOf(BoundingBox);                              // 10601
+constexpr uint32_t ResolutionSet = setOf(Resolution);                                // 10815
+constexpr uint32_t MultiImageStringMap = stringMapOf(MultiImage);                    // 15022
 constexpr uint32_t ClassificationModelStringMap = stringMapOf(ClassificationModel);  // 15029
-constexpr uint32_t StringStringMap = stringMapOf(String);                  // 15501
-constexpr uint32_t IntegerStringMap = stringMapOf(Integer);                // 15504
-constexpr uint32_t DoubleStringMap = stringMapOf(Double);                  // 15505
-constexpr uint32_t UUIDStringMap = stringMapOf(UUID);                      // 15507
-constexpr uint32_t BoundingBoxStringMap = stringMapOf(BoundingBox);        // 15601
-constexpr uint32_t CameraParamsStringMap = stringMapOf(CameraParams);      // 15031
-constexpr uint32_t FrameIntMap = intMapOf(Frame);                          // 20003
-constexpr uint32_t ObjectIntMap = intMapOf(Object);                        // 20004
-constexpr uint32_t StringIntMap = intMapOf(String);                        // 20501
-constexpr uint32_t ElapsedTimeIntMap = intMapOf(ElapsedTime);              // 20503
+constexpr uint32_t StringStringMap = stringMapOf(String);                            // 15501
+constexpr uint32_t IntegerStringMap = stringMapOf(Integer);                          // 15504
+constexpr uint32_t DoubleStringMap = stringMapOf(Double);                            // 15505
+constexpr uint32_t UUIDStringMap = stringMapOf(UUID);                                // 15507
+constexpr uint32_t BoundingBoxStringMap = stringMapOf(BoundingBox);                  // 15601
+constexpr uint32_t CameraParamsStringMap = stringMapOf(CameraParams);                // 15031
+constexpr uint32_t FrameIntMap = intMapOf(Frame);                                    // 20003
+constexpr uint32_t ObjectIntMap = intMapOf(Object);                                  // 20004
+constexpr uint32_t StringIntMap = intMapOf(String);                                  // 20501
+constexpr uint32_t ElapsedTimeIntMap = intMapOf(ElapsedTime);                        // 20503
 
 // Record forms store ids in 16 bits: every container id, of any element
 // above, must fit.
@@ -132,14 +132,13 @@ static_assert(ListBase + LargestElementId < SetBase && SetBase + LargestElementI
               "container id ranges must not overlap");
 static_assert(FrameList <= 0xFFFF && ScoparaAddressList <= 0xFFFF && ObjectFeaturesList <= 0xFFFF &&
                   TrainingDataList <= 0xFFFF && ProcessParamsList <= 0xFFFF && StringList <= 0xFFFF &&
-                  IntegerList <= 0xFFFF && Polygon2DList <= 0xFFFF && FlatImageList <= 0xFFFF &&
-                  EventList <= 0xFFFF && EventSpyFactoryList <= 0xFFFF && StringSet <= 0xFFFF &&
-                  IntegerSet <= 0xFFFF && BoundingBoxSet <= 0xFFFF && ResolutionSet <= 0xFFFF &&
-                  MultiImageStringMap <= 0xFFFF && ClassificationModelStringMap <= 0xFFFF &&
-                  StringStringMap <= 0xFFFF && IntegerStringMap <= 0xFFFF &&
+                  IntegerList <= 0xFFFF && Polygon2DList <= 0xFFFF && FlatImageList <= 0xFFFF && EventList <= 0xFFFF &&
+                  EventSpyFactoryList <= 0xFFFF && StringSet <= 0xFFFF && IntegerSet <= 0xFFFF &&
+                  BoundingBoxSet <= 0xFFFF && ResolutionSet <= 0xFFFF && MultiImageStringMap <= 0xFFFF &&
+                  ClassificationModelStringMap <= 0xFFFF && StringStringMap <= 0xFFFF && IntegerStringMap <= 0xFFFF &&
                   DoubleStringMap <= 0xFFFF && UUIDStringMap <= 0xFFFF && CameraParamsStringMap <= 0xFFFF &&
-                  BoundingBoxStringMap <= 0xFFFF && FrameIntMap <= 0xFFFF &&
-                  ObjectIntMap <= 0xFFFF && StringIntMap <= 0xFFFF && ElapsedTimeIntMap <= 0xFFFF,
+                  BoundingBoxStringMap <= 0xFFFF && FrameIntMap <= 0xFFFF && ObjectIntMap <= 0xFFFF &&
+                  StringIntMap <= 0xFFFF && ElapsedTimeIntMap <= 0xFFFF,
               "container type ids must fit 16 bits");
 
 }  // namespace TypeIds

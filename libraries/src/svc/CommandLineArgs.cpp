@@ -2,10 +2,7 @@
 
 namespace {
 
-bool isSwitch(const zutl::String& arg)
-{
-    return !arg.empty() && (arg[0] == '-' || arg[0] == '/');
-}
+bool isSwitch(const zutl::String& arg) { return !arg.empty() && (arg[0] == '-' || arg[0] == '/'); }
 
 }  // namespace
 

@@ -14,8 +14,7 @@ struct timespec Deadline::now()
     return ts;
 }
 
-Deadline::Deadline(unsigned int ms)
-    : mInfinite(ms == WAIT_INFINITE)
+Deadline::Deadline(unsigned int ms) : mInfinite(ms == WAIT_INFINITE)
 {
     mAbs = now();
     if (mInfinite) {

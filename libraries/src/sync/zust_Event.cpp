@@ -18,10 +18,7 @@ const uint32_t ONE_WAITER = 2u;
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "futex word must be 32 bits");
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "the event word must be lock-free");
 
-uint32_t* futexWord(zu_event_object* object)
-{
-    return reinterpret_cast<uint32_t*>(&object->state);
-}
+uint32_t* futexWord(zu_event_object* object) { return reinterpret_cast<uint32_t*>(&object->state); }
 
 // Sleeps while the word still holds expected, at most until the absolute
 // monotonic deadline (none when null). Wake-ups, time-outs and interruptions
@@ -34,29 +31,21 @@ void futexWait(uint32_t* word, uint32_t expected, const struct timespec* absDead
 #else
     long call = SYS_futex;
 #endif
-    syscall(call, word, FUTEX_WAIT_BITSET_PRIVATE, expected, absDeadline, nullptr,
-            FUTEX_BITSET_MATCH_ANY);
+    syscall(call, word, FUTEX_WAIT_BITSET_PRIVATE, expected, absDeadline, nullptr, FUTEX_BITSET_MATCH_ANY);
 }
 
 // A plain system call: safe inside a signal handler.
-void futexWake(uint32_t* word, int count)
-{
-    syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
-}
+void futexWake(uint32_t* word, int count) { syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0); }
 
 }  // namespace
 
-Event::Event(bool manualReset, bool initialState)
-    : zutl::SmartPtr<zu_event_object>(new zu_event_object)
+Event::Event(bool manualReset, bool initialState) : zutl::SmartPtr<zu_event_object>(new zu_event_object)
 {
     get()->state.store(initialState ? SIGNALLED : 0u);
     get()->manualReset = manualReset ? 1 : 0;
 }
 
-Event::Event(const Event& other)
-    : WaitObject(), zutl::SmartPtr<zu_event_object>(other)
-{
-}
+Event::Event(const Event& other) : WaitObject(), zutl::SmartPtr<zu_event_object>(other) {}
 
 Event& Event::operator=(const Event& other)
 {
@@ -64,9 +53,7 @@ Event& Event::operator=(const Event& other)
     return *this;
 }
 
-Event::~Event()
-{
-}
+Event::~Event() {}
 
 bool Event::signal() const
 {
@@ -105,8 +92,7 @@ bool Event::tryConsume(zu_event_object* object) const
         if (object->manualReset) {
             return true;
         }
-        if (object->state.compare_exchange_weak(value, value & ~SIGNALLED,
-                                                std::memory_order_acq_rel,
+        if (object->state.compare_exchange_weak(value, value & ~SIGNALLED, std::memory_order_acq_rel,
                                                 std::memory_order_acquire)) {
             return true;
         }
@@ -141,8 +127,7 @@ bool Event::wait(unsigned int ms) const
         }
         // Register as a sleeper; the futex sleeps only while the word is
         // exactly what we registered, so a signal in between is never missed.
-        if (!object->state.compare_exchange_weak(value, value + ONE_WAITER,
-                                                 std::memory_order_acq_rel,
+        if (!object->state.compare_exchange_weak(value, value + ONE_WAITER, std::memory_order_acq_rel,
                                                  std::memory_order_acquire)) {
             continue;
         }

@@ -28,8 +28,7 @@ int clockLock(pthread_mutex_t* mutex, const struct timespec* absDeadline)
 
 }  // namespace
 
-Mutex::Mutex(bool initiallyLocked)
-    : zutl::SmartPtr<zu_mutex_object>(new zu_mutex_object)
+Mutex::Mutex(bool initiallyLocked) : zutl::SmartPtr<zu_mutex_object>(new zu_mutex_object)
 {
     zu_mutex_object* object = get();
     object->owner.store(pthread_t());
@@ -53,10 +52,7 @@ Mutex::Mutex(bool initiallyLocked)
     }
 }
 
-Mutex::Mutex(const Mutex& other)
-    : WaitObject(), zutl::SmartPtr<zu_mutex_object>(other)
-{
-}
+Mutex::Mutex(const Mutex& other) : WaitObject(), zutl::SmartPtr<zu_mutex_object>(other) {}
 
 Mutex& Mutex::operator=(const Mutex& other)
 {

@@ -26,8 +26,7 @@ const int DESTRUCTOR_LINE = 246;
 }  // namespace
 
 template <int N>
-BasicThread<N>::BasicThread()
-    : mStopRequest(true, false), mStopped(true, true), mThread(), mJoinable(false)
+BasicThread<N>::BasicThread() : mStopRequest(true, false), mStopped(true, true), mThread(), mJoinable(false)
 {
 }
 
@@ -114,8 +113,7 @@ bool BasicThread<N>::stop(const zutl::ElapsedTime& timeout)
         reap();
         return true;
     }
-    fprintf(stderr, "zust::BasicThread::stop() - The thread did not stop within %u ms.\n",
-            timeoutOf(timeout));
+    fprintf(stderr, "zust::BasicThread::stop() - The thread did not stop within %u ms.\n", timeoutOf(timeout));
     fflush(stderr);
     return false;
 }
@@ -141,13 +139,8 @@ void* BasicThread<N>::staticThreadProc(void* startRecord)
 
 template class BasicThread<0>;
 
-SimpleThread::~SimpleThread()
-{
-}
+SimpleThread::~SimpleThread() {}
 
-void SimpleThread::process(int)
-{
-    process();
-}
+void SimpleThread::process(int) { process(); }
 
 }  // namespace zust

@@ -19,10 +19,7 @@ inline unsigned int timeoutOf(const zutl::ElapsedTime& duration)
 }
 
 // A time-out as a duration whose low 32 bits give it back.
-inline zutl::ElapsedTime durationOf(unsigned int ms)
-{
-    return zutl::ElapsedTime(static_cast<int64_t>(ms));
-}
+inline zutl::ElapsedTime durationOf(unsigned int ms) { return zutl::ElapsedTime(static_cast<int64_t>(ms)); }
 
 // What is left of a budget of ms milliseconds started at the tick start:
 // unlimited stays unlimited, a spent budget gives 0.

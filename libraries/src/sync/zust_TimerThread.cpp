@@ -2,10 +2,7 @@
 
 namespace zust {
 
-TimerThread::TimerThread(unsigned int periodMs)
-    : mEvent(false, false), mPeriod(periodMs)
-{
-}
+TimerThread::TimerThread(unsigned int periodMs) : mEvent(false, false), mPeriod(periodMs) {}
 
 TimerThread::~TimerThread()
 {

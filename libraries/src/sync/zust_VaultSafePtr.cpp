@@ -6,7 +6,6 @@
 
 #include <new>
 
-
 namespace zust {
 namespace vault_detail {
 

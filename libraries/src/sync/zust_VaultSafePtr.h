@@ -34,9 +34,12 @@
 
 namespace zust {
 
-template <class T> class ConstVault;
-template <class T> class Vault;
-template <class T> class VaultSafePointer;
+template <class T>
+class ConstVault;
+template <class T>
+class Vault;
+template <class T>
+class VaultSafePointer;
 
 namespace vault_detail {
 

@@ -13,15 +13,13 @@ namespace {
 
 const char* const SET_EVENT_PATH = "../../../../../libraries/src/misc/../sync/zust_WorkerThreadEx";
 const int SET_EVENT_LINE = 268;
-const char* const SYNC_SET_EVENT_PATH =
-    "../../../../../libraries/src/streams/../misc/../sync/zust_WorkerThreadEx";
+const char* const SYNC_SET_EVENT_PATH = "../../../../../libraries/src/streams/../misc/../sync/zust_WorkerThreadEx";
 const int SYNC_SET_EVENT_LINE = 282;
 
 }  // namespace
 
 template <unsigned char N>
-WorkerThreadEx<N>::WorkerThreadEx(const zutl::ElapsedTime& idleTimeout)
-    : mIdleTimeout(timeoutOf(idleTimeout))
+WorkerThreadEx<N>::WorkerThreadEx(const zutl::ElapsedTime& idleTimeout) : mIdleTimeout(timeoutOf(idleTimeout))
 {
 }
 
@@ -66,8 +64,7 @@ template <unsigned char N>
 bool WorkerThreadEx<N>::setEvent(unsigned char index)
 {
     if (index >= N) {
-        ZU_THROW_LOCATED(SET_EVENT_PATH, SET_EVENT_LINE, "zust::WorkerThreadEx",
-                         "setEvent - not a valid event.");
+        ZU_THROW_LOCATED(SET_EVENT_PATH, SET_EVENT_LINE, "zust::WorkerThreadEx", "setEvent - not a valid event.");
     }
     return mSlots[index].request.signal();
 }
@@ -142,14 +139,9 @@ void WorkerThreadEx<N>::process()
 
 template class WorkerThreadEx<2>;
 
-WorkerThread::WorkerThread(const zutl::ElapsedTime& idleTimeout)
-    : WorkerThreadEx<2>(idleTimeout)
-{
-}
+WorkerThread::WorkerThread(const zutl::ElapsedTime& idleTimeout) : WorkerThreadEx<2>(idleTimeout) {}
 
-WorkerThread::~WorkerThread()
-{
-}
+WorkerThread::~WorkerThread() {}
 
 int WorkerThread::onEvent(unsigned char index)
 {

@@ -61,10 +61,10 @@ protected:
 private:
     struct Slot {
         Slot() : request(false, false), ready(true, true), timer(0), result(-1) {}
-        Event request;               // automatic reset; consumed by the worker
-        Event ready;                 // manual reset; clear while a request is handled
-        TimerThread timer;           // never started by the system
-        std::atomic<int32_t> result; // onEvent's last answer for this slot
+        Event request;                // automatic reset; consumed by the worker
+        Event ready;                  // manual reset; clear while a request is handled
+        TimerThread timer;            // never started by the system
+        std::atomic<int32_t> result;  // onEvent's last answer for this slot
     };
 
     unsigned int mIdleTimeout;

@@ -24,9 +24,24 @@ const uint64_t kMaxObjectPixels = 64ull << 20;
 const size_t kMaxChanges = 256;
 
 const char* const kKnownNames[] = {
-    "SOURCE",     "SCENE",        "PACE",         "EVERY_FRAME", "RESOLUTIONS", "ONLY_OFFERED",
-    "END",        "EVENT_DIR",    "EVENT_REFUSE", "DAYNIGHT",    "IRCUT",       "IRLED",
-    "INIT_ERROR", "REFRESH_FAIL", "VFRAME_NULL",  "TRACE",       "SESSION",     "ENDLESS_RESOLUTIONS",
+    "SOURCE",
+    "SCENE",
+    "PACE",
+    "EVERY_FRAME",
+    "RESOLUTIONS",
+    "ONLY_OFFERED",
+    "END",
+    "EVENT_DIR",
+    "EVENT_REFUSE",
+    "DAYNIGHT",
+    "IRCUT",
+    "IRLED",
+    "INIT_ERROR",
+    "REFRESH_FAIL",
+    "VFRAME_NULL",
+    "TRACE",
+    "SESSION",
+    "ENDLESS_RESOLUTIONS",
     "SIZE_SHORTFALL",
 };
 

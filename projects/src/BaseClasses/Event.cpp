@@ -52,8 +52,8 @@ Event::Event()
 {
 }
 
-Event::Event(const TimePosition& start, const TimePosition& stop, const zutl::String& type,
-             unsigned short priority, unsigned short confidence)
+Event::Event(const TimePosition& start, const TimePosition& stop, const zutl::String& type, unsigned short priority,
+             unsigned short confidence)
     : mType(type),
       mStatus(New),
       mStart(start),

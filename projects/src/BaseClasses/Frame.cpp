@@ -88,9 +88,7 @@ zutl::String objectMetadata(const Object& object, int width, int height)
 
 }  // namespace
 
-Frame::Frame() : mFlags(0), mSendObjects(false), mTimePosition(zutl::TimeStamp(), zutl::ElapsedTime(0)), mScale(1.0)
-{
-}
+Frame::Frame() : mFlags(0), mSendObjects(false), mTimePosition(zutl::TimeStamp(), zutl::ElapsedTime(0)), mScale(1.0) {}
 
 Frame::Frame(const Frame& other)
     : zusl::Serializable(),
@@ -151,8 +149,8 @@ bool Frame::fromXML(const char*) { ZU_THROW_HERE("Frame", "fromXML() - not imple
 
 uint32_t Frame::getBinLength() const
 {
-    uint32_t length = mTimePosition.first.getBinLength() + mTimePosition.second.getBinLength() + 4 +
-                      attributeMap.getBinLength() + 1;
+    uint32_t length =
+        mTimePosition.first.getBinLength() + mTimePosition.second.getBinLength() + 4 + attributeMap.getBinLength() + 1;
     if (mSendObjects)
         length += mObjects.getBinLength();
     length += mImageNames.getBinLength() + 4;
@@ -341,10 +339,7 @@ bool Frame::getObject(uint32_t id, Object& out) const
     return true;
 }
 
-bool Frame::removeObject(uint32_t id)
-{
-    return mObjects.erase(zutl::Integer(static_cast<int32_t>(id))) != 0;
-}
+bool Frame::removeObject(uint32_t id) { return mObjects.erase(zutl::Integer(static_cast<int32_t>(id))) != 0; }
 
 const zuil::MultiImage& Frame::getMultiImage(const zutl::String& name) const
 {
@@ -423,9 +418,9 @@ const zutl::String& Frame::createEmptyMetadata()
 bool Frame::createFrameMetadata(const zutl::TimeStamp& stamp, const ObjectMap& objects, int width, int height,
                                 zutl::String& out)
 {
-    zutl::String text = zutl::String::fromFormat("<Frame UtcTimeMsec=\"%d%03u\"><Data>",
-                                                 static_cast<int>(stamp.getSeconds()),
-                                                 static_cast<unsigned>(stamp.getMilliseconds()));
+    zutl::String text =
+        zutl::String::fromFormat("<Frame UtcTimeMsec=\"%d%03u\"><Data>", static_cast<int>(stamp.getSeconds()),
+                                 static_cast<unsigned>(stamp.getMilliseconds()));
     for (const auto& entry : objects)
         text += objectMetadata(entry.second, width, height);
     text += "</Data></Frame>";
@@ -460,9 +455,9 @@ void Frame::createBBoxMetadata(const zuml::BoundingBox<int>& box, int width, int
     const float bottom = y + h;
     const float cx = x + 0.5f * w;
     const float cy = y + 0.5f * h;
-    out = "<BoundingBox left=\"" + numberText(x) + "\" top=\"" + numberText(y) + "\" right=\"" +
-          numberText(right) + "\" bottom=\"" + numberText(bottom) + "\"/> <CenterOfGravity x=\"" + numberText(cx) +
-          "\" y=\"" + numberText(cy) + "\"/>";
+    out = "<BoundingBox left=\"" + numberText(x) + "\" top=\"" + numberText(y) + "\" right=\"" + numberText(right) +
+          "\" bottom=\"" + numberText(bottom) + "\"/> <CenterOfGravity x=\"" + numberText(cx) + "\" y=\"" +
+          numberText(cy) + "\"/>";
 }
 
 zutl::String Frame::createClassXML(const Object& object)
@@ -482,10 +477,10 @@ zutl::String Frame::createClassXML(const Object& object)
         }
         const std::string likelihood = numberText(object.getClassConfidence(label));
         if (type == "Other")
-            extension += "<OtherTypes><Type>" + label + "</Type><Likelihood>" + likelihood +
-                         "</Likelihood></OtherTypes>";
-        text += "<ClassCandidate> <Type>" + type + "</Type> <Likelihood>" + likelihood +
-                "</Likelihood> </ClassCandidate> ";
+            extension +=
+                "<OtherTypes><Type>" + label + "</Type><Likelihood>" + likelihood + "</Likelihood></OtherTypes>";
+        text +=
+            "<ClassCandidate> <Type>" + type + "</Type> <Likelihood>" + likelihood + "</Likelihood> </ClassCandidate> ";
     }
     if (!extension.empty())
         text += "<Extension>" + extension + "</Extension>";

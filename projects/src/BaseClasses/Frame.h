@@ -125,8 +125,8 @@ public:
 
     // XML metadata of a frame's objects (no caller in these programs).
     static const zutl::String& createEmptyMetadata();
-    static bool createFrameMetadata(const zutl::TimeStamp& stamp, const ObjectMap& objects, int width,
-                                    int height, zutl::String& out);
+    static bool createFrameMetadata(const zutl::TimeStamp& stamp, const ObjectMap& objects, int width, int height,
+                                    zutl::String& out);
     static void createBBoxMetadata(const zuml::BoundingBox<int>& box, int width, int height, zutl::String& out);
     static zutl::String createClassXML(const Object& object);
 

@@ -52,13 +52,7 @@ float axisShift(int to, int toSize, int from, int fromSize)
 }  // namespace
 
 Object::Object(const zutl::String& className, const zutl::ElapsedTime& window)
-    : mId(0),
-      mTrack(window),
-      mClassName(className),
-      mAvgVelX(0.0f),
-      mAvgVelY(0.0f),
-      mFullTrack(false),
-      mState(-1)
+    : mId(0), mTrack(window), mClassName(className), mAvgVelX(0.0f), mAvgVelY(0.0f), mFullTrack(false), mState(-1)
 {
 }
 
@@ -379,8 +373,8 @@ bool Object::setHistogram(const zuml::ColorHistogram& histogram)
         mHistogram.binToColor(it->second, packed);
         if (taken > 0)
             palette += "|";
-        palette += zutl::String::fromFormat("#%02x%02x%02x", packed & 0xFFu, (packed >> 8) & 0xFFu,
-                                            (packed >> 16) & 0xFFu);
+        palette +=
+            zutl::String::fromFormat("#%02x%02x%02x", packed & 0xFFu, (packed >> 8) & 0xFFu, (packed >> 16) & 0xFFu);
     }
     setAttribute("Color Palette", palette);
     return true;

@@ -46,8 +46,8 @@ public:
     struct Untracked {
         zu_vertex* vertices = nullptr;  // owned list, null when empty
         uint32_t count = 0;
-        zutl::String label;             // set by classifyUntracked
-        bool untaken = true;            // no tracker took them on this frame
+        zutl::String label;   // set by classifyUntracked
+        bool untaken = true;  // no tracker took them on this frame
     };
 
     // The bit that isImageSet adds for a name with a GPU handle.

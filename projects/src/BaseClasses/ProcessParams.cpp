@@ -77,8 +77,8 @@ bool ProcessParams::fromXML(const char* text)
 
 uint32_t ProcessParams::getBinLength() const
 {
-    return 1 + mode.getBinLength() + type.getBinLength() + name.getBinLength() +
-           binSerialize().getBinLength() + xmlSerialize().getBinLength();
+    return 1 + mode.getBinLength() + type.getBinLength() + name.getBinLength() + binSerialize().getBinLength() +
+           xmlSerialize().getBinLength();
 }
 
 uint32_t ProcessParams::toBin(unsigned char* out) const

@@ -25,10 +25,7 @@ void resetAfterFailure(VideoProcess& stage, const zutl::String& name)
 
 }  // namespace
 
-VideoProcess::VideoProcess()
-    : mLogger(nullptr), mEnabled(false), mWidth(0), mHeight(0), mScale(1.0)
-{
-}
+VideoProcess::VideoProcess() : mLogger(nullptr), mEnabled(false), mWidth(0), mHeight(0), mScale(1.0) {}
 
 VideoProcess::~VideoProcess()
 {

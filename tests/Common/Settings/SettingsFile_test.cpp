@@ -44,8 +44,7 @@ std::string manyChildren(int n)
 
 TEST(SettingsText, ReadsKeysAsTheFileHoldsThem)
 {
-    const std::string zones =
-        "\n    <polygon>\n      <point><x>0.1</x><y>0.2</y></point>\n    </polygon>\n  ";
+    const std::string zones = "\n    <polygon>\n      <point><x>0.1</x><y>0.2</y></point>\n    </polygon>\n  ";
     const TextCase cases[] = {
         {"root name ignored", "<Whatever><a>1</a><b>two</b></Whatever>", true, {{"a", "1"}, {"b", "two"}}},
         {"later duplicate wins", "<S><a>1</a><a>2</a></S>", true, {{"a", "2"}}},
@@ -56,10 +55,13 @@ TEST(SettingsText, ReadsKeysAsTheFileHoldsThem)
         {"text before the root skipped, after it unread", "junk <S><a>1</a></S> <b>2</b> <", true, {{"a", "1"}}},
         {"raw inner xml of a key with children", "<S>\n  <zones>" + zones + "</zones>\n</S>", true, {{"zones", zones}}},
         {"children key found at its first occurrence anywhere",
-         "<S><a><line><first/></line></a><line><second/></line></S>", true,
+         "<S><a><line><first/></line></a><line><second/></line></S>",
+         true,
          {{"a", "<line><first/></line>"}, {"line", "<first/>"}}},
         {"two children keys of one name share the first",
-         "<S><z><p>1</p></z><z><p>2</p></z></S>", true, {{"z", "<p>1</p>"}}},
+         "<S><z><p>1</p></z><z><p>2</p></z></S>",
+         true,
+         {{"z", "<p>1</p>"}}},
         {"document ends at a NUL byte", std::string("<S><a>1</a></S>\0<b>", 19), true, {{"a", "1"}}},
         {"xml declaration", "<?xml version=\"1.0\"?><S><a>1</a></S>", false, {}},
         {"comment", "<S><!-- note --><a>1</a></S>", false, {}},
@@ -71,7 +73,9 @@ TEST(SettingsText, ReadsKeysAsTheFileHoldsThem)
         {"text without elements", "just words", false, {}},
         {"self-closing root", "<S/>", false, {}},
         {"end tag of 64 characters", "<S><" + repeat('k', 61) + ">1</" + repeat('k', 61) + "></S>", false, {}},
-        {"end tag of 63 characters", "<S><" + repeat('k', 60) + ">1</" + repeat('k', 60) + "></S>", true,
+        {"end tag of 63 characters",
+         "<S><" + repeat('k', 60) + ">1</" + repeat('k', 60) + "></S>",
+         true,
          {{repeat('k', 60), "1"}}},
         {"text of 256 characters", "<S><a>" + repeat('t', 256) + "</a></S>", false, {}},
         {"text of 255 characters", "<S><a>" + repeat('t', 255) + "</a></S>", true, {{"a", repeat('t', 255)}}},

@@ -27,7 +27,8 @@ std::string point(const char* x, const char* y)
 
 TEST(SettingsZones, ReadsPolygonsOrFailsAsTheFragmentSays)
 {
-    const std::string triangle = "<polygon>" + point("0.1", "0.2") + point("0.9", "0.2") + point("0.5", "0.8") + "</polygon>";
+    const std::string triangle =
+        "<polygon>" + point("0.1", "0.2") + point("0.9", "0.2") + point("0.5", "0.8") + "</polygon>";
     const std::string square = "<polygon>\n  " + point("0", "0") + "\n  " + point("1", "0") + "\n  " + point("1", "1") +
                                "\n  " + point("0", "1") + "\n</polygon>\n";
     struct Case {
@@ -40,12 +41,16 @@ TEST(SettingsZones, ReadsPolygonsOrFailsAsTheFragmentSays)
         {"empty fragment", "", true, {}},
         {"blanks only", " \n ", true, {}},
         {"one triangle", triangle, true, {{{0.1f, 0.2f}, {0.9f, 0.2f}, {0.5f, 0.8f}}}},
-        {"two polygons with layout", square + triangle, true,
+        {"two polygons with layout",
+         square + triangle,
+         true,
          {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{0.1f, 0.2f}, {0.9f, 0.2f}, {0.5f, 0.8f}}}},
         {"polygon without points", "<polygon></polygon>", true, {{}}},
         {"self-closing polygon", "<polygon/>", true, {{}}},
         {"no number reads as 0, a leading number is read",
-         "<polygon>" + point("abc", "0.25xyz") + point("", " -0.5") + "</polygon>", true, {{{0, 0.25f}, {0, -0.5f}}}},
+         "<polygon>" + point("abc", "0.25xyz") + point("", " -0.5") + "</polygon>",
+         true,
+         {{{0, 0.25f}, {0, -0.5f}}}},
         {"point outside a polygon", point("0.1", "0.2"), false, {}},
         {"other element at the top", "<poly></poly>", false, {}},
         {"other element in a polygon", "<polygon><pt><x>1</x><y>1</y></pt></polygon>", false, {}},
@@ -53,8 +58,10 @@ TEST(SettingsZones, ReadsPolygonsOrFailsAsTheFragmentSays)
         {"third child", "<polygon><point><x>1</x><y>1</y><z>1</z></point></polygon>", false, {}},
         {"one child", "<polygon><point><x>1</x></point></polygon>", false, {}},
         {"broken fragment", "<polygon>", false, {}},
-        {"polygons before a failure stay", triangle + "<polygon>" + point("0.3", "0.3") + "<point/></polygon>" + triangle,
-         false, {{{0.1f, 0.2f}, {0.9f, 0.2f}, {0.5f, 0.8f}}}},
+        {"polygons before a failure stay",
+         triangle + "<polygon>" + point("0.3", "0.3") + "<point/></polygon>" + triangle,
+         false,
+         {{{0.1f, 0.2f}, {0.9f, 0.2f}, {0.5f, 0.8f}}}},
         {"nan", "<polygon>" + point("nan", "0") + "</polygon>", false, {}},
         {"infinity", "<polygon>" + point("0", "-inf") + "</polygon>", false, {}},
         {"beyond double", "<polygon>" + point("1e999", "0") + "</polygon>", false, {}},

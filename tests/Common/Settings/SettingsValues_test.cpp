@@ -59,16 +59,9 @@ TEST(SettingsValues, DurationTakesTheUnitKey)
         int64_t ms;
     };
     const Duration cases[] = {
-        {"5", "Minutes", 300000},
-        {"1", "hour", 3600000},
-        {"2", "DAYS", 172800000},
-        {"1.5", "second", 1500},
-        {"250", "milliseconds", 250},
-        {"5", "fortnight", 0},
-        {"5", nullptr, 0},
-        {"5", " minutes", 0},
-        {"nan", "seconds", 0},
-        {"1e300", "days", INT64_MAX},  // bounded, never wrapped
+        {"5", "Minutes", 300000},     {"1", "hour", 3600000},       {"2", "DAYS", 172800000}, {"1.5", "second", 1500},
+        {"250", "milliseconds", 250}, {"5", "fortnight", 0},        {"5", nullptr, 0},        {"5", " minutes", 0},
+        {"nan", "seconds", 0},        {"1e300", "days", INT64_MAX},  // bounded, never wrapped
         {"-1", "milliseconds", -1},
     };
     for (const Duration& c : cases) {
@@ -87,8 +80,8 @@ TEST(SettingsValues, ShortCutsTheUnsignedValueToSixteenBits)
         const char* text;
         int16_t value;
     } cases[] = {
-        {"10", 10},       {"32767", 32767}, {"32768", -32768}, {"40000", -25536}, {"65535", -1},
-        {"65546", 10},    {"-5", 0},        {"abc", 0},        {"99999999999", -1},
+        {"10", 10},    {"32767", 32767}, {"32768", -32768}, {"40000", -25536},   {"65535", -1},
+        {"65546", 10}, {"-5", 0},        {"abc", 0},        {"99999999999", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -23,19 +23,19 @@ std::string rectangle(const char* x0, const char* y0, const char* x1, const char
 
 TEST(AreaBreachPass, BuildsOnePerimeterRuleAndEchoesItsSettings)
 {
-    Configured c(zutest::settingsMap({{"zones", rectangle("0.45", "0.4", "0.95", "0.55") +
-                                                    rectangle("0", "0", "0.25", "0.5")},
-                                      {"intrusion", "25"},
-                                      {"min_distance", "10"},
-                                      {"min_age", "2"},
-                                      {"min_age_unit", "Minutes"},
-                                      {"max_width", "50"},
-                                      {"max_height", "75"},
-                                      {"alarm_interval", "5"},
-                                      {"min_width", "4"},
-                                      {"min_height", "8"},
-                                      {"sensitivity", "35"},
-                                      {"light_sensitivity", "20"}}));
+    Configured c(
+        zutest::settingsMap({{"zones", rectangle("0.45", "0.4", "0.95", "0.55") + rectangle("0", "0", "0.25", "0.5")},
+                             {"intrusion", "25"},
+                             {"min_distance", "10"},
+                             {"min_age", "2"},
+                             {"min_age_unit", "Minutes"},
+                             {"max_width", "50"},
+                             {"max_height", "75"},
+                             {"alarm_interval", "5"},
+                             {"min_width", "4"},
+                             {"min_height", "8"},
+                             {"sensitivity", "35"},
+                             {"light_sensitivity", "20"}}));
     ASSERT_EQ(nullptr, c.geometryError);
     ASSERT_EQ(nullptr, c.configureError);
 
@@ -96,8 +96,7 @@ TEST(AreaBreachPass, ZonesMayBeMissingButNotMalformed)
         EXPECT_TRUE(c.rule<Perimeter>().mRegions.empty());
         EXPECT_EQ("<zuml_PolygonList></zuml_PolygonList>", c.echo("Perimeter Zones"));
     }
-    for (const char* zones : {"<point><x>0.5</x><y>0.5</y></point>",
-                              "<polygon><point><x>0.5</x></point></polygon>",
+    for (const char* zones : {"<point><x>0.5</x><y>0.5</y></point>", "<polygon><point><x>0.5</x></point></polygon>",
                               "<polygon><point><x>inf</x><y>0.5</y></point></polygon>"}) {
         SCOPED_TRACE(zones);
         Configured c(zutest::settingsMap({{"zones", zones}}));
@@ -125,18 +124,31 @@ TEST(AreaBreachPass, IntrusionDistanceAgeAndShares)
         {"negative intrusion", {{"intrusion", "-20"}}, {}, 0.0, "0.000000", 0, "0 milliseconds", 1.0f, 0.5f},
         {"intrusion 150", {{"intrusion", "150"}}, {}, 1.5, "1.500000", 0, "0 milliseconds", 1.0f, 0.5f},
         // The fraction is made in single precision.
-        {"intrusion 37", {{"intrusion", "37"}}, {}, static_cast<double>(0.37f), "0.370000", 0, "0 milliseconds", 1.0f,
+        {"intrusion 37",
+         {{"intrusion", "37"}},
+         {},
+         static_cast<double>(0.37f),
+         "0.370000",
+         0,
+         "0 milliseconds",
+         1.0f,
          0.5f},
         {"distance 32768", {{"min_distance", "32768"}}, {}, 0.0, "0.000000", -32768, "0 milliseconds", 1.0f, 0.5f},
         {"distance -3", {{"min_distance", "-3"}}, {}, 0.0, "0.000000", 0, "0 milliseconds", 1.0f, 0.5f},
         {"age without unit", {{"min_age", "4"}}, {"min_age_unit"}, 0.0, "0.000000", 0, "0 milliseconds", 1.0f, 0.5f},
-        {"age in an unknown unit", {{"min_age", "4"}, {"min_age_unit", "fortnights"}}, {}, 0.0, "0.000000", 0,
-         "0 milliseconds", 1.0f, 0.5f},
+        {"age in an unknown unit",
+         {{"min_age", "4"}, {"min_age_unit", "fortnights"}},
+         {},
+         0.0,
+         "0.000000",
+         0,
+         "0 milliseconds",
+         1.0f,
+         0.5f},
         {"age 5 seconds", {{"min_age", "5"}}, {}, 0.0, "0.000000", 0, "5 seconds", 1.0f, 0.5f},
         {"max_width 50", {{"max_width", "50"}}, {}, 0.0, "0.000000", 0, "0 milliseconds", 0.5f, 0.5f},
         {"no max_width", {}, {"max_width"}, 0.0, "0.000000", 0, "0 milliseconds", 0.0f, 0.5f},
-        {"sensitivity without digits", {{"sensitivity", "high"}}, {}, 0.0, "0.000000", 0, "0 milliseconds", 1.0f,
-         0.0f},
+        {"sensitivity without digits", {{"sensitivity", "high"}}, {}, 0.0, "0.000000", 0, "0 milliseconds", 1.0f, 0.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

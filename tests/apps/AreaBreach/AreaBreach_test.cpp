@@ -21,10 +21,7 @@ namespace {
 using zutest::ChildProgram;
 using zutest::ProgramHome;
 
-std::string rectangle(double x0, double y0, double x1, double y1)
-{
-    return zutest::zoneRectangle(x0, y0, x1, y1);
-}
+std::string rectangle(double x0, double y0, double x1, double y1) { return zutest::zoneRectangle(x0, y0, x1, y1); }
 
 // Columns 176 to 304, rows 72 to 168.
 const std::string kRightZone = rectangle(0.55, 0.3, 0.95, 0.7);
@@ -36,10 +33,7 @@ struct SceneCase {
     bool alarms;
 };
 
-void PrintTo(const SceneCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const SceneCase& c, std::ostream* out) { *out << c.name; }
 
 class AreaBreachScene : public testing::TestWithParam<SceneCase> {};
 
@@ -59,15 +53,14 @@ TEST_P(AreaBreachScene, AlarmsForAnObjectThatEntersFromOutside)
     EXPECT_EQ(c.alarms, !zutest::alarmNumbers(out).empty()) << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Synthetic, AreaBreachScene,
-    testing::Values(SceneCase{"EntersTheZone", "50", 300, true},
-                    // Its box never reaches column 140.
-                    SceneCase{"StaysOutside", "50", 100, false},
-                    // As intended: an intrusion of 0 takes any object first
-                    // seen outside the zones for an intruder.
-                    SceneCase{"StaysOutsideWithoutIntrusion", nullptr, 100, true}),
-    [](const testing::TestParamInfo<SceneCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Synthetic, AreaBreachScene,
+                         testing::Values(SceneCase{"EntersTheZone", "50", 300, true},
+                                         // Its box never reaches column 140.
+                                         SceneCase{"StaysOutside", "50", 100, false},
+                                         // As intended: an intrusion of 0 takes any object first
+                                         // seen outside the zones for an intruder.
+                                         SceneCase{"StaysOutsideWithoutIntrusion", nullptr, 100, true}),
+                         [](const testing::TestParamInfo<SceneCase>& info) { return std::string(info.param.name); });
 
 TEST(AreaBreachRun, EchoesItsSettingsAndStopsOnSigterm)
 {
@@ -81,9 +74,9 @@ TEST(AreaBreachRun, EchoesItsSettingsAndStopsOnSigterm)
     zutest::expectCleanStop(child);
     const std::vector<std::string> m = zutest::messages(child.output());
     // No zones is no error: the rule has no regions.
-    for (const char* line : {"Intrusion Pct            : 0.250000",
-                             "Perimeter Zones          : <zuml_PolygonList></zuml_PolygonList>",
-                             "Min Distance             : -32768"})
+    for (const char* line :
+         {"Intrusion Pct            : 0.250000", "Perimeter Zones          : <zuml_PolygonList></zuml_PolygonList>",
+          "Min Distance             : -32768"})
         EXPECT_NE(m.end(), std::find(m.begin(), m.end(), std::string(line))) << line;
     const std::vector<std::string> init = home.traceLinesStarting("csdk_init app=");
     ASSERT_EQ(1u, init.size());
@@ -112,10 +105,7 @@ struct ClipCase {
     bool alarms;
 };
 
-void PrintTo(const ClipCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.name; }
 
 class AreaBreachClip : public testing::TestWithParam<ClipCase> {};
 

@@ -34,10 +34,8 @@ SettingsMap withZones(std::map<std::string, std::string> changes = {}, const std
 
 TEST(AssetRemovedPass, OneRulePerZoneInZoneOrder)
 {
-    Configured c(withZones({{"removal_time", "10"},
-                            {"removal_time_unit", "seconds"},
-                            {"sensitivity", "60"},
-                            {"alarm_interval", "30"}}));
+    Configured c(withZones(
+        {{"removal_time", "10"}, {"removal_time_unit", "seconds"}, {"sensitivity", "60"}, {"alarm_interval", "30"}}));
     ASSERT_EQ(nullptr, c.geometryError);
     ASSERT_EQ(nullptr, c.configureError);
 
@@ -111,9 +109,19 @@ TEST(AssetRemovedPass, SensitivityRemovalTimeAndOtherProgramsKeys)
         {"sensitivity 100", {{"sensitivity", "100"}}, {}, 1.0f, 1.0f, 0, "0 milliseconds"},
         {"no sensitivity", {}, {"sensitivity"}, 0.0f, 0.0f, 0, "0 milliseconds"},
         {"removal without unit", {{"removal_time", "10"}}, {}, 0.5f, 0.5f, 0, "0 milliseconds"},
-        {"removal 2 seconds", {{"removal_time", "2"}, {"removal_time_unit", "seconds"}}, {}, 0.5f, 0.5f, 2000,
+        {"removal 2 seconds",
+         {{"removal_time", "2"}, {"removal_time_unit", "seconds"}},
+         {},
+         0.5f,
+         0.5f,
+         2000,
          "2 seconds"},
-        {"removal 1.5 Minutes", {{"removal_time", "1.5"}, {"removal_time_unit", "Minutes"}}, {}, 0.5f, 0.5f, 90000,
+        {"removal 1.5 Minutes",
+         {{"removal_time", "1.5"}, {"removal_time_unit", "Minutes"}},
+         {},
+         0.5f,
+         0.5f,
+         90000,
          "90 seconds"},
         // Keys of the other programs change nothing here.
         {"other programs' keys",

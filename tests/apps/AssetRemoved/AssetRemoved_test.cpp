@@ -21,10 +21,7 @@ namespace {
 using zutest::ChildProgram;
 using zutest::ProgramHome;
 
-std::string rectangle(double x0, double y0, double x1, double y1)
-{
-    return zutest::zoneRectangle(x0, y0, x1, y1);
-}
+std::string rectangle(double x0, double y0, double x1, double y1) { return zutest::zoneRectangle(x0, y0, x1, y1); }
 
 // Columns 128 to 192, rows 90 to 150: well inside the frame.
 const std::string kMiddleZone = rectangle(0.4, 0.375, 0.6, 0.625);
@@ -44,10 +41,7 @@ struct SceneCase {
     size_t alarms;
 };
 
-void PrintTo(const SceneCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const SceneCase& c, std::ostream* out) { *out << c.name; }
 
 class AssetRemovedScene : public testing::TestWithParam<SceneCase> {};
 
@@ -57,22 +51,21 @@ TEST_P(AssetRemovedScene, AlarmsOnceTheAssetStaysAwayForTheRemovalTime)
 {
     const SceneCase& c = GetParam();
     ProgramHome home("AssetRemoved");
-    ASSERT_TRUE(home.writeSettings(
-        {{"zones", kMiddleZone}, {"removal_time", c.removal}, {"removal_time_unit", "seconds"}}));
+    ASSERT_TRUE(
+        home.writeSettings({{"zones", kMiddleZone}, {"removal_time", c.removal}, {"removal_time_unit", "seconds"}}));
     const std::string out = zutest::runToTheSceneEnd(ZU_PROGRAM, home, {c.scene});
     EXPECT_EQ(c.alarms, zutest::alarmNumbers(out).size()) << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Synthetic, AssetRemovedScene,
-    testing::Values(SceneCase{"RemovedForTwoSeconds", patchTakenAway(10), "2", 1},
-                    SceneCase{"RemovalTimeNotReached", patchTakenAway(20), "60", 0},
-                    // A textured 40x24 object crossing the zone in about 0.5 s.
-                    SceneCase{"ObjectPassingOver",
-                              "CSDK_SIM_SCENE=size=320x240;fps=10;length=8;noise=3;seed=1;"
-                              "object=40x24,20,120,300,120,200,1,0",
-                              "3", 0}),
-    [](const testing::TestParamInfo<SceneCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Synthetic, AssetRemovedScene,
+                         testing::Values(SceneCase{"RemovedForTwoSeconds", patchTakenAway(10), "2", 1},
+                                         SceneCase{"RemovalTimeNotReached", patchTakenAway(20), "60", 0},
+                                         // A textured 40x24 object crossing the zone in about 0.5 s.
+                                         SceneCase{"ObjectPassingOver",
+                                                   "CSDK_SIM_SCENE=size=320x240;fps=10;length=8;noise=3;seed=1;"
+                                                   "object=40x24,20,120,300,120,200,1,0",
+                                                   "3", 0}),
+                         [](const testing::TestParamInfo<SceneCase>& info) { return std::string(info.param.name); });
 
 TEST(AssetRemovedRun, EchoesItsSettingsAndSendsItsOwnPayload)
 {

@@ -59,18 +59,12 @@ TEST(ContraflowPass, BuildsOneDirectionRuleAndEchoesItsSettings)
 
     // The grace period twice, as the camera's log has always shown it.
     const std::vector<std::string> expected = {
-        "Alarm Trajectory         : 50",
-        "Trajectory Tolerance     : 30",
-        "Max Width                : 0.400000",
-        "Max Height               : 0.375000",
-        "Alarm Grace Period       : 30 seconds",
-        "Min Distance             : 20",
-        "Min Object Age           : 1 second",
-        "Alarm Grace Period       : 30 seconds",
-        "Min Width                : 6",
-        "Min Height               : 12",
-        "Sensitivity              : 0.750000",
-        "Scene Sensitivity        : 0.350000",
+        "Alarm Trajectory         : 50",         "Trajectory Tolerance     : 30",
+        "Max Width                : 0.400000",   "Max Height               : 0.375000",
+        "Alarm Grace Period       : 30 seconds", "Min Distance             : 20",
+        "Min Object Age           : 1 second",   "Alarm Grace Period       : 30 seconds",
+        "Min Width                : 6",          "Min Height               : 12",
+        "Sensitivity              : 0.750000",   "Scene Sensitivity        : 0.350000",
     };
     EXPECT_EQ(expected, c.lines());
     EXPECT_TRUE(c.lines("WARN").empty());
@@ -83,9 +77,9 @@ TEST(ContraflowPass, AnglesAreReducedAcrossZeroAndTolerancesAreNot)
         const char* tolerance;
         unsigned int ruleAngle, ruleTolerance;
     } cases[] = {
-        {"0", "15", 0, 15},       {"359", "1", 359, 1}, {"360", "0", 0, 0},       {"370", "20", 10, 20},
-        {"719", "180", 359, 180}, {"-45", "-5", 0, 0},  {"200", "400", 200, 400}, {"", "", 0, 0},
-        {"90.9", "30.9", 90, 30},
+        {"0", "15", 0, 15},       {"359", "1", 359, 1},     {"360", "0", 0, 0},
+        {"370", "20", 10, 20},    {"719", "180", 359, 180}, {"-45", "-5", 0, 0},
+        {"200", "400", 200, 400}, {"", "", 0, 0},           {"90.9", "30.9", 90, 30},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.angle) + " / " + k.tolerance);
@@ -122,8 +116,14 @@ TEST(ContraflowPass, WindowDistanceAndSizeLimits)
         {"distance -5", {{"min_age", "1"}, {"min_distance", "-5"}}, {}, 1000, 0, 1.0f, 1.0f, 0},
         // A missing share gives 0.0, with which the rule ignores every object.
         {"no sizes", {{"min_age", "1"}}, {"max_width", "max_height"}, 1000, 0, 0.0f, 0.0f, 0},
-        {"sizes 37.5 and 50", {{"min_age", "1"}, {"max_width", "37.5"}, {"max_height", "50"}}, {}, 1000, 0, 0.375f,
-         0.5f, 0},
+        {"sizes 37.5 and 50",
+         {{"min_age", "1"}, {"max_width", "37.5"}, {"max_height", "50"}},
+         {},
+         1000,
+         0,
+         0.375f,
+         0.5f,
+         0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);

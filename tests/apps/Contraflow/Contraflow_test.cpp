@@ -35,8 +35,8 @@ TEST(ContraflowRun, MovementInTheConfiguredDirectionAlarms)
     zutest::expectCleanStop(child);
 
     const std::vector<std::string> m = zutest::messages(child.output());
-    for (const char* line : {"Alarm Trajectory         : 0", "Trajectory Tolerance     : 45",
-                             "Min Object Age           : 1 second"})
+    for (const char* line :
+         {"Alarm Trajectory         : 0", "Trajectory Tolerance     : 45", "Min Object Age           : 1 second"})
         EXPECT_NE(m.end(), std::find(m.begin(), m.end(), std::string(line))) << line;
     EXPECT_EQ(2u, zutest::count(child.output(), "Alarm Grace Period       : 0 milliseconds"));
     zutest::expectNumberedAlarms(child.output(), home);
@@ -83,10 +83,7 @@ struct ClipCase {
     bool mustAlarm;  // else the count is only a figure
 };
 
-void PrintTo(const ClipCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.name; }
 
 class ContraflowClip : public testing::TestWithParam<ClipCase> {};
 

@@ -115,8 +115,8 @@ TEST(MotionWardenPass, ZoneTypeDecidesWhoseZonesTheyAre)
         const char* zoneType;  // null: no key
         bool inclusion;
     };
-    const Case cases[] = {{"inclusion", true}, {"INCLUSION", true}, {"Inclusion", true},
-                          {"exclusion", false}, {" inclusion", false}, {"", false}, {nullptr, false}};
+    const Case cases[] = {{"inclusion", true},   {"INCLUSION", true}, {"Inclusion", true}, {"exclusion", false},
+                          {" inclusion", false}, {"", false},         {nullptr, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zoneType ? c.zoneType : "(none)");
         std::map<std::string, std::string> keys = {{"zones", kTriangle}};
@@ -158,8 +158,8 @@ TEST(MotionWardenPass, ModelsAreEveryFileWithBinInItsNameWhenClassificationIsSet
         float confidence;
     };
     const Case cases[] = {
-        {{}, true, 0, 0.5f},                                                    // no key: disabled
-        {{{"classification", "no"}}, true, 2, 0.0f},                            // any value; no minimum: 0
+        {{}, true, 0, 0.5f},                          // no key: disabled
+        {{{"classification", "no"}}, true, 2, 0.0f},  // any value; no minimum: 0
         {{{"classification", ""}, {"min_classification", "70"}}, true, 2, 0.7f},
         {{{"classification", "1"}, {"min_classification", "70"}}, false, 0, 0.5f},  // no files
     };

@@ -41,8 +41,8 @@ std::unique_ptr<camtest::AskingClient> greetedClient(uint16_t port, Heartbeat& g
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(zutest::kProgramWaitMs);
     while (std::chrono::steady_clock::now() < end) {
         std::unique_ptr<camtest::AskingClient> client(new camtest::AskingClient(port));
-        const bool arrived = camtest::eventually(
-            [&] { return client->mStream.hasWholeRecord() || client->mStream.hasFailed(); }, 5000);
+        const bool arrived =
+            camtest::eventually([&] { return client->mStream.hasWholeRecord() || client->mStream.hasFailed(); }, 5000);
         // The first record must be the greeting: a heartbeat without the
         // periodic ones' attributes.
         if (arrived && client->mStream.hasWholeRecord() && client->readAs(greeting, 5000) &&
@@ -61,8 +61,8 @@ TEST(MotionWardenPort, ClientIsGreetedAnsweredAndSentTheImagesItAskedFor)
     ASSERT_GT(port, 0);
     zutest::ChildProgram child;
     // The scene starts over at its end, so the program runs until stopped.
-    ASSERT_TRUE(zutest::startProgram(child, ZU_MOTION_WARDEN, home, {"CSDK_SIM_END=loop"},
-                                     {"-port", std::to_string(port)}));
+    ASSERT_TRUE(
+        zutest::startProgram(child, ZU_MOTION_WARDEN, home, {"CSDK_SIM_END=loop"}, {"-port", std::to_string(port)}));
     ASSERT_TRUE(child.waitForOutput("Listening on port " + std::to_string(port), zutest::kProgramWaitMs))
         << child.output();
 

@@ -37,10 +37,7 @@ const char* const kInclusionEverywhere =
     "<polygon><point><x>0</x><y>0</y></point><point><x>1</x><y>0</y></point>"
     "<point><x>1</x><y>1</y></point><point><x>0</x><y>1</y></point></polygon>";
 
-std::string rectangle(double x0, double y0, double x1, double y1)
-{
-    return zutest::zoneRectangle(x0, y0, x1, y1);
-}
+std::string rectangle(double x0, double y0, double x1, double y1) { return zutest::zoneRectangle(x0, y0, x1, y1); }
 
 bool startProgram(ChildProgram& child, const ProgramHome& home, const std::vector<std::string>& kitEnv,
                   const std::vector<std::string>& args = {})
@@ -61,10 +58,7 @@ double isoSeconds(const std::string& text)
     return static_cast<double>(timegm(&t)) + ms / 1000.0;
 }
 
-double wallNow()
-{
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
+double wallNow() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
 
 TEST(MotionWardenRun, ObjectEnteringAnInclusionZoneAlarms)
 {
@@ -80,9 +74,8 @@ TEST(MotionWardenRun, ObjectEnteringAnInclusionZoneAlarms)
     const double after = wallNow() + 1;
 
     const std::vector<std::string> m = messages(child.output());
-    const auto sending = std::find_if(m.begin(), m.end(), [](const std::string& s) {
-        return s.compare(0, 14, "Sending Event ") == 0;
-    });
+    const auto sending =
+        std::find_if(m.begin(), m.end(), [](const std::string& s) { return s.compare(0, 14, "Sending Event ") == 0; });
     ASSERT_NE(m.end(), sending);
     EXPECT_EQ(0u, sending->find("Sending Event 1 (Confidence ")) << *sending;
     EXPECT_NE(std::string::npos, sending->find(") for Object ID(s) ")) << *sending;
@@ -152,10 +145,7 @@ struct ClipCase {
     int minAlarms, maxAlarms;
 };
 
-void PrintTo(const ClipCase& c, std::ostream* out)
-{
-    *out << c.what;
-}
+void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.what; }
 
 class MotionWardenClip : public testing::TestWithParam<ClipCase> {};
 
@@ -226,9 +216,11 @@ TEST(MotionWardenRun, ReloadsOnSigusr1AndNumbersAlarmsAfresh)
     ASSERT_TRUE(startProgram(child, home, {kRepeatingScene, "CSDK_SIM_EVERY_FRAME=1"}));
     ASSERT_TRUE(child.waitForOutput("Sending Event 1 ", kWaitMs)) << child.output();
 
-    ASSERT_TRUE(home.writeSettings(
-        {{"zones", kInclusionEverywhere}, {"zone_type", "inclusion"}, {"min_width", "6"}, {"alarm_interval", "1"},
-         {"alarm_interval_unit", "Minutes"}}));
+    ASSERT_TRUE(home.writeSettings({{"zones", kInclusionEverywhere},
+                                    {"zone_type", "inclusion"},
+                                    {"min_width", "6"},
+                                    {"alarm_interval", "1"},
+                                    {"alarm_interval_unit", "Minutes"}}));
     ASSERT_TRUE(child.signal(SIGUSR1));
     ASSERT_TRUE(child.waitForOutput("Configuration change detected ...", kWaitMs)) << child.output();
     ASSERT_TRUE(child.waitForOutput("Min Width                : 6", kWaitMs)) << child.output();
@@ -269,9 +261,9 @@ TEST(MotionWardenRun, ShortSceneEndsWithTheKitsStop)
                               "CSDK_SIM_IRCUT=1,0", "CSDK_SIM_IRLED=0,0,0"}));
     expectCleanStop(child);
     const std::vector<std::string> m = messages(child.output());
-    for (const char* line : {"No resolution specified, using 160x120", "Set resolution to 160x120",
-                             "Current Day/Night mode is night", "IR cut is supported", "IR cut is off",
-                             "IR Led is not supported"})
+    for (const char* line :
+         {"No resolution specified, using 160x120", "Set resolution to 160x120", "Current Day/Night mode is night",
+          "IR cut is supported", "IR cut is off", "IR Led is not supported"})
         EXPECT_NE(m.end(), std::find(m.begin(), m.end(), std::string(line))) << line;
     EXPECT_EQ(1u, home.traceLinesStarting("csdk_set_resolution 160x120 -> 0").size());
 }
@@ -305,14 +297,22 @@ TEST(MotionWardenRun, FatalStartUpErrorsEndWithStatusOne)
     const Case cases[] = {
         {"Unable to load settings, stopping.", {}, {}, {}, true, false},
         {"Unable to error parsing zone xml, stopping.",
-         {{"zones", "<point><x>0.5</x><y>0.5</y></point>"}}, {}, {}, false, false},
+         {{"zones", "<point><x>0.5</x><y>0.5</y></point>"}},
+         {},
+         {},
+         false,
+         false},
         {"Unable to parse resolution, exiting ...", {}, {"video_resolution"}, {}, false, false},
         {"Unable to parse resolution, exiting ...", {{"video_resolution", "wide"}}, {}, {}, false, false},
         {"Unable to initialize coordinator, exiting ...", {}, {}, {"CSDK_SIM_INIT_ERROR=-3:no sensor"}, false, false},
         {"Unable to initialize coordinator, exiting ...", {}, {}, {"CSDK_SIM_RESOLUTIONS="}, false, true},
         {"Unable to set parameters:  Invalid Sensitivity", {{"sensitivity", "150"}}, {}, {}, false, true},
-        {"Unable to set parameters:  Invalid Scene Detection Sensitivity", {{"light_sensitivity", "-1"}}, {}, {},
-         false, true},
+        {"Unable to set parameters:  Invalid Scene Detection Sensitivity",
+         {{"light_sensitivity", "-1"}},
+         {},
+         {},
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -13,8 +13,7 @@ namespace {
 
 typedef zutest::ConfiguredPass<TripbeamPass> Configured;
 
-const char* const kVertical =
-    "<first><x>0.5</x><y>0.25</y></first><second><x>0.5</x><y>0.75</y></second>";
+const char* const kVertical = "<first><x>0.5</x><y>0.25</y></first><second><x>0.5</x><y>0.75</y></second>";
 
 SettingsMap withLine(std::map<std::string, std::string> changes = {}, const std::vector<std::string>& drop = {})
 {
@@ -107,8 +106,8 @@ TEST(TripbeamPass, ALineOfOtherThanTwoPointsIsFatal)
         EXPECT_STREQ("Unable to error parsing line xml, stopping.", c.geometryError);
     }
     // Pixel coordinates are a line too.
-    SettingsMap pixels = zutest::settingsMap(
-        {{"line", "<first><x>160</x><y>60</y></first><second><x>160</x><y>180</y></second>"}});
+    SettingsMap pixels =
+        zutest::settingsMap({{"line", "<first><x>160</x><y>60</y></first><second><x>160</x><y>180</y></second>"}});
     Configured c(pixels);
     EXPECT_EQ(nullptr, c.geometryError);
     EXPECT_EQ(160.0f, c.rule<TripbeamSpy>().mSegment.b.x);
@@ -149,8 +148,8 @@ TEST(TripbeamPass, LineDirectionReachesTheRuleUnchanged)
         int direction;
         const char* echo;
     } cases[] = {
-        {"0", 0, "Both"},   {"1", 1, "LRTB"},         {"2", 2, "RLBT"}, {"7", 7, "RLBT"},
-        {"-1", -1, "RLBT"}, {nullptr, 0, "Both"},     {"x", 0, "Both"}, {"1.9", 1, "LRTB"},
+        {"0", 0, "Both"},   {"1", 1, "LRTB"},     {"2", 2, "RLBT"}, {"7", 7, "RLBT"},
+        {"-1", -1, "RLBT"}, {nullptr, 0, "Both"}, {"x", 0, "Both"}, {"1.9", 1, "LRTB"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.value == nullptr ? "(missing)" : k.value);
@@ -171,12 +170,9 @@ TEST(TripbeamPass, DistanceIsCutToSixteenBitsAndAgeTakesItsUnit)
         int64_t minAge;
         const char* ageEcho;
     } cases[] = {
-        {"10", "0", "seconds", 10, 0, "0 milliseconds"},
-        {"32767", "1", "second", 32767, 1000, "1 second"},
-        {"32768", "1", "hour", -32768, 3600000, "1 hour"},
-        {"65546", "2", "xyz", 10, 0, "0 milliseconds"},
-        {"-1", "3", nullptr, 0, 0, "0 milliseconds"},
-        {"abc", "250", "milliseconds", 0, 250, "250 milliseconds"},
+        {"10", "0", "seconds", 10, 0, "0 milliseconds"},   {"32767", "1", "second", 32767, 1000, "1 second"},
+        {"32768", "1", "hour", -32768, 3600000, "1 hour"}, {"65546", "2", "xyz", 10, 0, "0 milliseconds"},
+        {"-1", "3", nullptr, 0, 0, "0 milliseconds"},      {"abc", "250", "milliseconds", 0, 250, "250 milliseconds"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.distance);

@@ -28,10 +28,7 @@ struct SceneCase {
     bool alarms;
 };
 
-void PrintTo(const SceneCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const SceneCase& c, std::ostream* out) { *out << c.name; }
 
 class TripbeamScene : public testing::TestWithParam<SceneCase> {};
 
@@ -48,16 +45,15 @@ TEST_P(TripbeamScene, AlarmsOnlyForACrossingInTheConfiguredDirection)
     EXPECT_EQ(c.alarms, !zutest::alarmNumbers(out).empty()) << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Synthetic, TripbeamScene,
-    testing::Values(SceneCase{"LeftToRightWithDirection1", "1", 20, 300, true},
-                    SceneCase{"RightToLeftWithDirection1", "1", 300, 20, false},
-                    SceneCase{"RightToLeftWithDirection2", "2", 300, 20, true},
-                    SceneCase{"LeftToRightWithDirection2", "2", 20, 300, false},
-                    SceneCase{"RightToLeftBothWays", "0", 300, 20, true},
-                    // Its box never reaches column 140.
-                    SceneCase{"StaysOnItsSide", "0", 20, 100, false}),
-    [](const testing::TestParamInfo<SceneCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Synthetic, TripbeamScene,
+                         testing::Values(SceneCase{"LeftToRightWithDirection1", "1", 20, 300, true},
+                                         SceneCase{"RightToLeftWithDirection1", "1", 300, 20, false},
+                                         SceneCase{"RightToLeftWithDirection2", "2", 300, 20, true},
+                                         SceneCase{"LeftToRightWithDirection2", "2", 20, 300, false},
+                                         SceneCase{"RightToLeftBothWays", "0", 300, 20, true},
+                                         // Its box never reaches column 140.
+                                         SceneCase{"StaysOnItsSide", "0", 20, 100, false}),
+                         [](const testing::TestParamInfo<SceneCase>& info) { return std::string(info.param.name); });
 
 TEST(TripbeamRun, EchoesItsSettingsAndStopsOnSigterm)
 {
@@ -126,10 +122,7 @@ struct ClipCase {
     bool mustAlarm;  // else the count is only a figure
 };
 
-void PrintTo(const ClipCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.name; }
 
 class TripbeamClip : public testing::TestWithParam<ClipCase> {};
 
@@ -140,11 +133,11 @@ TEST_P(TripbeamClip, VehiclesCrossingTheNearCarriageway)
     if (clip.empty())
         GTEST_SKIP() << "highway.y4m is not available";
     ProgramHome home("Tripbeam");
-    ASSERT_TRUE(home.writeSettings(
-        {{"line", "<first><x>0.45</x><y>0.6</y></first><second><x>0.95</x><y>0.6</y></second>"},
-         {"line_direction", c.direction},
-         {"min_distance", "10"},
-         {"min_age", "0"}}));
+    ASSERT_TRUE(
+        home.writeSettings({{"line", "<first><x>0.45</x><y>0.6</y></first><second><x>0.95</x><y>0.6</y></second>"},
+                            {"line_direction", c.direction},
+                            {"min_distance", "10"},
+                            {"min_age", "0"}}));
     const zutest::ClipRun run =
         zutest::runOnTheClip(ZU_PROGRAM, home, clip, std::string("Tripbeam line_direction ") + c.direction);
     if (!run.judged)

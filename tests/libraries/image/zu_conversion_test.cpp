@@ -80,19 +80,33 @@ TEST(ZuCameraFrame, PinnedPixels)
         std::vector<uint8_t> bgry;  // per pixel in reading order
     };
     const Case cases[] = {
-        {"neutral chroma keeps the grey", 2, 2, {16, 32, 48, 64}, {128, 128},
+        {"neutral chroma keeps the grey",
+         2,
+         2,
+         {16, 32, 48, 64},
+         {128, 128},
          {16, 16, 16, 16, 32, 32, 32, 32, 48, 48, 48, 48, 64, 64, 64, 64}},
-        {"strong blue: U first, floor shifts, clamped", 2, 2, {146, 146, 146, 146}, {255, 0},
+        {"strong blue: U first, floor shifts, clamped",
+         2,
+         2,
+         {146, 146, 146, 146},
+         {255, 0},
          {255, 171, 0, 146, 255, 171, 0, 146, 255, 171, 0, 146, 255, 171, 0, 146}},
-        {"strong red", 2, 1, {100, 200}, {128, 255},
+        {"strong red",
+         2,
+         1,
+         {100, 200},
+         {128, 255},
          // tR = 1167 * 127 >> 10 = 144, tG = 594 * 127 >> 10 = 73
          {100, 27, 244, 100, 200, 127, 255, 200}},
-        {"odd width and height use their block's pair", 3, 3, {10, 20, 30, 40, 50, 60, 70, 80, 90},
+        {"odd width and height use their block's pair",
+         3,
+         3,
+         {10, 20, 30, 40, 50, 60, 70, 80, 90},
          // two pairs per chroma row, two rows
          {128, 128, 255, 0, 0, 255, 128, 128},
-         {10, 10, 10, 10, 20, 20, 20, 20, 255, 55, 0, 30,
-          40, 40, 40, 40, 50, 50, 50, 50, 255, 85, 0, 60,
-          0, 47, 214, 70, 0, 57, 224, 80, 90, 90, 90, 90}},
+         {10, 10, 10,  10, 20, 20, 20, 20, 255, 55, 0, 30, 40,  40, 40, 40, 50, 50,
+          50, 50, 255, 85, 0,  60, 0,  47, 214, 70, 0, 57, 224, 80, 90, 90, 90, 90}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

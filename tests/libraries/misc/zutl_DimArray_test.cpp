@@ -28,7 +28,8 @@ bool endsWith(const std::string& text, const std::string& tail)
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-#define EXPECT_RAISES(expr, tail) EXPECT_TRUE(endsWith(raised([&] { (void)(expr); }), tail)) << raised([&] { (void)(expr); })
+#define EXPECT_RAISES(expr, tail) \
+    EXPECT_TRUE(endsWith(raised([&] { (void)(expr); }), tail)) << raised([&] { (void)(expr); })
 
 TEST(DimArrayTest, FirstIndexRunsFastest)
 {
@@ -78,7 +79,8 @@ TEST(DimArrayTest, CopiesAreIndependent)
     EXPECT_TRUE(a.at(0, 0));
 }
 
-std::vector<std::pair<uint32_t, uint32_t>> walk(const Array2& a, std::vector<uint32_t> origin, std::vector<uint32_t> size)
+std::vector<std::pair<uint32_t, uint32_t>> walk(const Array2& a, std::vector<uint32_t> origin,
+                                                std::vector<uint32_t> size)
 {
     // Each cell holds its own coordinates, so the walk reports where it went.
     std::vector<std::pair<uint32_t, uint32_t>> seen;

@@ -43,7 +43,8 @@ TEST(DoubleTest, XmlForms)
     struct Case {
         double value;
         const char* text;
-    } const cases[] = {{3.14159, "<v>3.14159</v>"}, {0.1, "<v>0.1</v>"}, {2.0, "<v>2</v>"}, {1200000.0, "<v>1.2e+06</v>"}};
+    } const cases[] = {
+        {3.14159, "<v>3.14159</v>"}, {0.1, "<v>0.1</v>"}, {2.0, "<v>2</v>"}, {1200000.0, "<v>1.2e+06</v>"}};
     for (const Case& c : cases)
         EXPECT_EQ(c.text, zutl::Double(c.value).toXML("v")) << c.value;
     EXPECT_EQ("<Double>0.5</Double>", zutl::Double(0.5).toXML());
@@ -52,10 +53,7 @@ TEST(DoubleTest, XmlForms)
     EXPECT_EQ("", zutl::Double(1.0).toXML(nullptr, 2));
 }
 
-TEST(DoubleTest, TagIsNeverAFormat)
-{
-    EXPECT_EQ("<a%s%n>1.5</a%s%n>", zutl::Double(1.5).toXML("a%s%n", 1));
-}
+TEST(DoubleTest, TagIsNeverAFormat) { EXPECT_EQ("<a%s%n>1.5</a%s%n>", zutl::Double(1.5).toXML("a%s%n", 1)); }
 
 TEST(DoubleTest, ToStringUsesFixedDecimalsWithTiesToEven)
 {

@@ -114,16 +114,11 @@ TEST(ElapsedTime, ScalingCutsWithOperatorsAndRoundsWithAssignments)
         int64_t rounded;  // operator*= / operator/=
     };
     const Case cases[] = {
-        {"1000 x 0.0015", 1000, true, 0.0015, 1, 2},
-        {"-1000 x 0.0015", -1000, true, 0.0015, -1, -2},
-        {"1000 / 3", 1000, false, 3.0, 333, 333},
-        {"2000 / 3", 2000, false, 3.0, 666, 667},
-        {"max x 2", kMax, true, 2.0, kMax, kMax},
-        {"min x 2", kMin, true, 2.0, kMin, kMin},
-        {"1000 x 1e300", 1000, true, 1e300, kMax, kMax},
-        {"5 / 0", 5, false, 0.0, kMax, kMax},
-        {"-5 / 0", -5, false, 0.0, kMin, kMin},
-        {"0 / 0", 0, false, 0.0, 0, 0},
+        {"1000 x 0.0015", 1000, true, 0.0015, 1, 2},     {"-1000 x 0.0015", -1000, true, 0.0015, -1, -2},
+        {"1000 / 3", 1000, false, 3.0, 333, 333},        {"2000 / 3", 2000, false, 3.0, 666, 667},
+        {"max x 2", kMax, true, 2.0, kMax, kMax},        {"min x 2", kMin, true, 2.0, kMin, kMin},
+        {"1000 x 1e300", 1000, true, 1e300, kMax, kMax}, {"5 / 0", 5, false, 0.0, kMax, kMax},
+        {"-5 / 0", -5, false, 0.0, kMin, kMin},          {"0 / 0", 0, false, 0.0, 0, 0},
     };
     for (const Case& c : cases) {
         const ElapsedTime d(c.count);
@@ -190,18 +185,12 @@ TEST(ElapsedTime, HumanStringDropsThePluralOnlyForOne)
         const char* rounded;
     };
     const Case cases[] = {
-        {5 * kMinute, "5 minutes", "5 minutes"},
-        {90 * kSecond, "90 seconds", "90 seconds"},
-        {91 * kSecond, "91 seconds", "2 minutes"},
-        {kHour, "1 hour", "60 minutes"},
-        {2 * kHour, "2 hours", "2 hours"},
-        {kDay, "1 day", "24 hours"},
-        {1, "1 millisecond", "1 millisecond"},
-        {1500, "1500 milliseconds", "1500 milliseconds"},
-        {0, "0 milliseconds", "0 milliseconds"},
-        {-5000, "-5 seconds", "-5000 milliseconds"},
-        {-1, "-1 milliseconds", "-1 milliseconds"},
-        {91 * kMinute, "91 minutes", "2 hours"},
+        {5 * kMinute, "5 minutes", "5 minutes"},    {90 * kSecond, "90 seconds", "90 seconds"},
+        {91 * kSecond, "91 seconds", "2 minutes"},  {kHour, "1 hour", "60 minutes"},
+        {2 * kHour, "2 hours", "2 hours"},          {kDay, "1 day", "24 hours"},
+        {1, "1 millisecond", "1 millisecond"},      {1500, "1500 milliseconds", "1500 milliseconds"},
+        {0, "0 milliseconds", "0 milliseconds"},    {-5000, "-5 seconds", "-5000 milliseconds"},
+        {-1, "-1 milliseconds", "-1 milliseconds"}, {91 * kMinute, "91 minutes", "2 hours"},
         {90 * kMinute, "90 minutes", "90 minutes"},
     };
     for (const Case& c : cases) {

@@ -75,11 +75,8 @@ TEST(StringTest, FromBinRejectsShortOrUnterminatedInput)
         const std::vector<uint8_t>* bytes;
         uint32_t length;
     } const cases[] = {
-        {"no length word", &abc, 3},
-        {"length word only", &abc, 4},
-        {"text cut short", &abc, 7},
-        {"length beyond input", &huge, 6},
-        {"no terminating NUL", &noNul, 8},
+        {"no length word", &abc, 3},       {"length word only", &abc, 4},     {"text cut short", &abc, 7},
+        {"length beyond input", &huge, 6}, {"no terminating NUL", &noNul, 8},
     };
     for (const Case& c : cases)
         EXPECT_EQ("zusl::Serializable::fromBin() - Failed!", fromBinMessage(*c.bytes, c.length)) << c.name;
@@ -258,9 +255,8 @@ TEST(StringTest, IsNumericFollowsBlanksSignsAndOnePoint)
         bool numeric;
         bool integer;
     } const cases[] = {
-        {" -12 ", true, true}, {"3.5", true, false}, {"-", true, true}, {".", true, false},
-        {"1 2", false, true},  {"1e5", false, true}, {"+-1", false, true}, {"1.2.3", false, false},
-        {"", false, true},     {"  ", false, true},
+        {" -12 ", true, true}, {"3.5", true, false}, {"-", true, true},       {".", true, false}, {"1 2", false, true},
+        {"1e5", false, true},  {"+-1", false, true}, {"1.2.3", false, false}, {"", false, true},  {"  ", false, true},
     };
     for (const Case& c : cases) {
         bool integer = !c.integer;
@@ -310,16 +306,16 @@ TEST(StringTest, FloatDecimalsMatchPrintf)
         memcpy(&value, &bits, sizeof value);
         return value;
     };
-    std::vector<float> values = {
-        0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 1.5f, 2.5f, -2.5f, 0.25f, 0.125f, 0.0625f, 0.3f, 0.1f, 30.0f, 12.5f,
-        // Halves at the sixth decimal (ties) and their neighbours.
-        0.0000005f, 0.0000015f, 0.0000025f, 1.0000005f, 0.4999995f,
-        // Where the exact path ends (2^31) and beyond.
-        2147483520.0f, 2147483648.0f, -2147483648.0f, 4294967296.0f, 3.4028235e38f,
-        // Subnormal and smallest normal values.
-        fromBits(1), fromBits(0x007FFFFFu), fromBits(0x00800000u), fromBits(0x80000001u),
-        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-        std::numeric_limits<float>::quiet_NaN()};
+    std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 1.5f, 2.5f, -2.5f, 0.25f, 0.125f, 0.0625f, 0.3f, 0.1f,
+                                 30.0f, 12.5f,
+                                 // Halves at the sixth decimal (ties) and their neighbours.
+                                 0.0000005f, 0.0000015f, 0.0000025f, 1.0000005f, 0.4999995f,
+                                 // Where the exact path ends (2^31) and beyond.
+                                 2147483520.0f, 2147483648.0f, -2147483648.0f, 4294967296.0f, 3.4028235e38f,
+                                 // Subnormal and smallest normal values.
+                                 fromBits(1), fromBits(0x007FFFFFu), fromBits(0x00800000u), fromBits(0x80000001u),
+                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
     // Every exponent with pseudo-random significands, the same on every target.
     uint32_t state = 99;
     for (uint32_t biased = 0; biased < 256; ++biased)

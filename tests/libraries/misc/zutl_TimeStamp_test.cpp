@@ -47,12 +47,36 @@ struct Zone {
 };
 
 const Zone kZones[] = {
-    {"UTC0", "UTC", 0, 0, "UTC", "UTC", "2026-12-13 01:19:37.123", "+00:00", "2026-07-15 12:00:00.000",
+    {"UTC0",
+     "UTC",
+     0,
+     0,
+     "UTC",
+     "UTC",
+     "2026-12-13 01:19:37.123",
+     "+00:00",
+     "2026-07-15 12:00:00.000",
      {70, 0, 1, 0, 0, 0}},
-    {"IST-5:30", "IST", 19800000, 19800000, "IST", "IST", "2026-12-13 06:49:37.123", "+05:30",
-     "2026-07-15 17:30:00.000", {70, 0, 1, 5, 30, 0}},
-    {"CET-1CEST,M3.5.0,M10.5.0/3", "CET", 3600000, 7200000, "CET", "CEST", "2026-12-13 02:19:37.123", "+01:00",
-     "2026-07-15 14:00:00.000", {70, 0, 1, 1, 0, 0}},
+    {"IST-5:30",
+     "IST",
+     19800000,
+     19800000,
+     "IST",
+     "IST",
+     "2026-12-13 06:49:37.123",
+     "+05:30",
+     "2026-07-15 17:30:00.000",
+     {70, 0, 1, 5, 30, 0}},
+    {"CET-1CEST,M3.5.0,M10.5.0/3",
+     "CET",
+     3600000,
+     7200000,
+     "CET",
+     "CEST",
+     "2026-12-13 02:19:37.123",
+     "+01:00",
+     "2026-07-15 14:00:00.000",
+     {70, 0, 1, 1, 0, 0}},
 };
 
 const Zone* currentZone()
@@ -67,10 +91,10 @@ const Zone* currentZone()
     return nullptr;
 }
 
-#define REQUIRE_ZONE(z)                                                  \
-    const Zone* z = currentZone();                                       \
-    if (z == nullptr)                                                    \
-        GTEST_SKIP() << "TZ is not one of the zones this test knows"
+#define REQUIRE_ZONE(z)            \
+    const Zone* z = currentZone(); \
+    if (z == nullptr)              \
+    GTEST_SKIP() << "TZ is not one of the zones this test knows"
 
 TimeStamp at(int64_t ms, bool gmt)
 {
@@ -143,14 +167,10 @@ TEST_F(TimeStampTest, ReplaceFormatCodeStepsOverEscapedPercentSigns)
         const char* result;
     };
     const Case cases[] = {
-        {'s', "%s", "007", "007"},
-        {'s', "%%s", "X", "%%s"},
-        {'s', "%%%s", "XY", "%%XY"},
-        {'s', "a%sb%sc", "12", "a12b12c"},
-        {'D', "%d%D", " 5", "%d 5"},
-        {'Z', "%Z %z", "GMT", "GMT %z"},
-        {'s', "%", "X", "%"},
-        {'s', "", "X", ""},
+        {'s', "%s", "007", "007"},   {'s', "%%s", "X", "%%s"},
+        {'s', "%%%s", "XY", "%%XY"}, {'s', "a%sb%sc", "12", "a12b12c"},
+        {'D', "%d%D", " 5", "%d 5"}, {'Z', "%Z %z", "GMT", "GMT %z"},
+        {'s', "%", "X", "%"},        {'s', "", "X", ""},
     };
     for (const Case& c : cases) {
         String format = c.format;

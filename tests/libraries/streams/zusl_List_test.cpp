@@ -64,19 +64,19 @@ TEST(ListTest, SequenceFormsMatchTheLayout)
     list.push_back(2);
     const std::vector<uint8_t> bytes = binaryOf(list);
     const std::vector<uint8_t> expected = {
-        0x30, 0, 0, 0,                                  // length 48
+        0x30, 0,    0, 0,                                // length 48
         0xF8, 0x01, 0, 0, 4, 0, 0, 0, 0xF8, 0x01, 0, 0,  // element type 504
-        0xF8, 0x01, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0,        // count 2
-        0xF8, 0x01, 0, 0, 4, 0, 0, 0, 7, 0, 0, 0,        // 7
-        0xF8, 0x01, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0,        // 2
+        0xF8, 0x01, 0, 0, 4, 0, 0, 0, 2,    0,    0, 0,  // count 2
+        0xF8, 0x01, 0, 0, 4, 0, 0, 0, 7,    0,    0, 0,  // 7
+        0xF8, 0x01, 0, 0, 4, 0, 0, 0, 2,    0,    0, 0,  // 2
     };
     EXPECT_EQ(expected, bytes);
     EXPECT_EQ(52u, list.getBinLength());
     ZU_EXPECT_GOLDEN("zusl_List_integer_7_2.bin", bytes);
 
     const std::vector<uint8_t> empty = binaryOf(zusl::List<zutl::String>());
-    EXPECT_EQ((std::vector<uint8_t>{0x18, 0, 0, 0, 0xF8, 0x01, 0, 0, 4, 0, 0, 0, 0xF5, 0x01, 0, 0, 0xF8, 0x01, 0,
-                                    0, 4, 0, 0, 0, 0, 0, 0, 0}),
+    EXPECT_EQ((std::vector<uint8_t>{0x18, 0, 0,    0,    0xF8, 0x01, 0, 0, 4, 0, 0, 0, 0xF5, 0x01,
+                                    0,    0, 0xF8, 0x01, 0,    0,    4, 0, 0, 0, 0, 0, 0,    0}),
               empty);
     ZU_EXPECT_GOLDEN("zusl_List_string_empty.bin", empty);
 }
@@ -138,7 +138,8 @@ TEST(ListTest, BrokenRecordsFailAndKeepWhatWasRead)
         {Form().integer(504), {}, "no count record"},
         {Form().integer(504).integer(3).integer(1).integer(2), {1, 2}, "count one above the records"},
         {Form().integer(504).integer(0x7FFFFFFF).integer(1), {1}, "huge count"},
-        {Form().integer(504).integer(2).integer(1).record(505, {0, 0, 0, 0, 0, 0, 0, 0}), {1},
+        {Form().integer(504).integer(2).integer(1).record(505, {0, 0, 0, 0, 0, 0, 0, 0}),
+         {1},
          "element record of another type"},
         {Form().integer(504).integer(1).record(504, {1, 2}), {}, "element payload too short"},
     };

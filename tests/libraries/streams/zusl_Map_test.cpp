@@ -130,8 +130,8 @@ TEST(MapTest, CountOfZeroOrBelowEmptiesTheMap)
 
 TEST(MapTest, DuplicateKeyKeepsTheFirstValueAndCountsBothEntries)
 {
-    const std::vector<uint8_t> form = {2, 0, 0, 0,                    // count
-                                       1, 0, 0, 0, 0x6B, 0, 1, 0, 0, 0,  // "k": 1
+    const std::vector<uint8_t> form = {2, 0, 0, 0,                        // count
+                                       1, 0, 0, 0, 0x6B, 0, 1, 0, 0, 0,   // "k": 1
                                        1, 0, 0, 0, 0x6B, 0, 2, 0, 0, 0};  // "k": 2
     zusl::StringMap<zutl::Integer> m;
     EXPECT_EQ(form.size(), readFrom(m, form));

@@ -31,7 +31,6 @@ std::vector<uint8_t> bytesOf(const zusl::Serializable& value)
     return out;
 }
 
-
 zutl::UUID fixedUUID()
 {
     zutl::UUID id;
@@ -189,10 +188,10 @@ TEST(ResultTest, DefaultFormAndCodes)
     EXPECT_EQ("", back.mMessage);
     EXPECT_EQ(0u, back.peekType());
 
-    const std::pair<int, const char*> codes[] = {{-6, "Canceled"}, {-5, "Not Authorized"}, {-4, "Unsupported"},
-                                                 {-3, "Unknown"},  {-2, "Timeout"},        {-1, "Failure"},
-                                                 {0, "Success"},   {1, "Warning"},         {2, "Asynchronous"},
-                                                 {3, ""},          {-7, ""}};
+    const std::pair<int, const char*> codes[] = {
+        {-6, "Canceled"}, {-5, "Not Authorized"}, {-4, "Unsupported"}, {-3, "Unknown"},     {-2, "Timeout"},
+        {-1, "Failure"},  {0, "Success"},         {1, "Warning"},      {2, "Asynchronous"}, {3, ""},
+        {-7, ""}};
     for (const auto& c : codes)
         EXPECT_EQ(c.second, zusl::Result::codeToString(c.first)) << c.first;
 }
@@ -231,8 +230,7 @@ TEST(ResultTest, GoldenFormWithObjectsAndBrokenForms)
     for (size_t n = 0; n < b.size(); ++n) {
         std::vector<uint8_t> cut(b.begin(), b.begin() + n);
         zusl::Result x;
-        EXPECT_THROW(x.fromBin(cut.empty() ? nullptr : cut.data(), static_cast<uint32_t>(n)), zutl::Exception)
-            << n;
+        EXPECT_THROW(x.fromBin(cut.empty() ? nullptr : cut.data(), static_cast<uint32_t>(n)), zutl::Exception) << n;
     }
 }
 
@@ -269,8 +267,8 @@ TEST(ResultTest, WaitForResultOutcomes)
                 s << zusl::Result(mine, code, "mine");
         }
         zusl::Result result;
-        EXPECT_EQ(k.answer, zusl::Result::waitForResult(s, zutl::ElapsedTime(k.timeoutMs), *k.waitFor, result,
-                                                        nullptr, nullptr))
+        EXPECT_EQ(k.answer,
+                  zusl::Result::waitForResult(s, zutl::ElapsedTime(k.timeoutMs), *k.waitFor, result, nullptr, nullptr))
             << k.name;
         EXPECT_EQ(k.code, result.mCode.getValue()) << k.name;
     }

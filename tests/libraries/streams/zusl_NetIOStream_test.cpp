@@ -34,11 +34,7 @@ const char* const kWriteInvalid = "zusl::NetIOStream::write() - Trying to write 
 const char* const kStreamInvalid = "zusl::NetIOStream::streamToStream( ) - invalid socket";
 const char* const kNextTypeFailed = "zusl::NetIOStream::getNextType( ) - failed";
 
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 zusl::NetStreamLimits shortLimits()
 {
@@ -50,7 +46,6 @@ zusl::NetStreamLimits shortLimits()
     l.pollPeriodMs = 10;
     return l;
 }
-
 
 // A record whose writer writes less than it announced.
 class ShortWriter : public zutest::Blob {
@@ -121,7 +116,8 @@ TEST_F(NetStreamTest, RecordsArriveInOrderWithTheirHeaders)
 
 TEST_F(NetStreamTest, EncodingFailureThrowsAndQueuesNothing)
 {
-    EXPECT_EQ("zusl::NetIOStream::write() - obj.toBin() failed", zutest::raisedZutlText([&] { mStream->write(ShortWriter()); }));
+    EXPECT_EQ("zusl::NetIOStream::write() - obj.toBin() failed",
+              zutest::raisedZutlText([&] { mStream->write(ShortWriter()); }));
     EXPECT_EQ(0u, mStream->queuedBytes());
 }
 
@@ -148,7 +144,8 @@ TEST_F(NetStreamTest, ReadsTypedRecordsAndRefusesMismatches)
     // The mismatched record is gone; the EndOfFile stays unread.
     EXPECT_EQ(1, mStream->getNextType());
     EXPECT_EQ(1, mStream->getNextType());
-    EXPECT_EQ("zusl::NetIOStream::readObject( ) - trying to read EOF", zutest::raisedZutlText([&] { mStream->skip(); }));
+    EXPECT_EQ("zusl::NetIOStream::readObject( ) - trying to read EOF",
+              zutest::raisedZutlText([&] { mStream->skip(); }));
     EXPECT_TRUE(mStream->isEOF());
 }
 

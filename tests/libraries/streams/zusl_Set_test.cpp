@@ -42,11 +42,11 @@ TEST(SetTest, WritesItsElementsInAscendingOrder)
     EXPECT_EQ(2u, set.size());
     const std::vector<uint8_t> bytes = binaryOf(set);
     const std::vector<uint8_t> expected = {
-        0x30, 0, 0, 0,                                  // length 48
+        0x30, 0,    0, 0,                                // length 48
         0xF8, 0x01, 0, 0, 4, 0, 0, 0, 0xF8, 0x01, 0, 0,  // element type 504
-        0xF8, 0x01, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0,        // count 2
-        0xF8, 0x01, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0,        // 2
-        0xF8, 0x01, 0, 0, 4, 0, 0, 0, 7, 0, 0, 0,        // 7
+        0xF8, 0x01, 0, 0, 4, 0, 0, 0, 2,    0,    0, 0,  // count 2
+        0xF8, 0x01, 0, 0, 4, 0, 0, 0, 2,    0,    0, 0,  // 2
+        0xF8, 0x01, 0, 0, 4, 0, 0, 0, 7,    0,    0, 0,  // 7
     };
     EXPECT_EQ(expected, bytes);
     EXPECT_EQ(52u, set.getBinLength());
@@ -104,11 +104,11 @@ TEST(SetTest, EachElementIsReadIntoAFreshValue)
 {
     // Element records: Sticky 42, then a Sticky whose reader sets nothing.
     const std::vector<uint8_t> bytes = {
-        0x2E, 0, 0, 0,                                          // length 46
-        0xF8, 0x01, 0, 0, 4, 0, 0, 0, 0x85, 0x03, 0, 0,          // element type 901
-        0xF8, 0x01, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0,                // count 2
-        0x85, 0x03, 0, 0, 5, 0, 0, 0, 1, 42, 0, 0, 0,            // 42
-        0x85, 0x03, 0, 0, 1, 0, 0, 0, 0,                         // default
+        0x2E, 0,    0, 0,                                   // length 46
+        0xF8, 0x01, 0, 0, 4, 0, 0, 0, 0x85, 0x03, 0, 0,     // element type 901
+        0xF8, 0x01, 0, 0, 4, 0, 0, 0, 2,    0,    0, 0,     // count 2
+        0x85, 0x03, 0, 0, 5, 0, 0, 0, 1,    42,   0, 0, 0,  // 42
+        0x85, 0x03, 0, 0, 1, 0, 0, 0, 0,                    // default
     };
     zusl::Set<zutest::Sticky> set;
     EXPECT_EQ(bytes.size(), readFrom(set, bytes));

@@ -65,7 +65,6 @@ bool eventually(const std::function<bool()>& condition, int ms = 10000)
     return condition();
 }
 
-
 // A small service: keeps every stream it is given and, on its own thread,
 // answers a Ping with a Ping, reads commands and results (counting the
 // refused ones), floods on request, drops failed and ended streams, and
@@ -417,8 +416,8 @@ TEST(NetStreamServerTest, HostilePeers)
          0},
         {"a result whose objects run past it", false,
          [](int s, auto&) {
-             const std::vector<uint8_t> r = crafted(
-                 [](std::vector<uint8_t>& b) { zusl::putU32(b.data() + 8 + 4 + 16 + 6, 200); }, true);
+             const std::vector<uint8_t> r =
+                 crafted([](std::vector<uint8_t>& b) { zusl::putU32(b.data() + 8 + 4 + 16 + 6, 200); }, true);
              zutest::sendAll(s, r.data(), r.size());
          },
          0},

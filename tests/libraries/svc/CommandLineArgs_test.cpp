@@ -38,21 +38,19 @@ TEST_P(CommandLineArgsTest, BuildsSwitchTable)
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, CommandLineArgsTest,
-    ::testing::Values(
-        Case{"NoArguments", {}, {}},
-        Case{"DashSwitch", {"-port", "8080"}, {{"port", "8080"}}},
-        Case{"SlashSwitch", {"/port", "8080"}, {{"port", "8080"}}},
-        Case{"SwitchThenSwitch", {"-a", "-b", "2"}, {{"a", ""}, {"b", "2"}}},
-        Case{"LastSwitchWithoutValue", {"-a"}, {{"a", ""}}},
-        Case{"RepeatedSwitchKeepsLast", {"-a", "1", "-a", "2"}, {{"a", "2"}}},
-        Case{"DoubleDashKeepsOne", {"--port", "1"}, {{"-port", "1"}}},
-        Case{"PathValueBecomesSwitch", {"-dir", "/tmp/x"}, {{"dir", ""}, {"tmp/x", ""}}},
-        Case{"NegativeNumberBecomesSwitch", {"-n", "-5"}, {{"n", ""}, {"5", ""}}},
-        Case{"LooseWordsIgnored", {"word", "-a", "1", "loose", "-b", "2", "x"}, {{"a", "1"}, {"b", "2"}}},
-        Case{"CaseMatters", {"-Port", "1", "-port", "2"}, {{"Port", "1"}, {"port", "2"}}},
-        Case{"LoneDash", {"-", "v"}, {{"", "v"}}},
-        Case{"EmptyArgumentInSwitchPosition", {"", "-a", "1", ""}, {{"a", "1"}}},
-        Case{"EmptyArgumentAsValue", {"-a", "", "x", "-b", ""}, {{"a", ""}, {"b", ""}}}),
+    ::testing::Values(Case{"NoArguments", {}, {}}, Case{"DashSwitch", {"-port", "8080"}, {{"port", "8080"}}},
+                      Case{"SlashSwitch", {"/port", "8080"}, {{"port", "8080"}}},
+                      Case{"SwitchThenSwitch", {"-a", "-b", "2"}, {{"a", ""}, {"b", "2"}}},
+                      Case{"LastSwitchWithoutValue", {"-a"}, {{"a", ""}}},
+                      Case{"RepeatedSwitchKeepsLast", {"-a", "1", "-a", "2"}, {{"a", "2"}}},
+                      Case{"DoubleDashKeepsOne", {"--port", "1"}, {{"-port", "1"}}},
+                      Case{"PathValueBecomesSwitch", {"-dir", "/tmp/x"}, {{"dir", ""}, {"tmp/x", ""}}},
+                      Case{"NegativeNumberBecomesSwitch", {"-n", "-5"}, {{"n", ""}, {"5", ""}}},
+                      Case{"LooseWordsIgnored", {"word", "-a", "1", "loose", "-b", "2", "x"}, {{"a", "1"}, {"b", "2"}}},
+                      Case{"CaseMatters", {"-Port", "1", "-port", "2"}, {{"Port", "1"}, {"port", "2"}}},
+                      Case{"LoneDash", {"-", "v"}, {{"", "v"}}},
+                      Case{"EmptyArgumentInSwitchPosition", {"", "-a", "1", ""}, {{"a", "1"}}},
+                      Case{"EmptyArgumentAsValue", {"-a", "", "x", "-b", ""}, {{"a", ""}, {"b", ""}}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.label); });
 
 TEST(CommandLineArgsTest, ValueCopiesWithoutAddingNames)

@@ -263,9 +263,10 @@ TEST(SimpleThread, DestructorThatCannotStopTheThreadReportsAndGoesOn)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(finished);
     EXPECT_LT(watch.elapsedMs(), 10000);
-    EXPECT_EQ("../../../../../libraries/src/misc/../sync/zust_SimpleThread (246): "
-              "zutl::BasicThread::~BasicThread() - Could not stop the thread.\n",
-              err);
+    EXPECT_EQ(
+        "../../../../../libraries/src/misc/../sync/zust_SimpleThread (246): "
+        "zutl::BasicThread::~BasicThread() - Could not stop the thread.\n",
+        err);
 }
 
 TEST(TimerThread, SignalsItsEventOncePerPeriodUntilStopped)

@@ -314,16 +314,28 @@ TEST(Vault, DereferencingANullPointerThrowsTheLocatedMessage)
     const Case cases[] = {
         {"../../../../../libraries/src/sync/zust_VaultSafePtr (301): ConstVaultSafePtr::operator*() - Trying to "
          "dereference a NULL.",
-         [] { ReadPtr p; (void)*p; }},
+         [] {
+             ReadPtr p;
+             (void)*p;
+         }},
         {"../../../../../libraries/src/sync/zust_VaultSafePtr (315): ConstVaultSafePtr::operator->() - Trying to "
          "dereference a NULL.",
-         [] { ReadPtr p; (void)p.operator->(); }},
+         [] {
+             ReadPtr p;
+             (void)p.operator->();
+         }},
         {"../../../../../libraries/src/sync/zust_VaultSafePtr (454): VaultSafePtr::operator*() - Trying to "
          "dereference a NULL.",
-         [] { WritePtr p; (void)*p; }},
+         [] {
+             WritePtr p;
+             (void)*p;
+         }},
         {"../../../../../libraries/src/sync/zust_VaultSafePtr (466): VaultSafePtr::operator->() - Trying to "
          "dereference a NULL.",
-         [] { WritePtr p; (void)p.operator->(); }},
+         [] {
+             WritePtr p;
+             (void)p.operator->();
+         }},
     };
     for (const Case& c : cases) {
         try {

@@ -99,8 +99,8 @@ TEST(WaitMultiple, ReportsEverySignalledObjectAndConsumesTheirSignals)
         bool signalled[3];
     };
     const Case cases[] = {
-        {{true, false, true}}, {{false, true, false}}, {{true, true, true}}, {{false, false, true}},
-        {{true, true, false}},
+        {{true, false, true}},  {{false, true, false}}, {{true, true, true}},
+        {{false, false, true}}, {{true, true, false}},
     };
     for (const Case& c : cases) {
         ThreeEvents events;

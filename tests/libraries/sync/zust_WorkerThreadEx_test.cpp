@@ -143,17 +143,19 @@ TEST(WorkerThreadEx, IndexAboveOneThrowsTheLocatedMessage)
         worker.setEvent(2);
         FAIL() << "no exception";
     } catch (const zutl::Exception& e) {
-        EXPECT_STREQ("../../../../../libraries/src/misc/../sync/zust_WorkerThreadEx (268): "
-                     "zust::WorkerThreadEx::setEvent - not a valid event.",
-                     e.what());
+        EXPECT_STREQ(
+            "../../../../../libraries/src/misc/../sync/zust_WorkerThreadEx (268): "
+            "zust::WorkerThreadEx::setEvent - not a valid event.",
+            e.what());
     }
     try {
         worker.setEvent(2, 100, nullptr);
         FAIL() << "no exception";
     } catch (const zutl::Exception& e) {
-        EXPECT_STREQ("../../../../../libraries/src/streams/../misc/../sync/zust_WorkerThreadEx (282): "
-                     "zust::WorkerThreadEx::setEvent - not a valid event.",
-                     e.what());
+        EXPECT_STREQ(
+            "../../../../../libraries/src/streams/../misc/../sync/zust_WorkerThreadEx (282): "
+            "zust::WorkerThreadEx::setEvent - not a valid event.",
+            e.what());
     }
 }
 

@@ -13,8 +13,7 @@ public:
     Stopwatch() : mStart(std::chrono::steady_clock::now()) {}
     long long elapsedMs() const
     {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - mStart)
-            .count();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - mStart).count();
     }
 
 private:

@@ -119,9 +119,8 @@ TEST(Logger, LevelTextIsPaddedToFourCharacters)
         const char* line;
     };
     const Case cases[] = {
-        {-2, "CRIT", "CRIT text\n"}, {-1, "ERR", "ERR  text\n"}, {0, "WARN", "WARN text\n"},
-        {1, "STAT", "STAT text\n"},  {2, "INFO", "INFO text\n"}, {7, "", "     text\n"},
-        {-3, "", "     text\n"},
+        {-2, "CRIT", "CRIT text\n"}, {-1, "ERR", "ERR  text\n"}, {0, "WARN", "WARN text\n"}, {1, "STAT", "STAT text\n"},
+        {2, "INFO", "INFO text\n"},  {7, "", "     text\n"},     {-3, "", "     text\n"},
     };
     MemoryLogger logger;
     for (const Case& c : cases) {
@@ -269,8 +268,9 @@ TEST_F(FileLoggerTest, WritesTheExactLineToStandardOutputAndTheFile)
     EXPECT_TRUE(logger.log(zutl::LOG_ERR, zutl::String("Camera failed")));
     EXPECT_TRUE(logger.pumpNow(5000));
     std::string out = testing::internal::GetCapturedStdout();
-    const char* expected = "14:03:07.045 12-13-26 INFO Camera started\n"
-                           "14:03:07.045 12-13-26 ERR  Camera failed\n";
+    const char* expected =
+        "14:03:07.045 12-13-26 INFO Camera started\n"
+        "14:03:07.045 12-13-26 ERR  Camera failed\n";
     EXPECT_EQ(expected, out);
     EXPECT_EQ(expected, readText(mPath));
 }

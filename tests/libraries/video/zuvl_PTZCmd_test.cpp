@@ -23,8 +23,7 @@ std::string thrownBy(const std::function<void()>& f)
     return "(nothing thrown)";
 }
 
-const char* const kInvalid =
-    "../../../../../libraries/src/video/zuvl_PTZCmd (28): zuvl::PTZCmd::Invalid PTZ Command";
+const char* const kInvalid = "../../../../../libraries/src/video/zuvl_PTZCmd (28): zuvl::PTZCmd::Invalid PTZ Command";
 const char* const kNoPreset =
     "../../../../../libraries/src/video/zuvl_PTZCmd (63): zuvl::PTZCmd::getPreset() - Only valid for a "
     "GotoPreset and AddPreset Command.";
@@ -35,8 +34,12 @@ TEST(PTZCmdTest, OnlyDvcWithAHostIsAccepted)
         const char* url;
         bool ok;
     };
-    const Case cases[] = {{"dvc://cam1", true},       {"dvc://cam1/ptz?x=1", true}, {"DVC://cam1", false},
-                          {"dvc:/path-only", false},  {"scopara://m.s/cam", false}, {"cam1", false},
+    const Case cases[] = {{"dvc://cam1", true},
+                          {"dvc://cam1/ptz?x=1", true},
+                          {"DVC://cam1", false},
+                          {"dvc:/path-only", false},
+                          {"scopara://m.s/cam", false},
+                          {"cam1", false},
                           {"", false}};
     for (const Case& c : cases) {
         const std::string thrown = thrownBy([&] { zuvl::PTZCmd p(zuvl::PTZCmd::PAN_LEFT, nullptr, zutl::url(c.url)); });
@@ -69,8 +72,8 @@ TEST(PTZCmdTest, BuildersNamesAndPresets)
         uint32_t subType;
         const char* name;
     };
-    const Name names[] = {{0, "QueryPresets"}, {3, "PanLeft"},       {8, "ZoomOut"},
-                          {9, "Undefined(9)"}, {255, "Undefined(255)"}};
+    const Name names[] = {
+        {0, "QueryPresets"}, {3, "PanLeft"}, {8, "ZoomOut"}, {9, "Undefined(9)"}, {255, "Undefined(255)"}};
     for (const Name& n : names)
         EXPECT_EQ(n.name, std::string(pan.getCommandSubName(n.subType)));
 }

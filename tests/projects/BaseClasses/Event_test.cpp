@@ -140,12 +140,8 @@ TEST(EventTest, ObjectIdListsPerOrigin)
         std::vector<int> read;
     };
     const Case cases[] = {
-        {{0, 4, 7}, true, "4,7", {4, 7}},
-        {{0}, true, "0", {}},
-        {{0, 4}, true, "4", {4}},
-        {{}, true, "", {}},
-        {{7, 0, 4}, false, "7,0,4", {4, 7}},
-        {{0, 4}, false, "4", {4}},
+        {{0, 4, 7}, true, "4,7", {4, 7}},    {{0}, true, "0", {}},      {{0, 4}, true, "4", {4}}, {{}, true, "", {}},
+        {{7, 0, 4}, false, "7,0,4", {4, 7}}, {{0, 4}, false, "4", {4}},
     };
     for (const Case& c : cases) {
         Event e;

@@ -18,10 +18,8 @@ TEST(FrameRequestTest, DefaultRequestMatchesGolden)
     EXPECT_EQ("FrameRequest", request.getTypeName());
     const std::vector<uint8_t> bytes = zutest::binaryOf(request);
     // tracks 0, fps 5, the set (byte count, element type 501, count 0), 0 x 0.
-    const std::vector<uint8_t> expected = {0, 0, 0, 0, 5, 0, 0, 0, 24, 0, 0, 0,
-                                           0xF8, 1, 0, 0, 4, 0, 0, 0, 0xF5, 1, 0, 0,
-                                           0xF8, 1, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0,
-                                           0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> expected = {0, 0, 0,    0, 5, 0, 0, 0, 24, 0, 0, 0, 0xF8, 1, 0, 0, 4, 0, 0, 0, 0xF5, 1,
+                                           0, 0, 0xF8, 1, 0, 0, 4, 0, 0,  0, 0, 0, 0,    0, 0, 0, 0, 0, 0, 0, 0,    0};
     EXPECT_EQ(expected, bytes);
     EXPECT_EQ(request.getBinLength(), bytes.size());
     ZU_EXPECT_GOLDEN("FrameRequest_default.bin", bytes);
@@ -68,7 +66,7 @@ TEST(FrameRequestTest, HostileFormsAreRefused)
 
     struct Case {
         const char* what;
-        size_t at;      // byte to change (SIZE_MAX: none)
+        size_t at;  // byte to change (SIZE_MAX: none)
         uint8_t value;
         size_t length;  // bytes given
         bool refusedWithZero;

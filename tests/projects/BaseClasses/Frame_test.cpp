@@ -152,10 +152,9 @@ TEST(FrameTest, ProcessingRateReadsOnlyALeadingDecimalNumber)
         double fps;
     };
     const Case cases[] = {
-        {"0x10", 0.0},  {"0X1p4", 0.0},   {"inf", 0.0},      {"-infinity", 0.0}, {"nan", 0.0},
-        {"nan(1)", 0.0}, {".", 0.0},      {"-", 0.0},        {"e5", 0.0},        {"25", 25.0},
-        {" 7.5fps", 7.5}, {"+3", 3.0},    {"-2.25", -2.25},  {".5", 0.5},        {"4.", 4.0},
-        {"1e2", 100.0}, {"1E-1x", 0.1},  {"2e", 2.0},       {"3e+", 3.0},       {"29.97", 29.97},
+        {"0x10", 0.0}, {"0X1p4", 0.0}, {"inf", 0.0},   {"-infinity", 0.0}, {"nan", 0.0}, {"nan(1)", 0.0},  {".", 0.0},
+        {"-", 0.0},    {"e5", 0.0},    {"25", 25.0},   {" 7.5fps", 7.5},   {"+3", 3.0},  {"-2.25", -2.25}, {".5", 0.5},
+        {"4.", 4.0},   {"1e2", 100.0}, {"1E-1x", 0.1}, {"2e", 2.0},        {"3e+", 3.0}, {"29.97", 29.97},
     };
     for (const Case& c : cases) {
         Frame f;
@@ -317,11 +316,12 @@ TEST(FrameTest, FrameAndClassMetadata)
     ObjectMap objects;
     objects[zutl::Integer(4)] = o;
     Frame::createFrameMetadata(stamp(-3, 7), objects, 0, 0, out);
-    EXPECT_EQ("<Frame UtcTimeMsec=\"-3007\"><Data><Object ObjectId=\"4\"><Appearance> <Shape>"
-              "<BoundingBox left=\"0\" top=\"0\" right=\"0\" bottom=\"0\"/> <CenterOfGravity x=\"0\" y=\"0\"/>"
-              "</Shape> " +
-                  classXml + "</Appearance> </Object> </Data></Frame>",
-              out);
+    EXPECT_EQ(
+        "<Frame UtcTimeMsec=\"-3007\"><Data><Object ObjectId=\"4\"><Appearance> <Shape>"
+        "<BoundingBox left=\"0\" top=\"0\" right=\"0\" bottom=\"0\"/> <CenterOfGravity x=\"0\" y=\"0\"/>"
+        "</Shape> " +
+            classXml + "</Appearance> </Object> </Data></Frame>",
+        out);
 }
 
 TEST(FrameTest, ReaderRefusesEveryTruncationAndLeavesTheFrame)

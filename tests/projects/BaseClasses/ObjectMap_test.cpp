@@ -109,27 +109,31 @@ TEST(ObjectMapTest, RemoveDuplicatesKeepsTheSmallestIdOfEqualOrOverlappingBoxes)
         std::vector<int32_t> remaining;
     };
     const std::vector<Case> cases = {
-        {"identical boxes and times, threshold 0", 0.0f,
+        {"identical boxes and times, threshold 0",
+         0.0f,
          {at(3, 1, box(0, 0, 10, 10)), at(5, 1, box(0, 0, 10, 10)), at(7, 1, box(0, 0, 10, 10))},
          {3}},
-        {"overlap is ignored with threshold 0", 0.0f,
+        {"overlap is ignored with threshold 0",
+         0.0f,
          {at(3, 1, box(0, 0, 10, 10)), at(5, 1, box(1, 1, 10, 10))},
          {3, 5}},
-        {"different times are never duplicates", 0.5f,
+        {"different times are never duplicates",
+         0.5f,
          {at(3, 1, box(0, 0, 10, 10)), at(5, 2, box(0, 0, 10, 10))},
          {3, 5}},
-        {"inner box with the larger id goes", 0.5f,
+        {"inner box with the larger id goes",
+         0.5f,
          {at(3, 1, box(0, 0, 100, 100)), at(5, 1, box(10, 10, 10, 10))},
          {3}},
-        {"inner box with the smaller id stays", 0.5f,
+        {"inner box with the smaller id stays",
+         0.5f,
          {at(3, 1, box(10, 10, 10, 10)), at(5, 1, box(0, 0, 100, 100))},
          {3}},
-        {"ratio equal to the threshold keeps both", 0.5f,
+        {"ratio equal to the threshold keeps both",
+         0.5f,
          {at(3, 1, box(0, 0, 10, 10)), at(5, 1, box(5, 0, 10, 10))},
          {3, 5}},
-        {"empty tracks are never removed", 0.0f,
-         {Object(), at(5, 1, box(0, 0, 10, 10))},
-         {0, 5}},
+        {"empty tracks are never removed", 0.0f, {Object(), at(5, 1, box(0, 0, 10, 10))}, {0, 5}},
     };
     for (const Case& c : cases) {
         ObjectMap map;
@@ -189,7 +193,8 @@ TEST(ObjectMapTest, RecycledMapHoldsTheSameObjectsAsANewOne)
         EXPECT_EQ(keys(fresh), keys(reused)) << i;
         EXPECT_EQ(zutest::binaryOf(fresh), zutest::binaryOf(reused)) << i;
         for (const auto& entry : fresh)
-            EXPECT_EQ(zutest::trackSeconds(entry.second), zutest::trackSeconds(*reused.findObject(entry.second.mId))) << i;
+            EXPECT_EQ(zutest::trackSeconds(entry.second), zutest::trackSeconds(*reused.findObject(entry.second.mId)))
+                << i;
     }
 }
 

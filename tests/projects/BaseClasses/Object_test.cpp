@@ -63,10 +63,7 @@ TEST(ObjectTest, NewObjectHasNoTrackAnswers)
     EXPECT_TRUE(o.mTrack.empty());
 }
 
-TEST(ObjectTest, NegativeWindowIsRefused)
-{
-    EXPECT_THROW(Object("Moving", zutl::ElapsedTime(-1)), zutl::Exception);
-}
+TEST(ObjectTest, NegativeWindowIsRefused) { EXPECT_THROW(Object("Moving", zutl::ElapsedTime(-1)), zutl::Exception); }
 
 TEST(ObjectTest, FirstInsertSetsFirstSeenAndOnlyAPositiveBoxCountsAsFirstBox)
 {

@@ -54,11 +54,7 @@ TEST(ProcessFrameTest, SpliceMovesTheFirstRecordsWithoutCopying)
         std::vector<int> left;
     };
     const Case cases[] = {
-        {0, {}, {0, 1, 2}},
-        {2, {0, 1}, {2}},
-        {3, {0, 1, 2}, {}},
-        {7, {0, 1, 2}, {}},
-        {0xFFFFFFFFu, {0, 1, 2}, {}},
+        {0, {}, {0, 1, 2}}, {2, {0, 1}, {2}}, {3, {0, 1, 2}, {}}, {7, {0, 1, 2}, {}}, {0xFFFFFFFFu, {0, 1, 2}, {}},
     };
     for (const Case& c : cases) {
         ProcessFrame frame;
@@ -139,8 +135,7 @@ TEST(ProcessFrameTest, OnlySetNamesCanBeFetched)
 {
     ProcessFrame frame;
     const std::string neverSet = zutest::raisedText([&] { frame.getMultiImage("Native Image"); });
-    EXPECT_NE(std::string::npos,
-              neverSet.find("ProcessFrame::getMultiImage() - image type is not set: Native Image"))
+    EXPECT_NE(std::string::npos, neverSet.find("ProcessFrame::getMultiImage() - image type is not set: Native Image"))
         << neverSet;
 
     GreyRecord grey(4, 3, 9);
@@ -172,9 +167,8 @@ TEST(ProcessFrameTest, ImageSetNeedsEveryBit)
         bool expected;
     };
     const Case cases[] = {
-        {"Grey", 2, true},         {"Grey", 3, false},         {"Grey", 0, true},
-        {"Missing", 0, false},     {"GpuOnly", 0x10000, true}, {"GpuOnly", 2, false},
-        {"GpuOnly", 0, true},      {"Grey", 0x10000, false},
+        {"Grey", 2, true},          {"Grey", 3, false},    {"Grey", 0, true},    {"Missing", 0, false},
+        {"GpuOnly", 0x10000, true}, {"GpuOnly", 2, false}, {"GpuOnly", 0, true}, {"Grey", 0x10000, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, frame.isImageSet(c.name, c.types)) << c.name << " " << c.types;
@@ -212,9 +206,9 @@ TEST(ProcessFrameTest, NameBecomesValidOnlyAfterTheImageWasStored)
 {
     ProcessFrame frame;
     GreyRecord grey(2, 2, 1);
-    EXPECT_THROW(frame.setImage("Bad", grey.img, 8), zutl::Exception);   // no content bit
-    EXPECT_THROW(frame.setBGRY("Colour", grey.img), zutl::Exception);    // not four channels
-    EXPECT_THROW(frame.swapImage("Swap", grey.img, 1), zutl::Exception); // grey into colour
+    EXPECT_THROW(frame.setImage("Bad", grey.img, 8), zutl::Exception);    // no content bit
+    EXPECT_THROW(frame.setBGRY("Colour", grey.img), zutl::Exception);     // not four channels
+    EXPECT_THROW(frame.swapImage("Swap", grey.img, 1), zutl::Exception);  // grey into colour
     zuil::FlatImage<1> flat;
     flat.resize(2, 2, 3);
     EXPECT_THROW(frame.setImage("Flat", flat, 8), zutl::Exception);
@@ -385,14 +379,14 @@ TEST(ProcessFrameTest, ClearedFrameStoresExactlyAsANewFrame)
     const std::vector<const char*> names = {"Native Image", "Processed Image", "Other"};
     const std::vector<std::vector<Store>> frames = {
         {{Store::Grey, "Native Image", 2, 4, 3, 1}, {Store::Grey, "Processed Image", 2, 4, 3, 9}},
-        {{Store::Grey, "Native Image", 2, 4, 3, 2}},                      // same layout and size
-        {{Store::Grey, "Native Image", 2, 5, 3, 3}},                      // other size
-        {{Store::Grey, "Native Image", 3, 5, 3, 4}},                      // grey and colour
-        {{Store::Colour, "Native Image", 2, 5, 3, 5}},                    // colour record, grey bit
-        {{Store::Colour, "Native Image", 1, 5, 3, 6}},                    // colour only
+        {{Store::Grey, "Native Image", 2, 4, 3, 2}},    // same layout and size
+        {{Store::Grey, "Native Image", 2, 5, 3, 3}},    // other size
+        {{Store::Grey, "Native Image", 3, 5, 3, 4}},    // grey and colour
+        {{Store::Colour, "Native Image", 2, 5, 3, 5}},  // colour record, grey bit
+        {{Store::Colour, "Native Image", 1, 5, 3, 6}},  // colour only
         {{Store::Bgry, "Native Image", 3, 2, 2, 7}, {Store::Swap, "Processed Image", 2, 2, 2, 8}},
         {{Store::Bgry, "Native Image", 3, 2, 2, 9}, {Store::Swap, "Processed Image", 2, 2, 2, 10}},
-        {{Store::Grey, "Native Image", 2 | 4, 2, 2, 11}},                 // with the JPEG bit
+        {{Store::Grey, "Native Image", 2 | 4, 2, 2, 11}},  // with the JPEG bit
         {{Store::Grey, "Native Image", 2 | 4, 2, 2, 12}},
         {{Store::Empty, "Native Image", 2, 0, 0, 0}, {Store::Grey, "Other", 2, 1, 1, 13}},
         {},

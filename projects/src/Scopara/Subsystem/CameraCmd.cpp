@@ -28,33 +28,30 @@ void requireSameName(const ScoparaAddress& address, const CameraParams& params)
         ZU_THROW_HERE("CameraCmd", "URI camera name does not match params name.");
 }
 
-zutl::url summariesURL()
-{
-    return ScoparaAddress::createURL("*", "*", "", "localsite", zusl::StringMap<zutl::UUID>());
-}
+zutl::url summariesURL() { return ScoparaAddress::createURL("*", "*", "", "localsite", zusl::StringMap<zutl::UUID>()); }
 
 }  // namespace
 
 const char* const CameraCmd::CameraCmdStrings[20] = {"Load Cameras",
-                                                      "Reload Cameras",
-                                                      "Add Camera",
-                                                      "Remove Camera",
-                                                      "Set Camera",
-                                                      "Rename Camera",
-                                                      "Get Camera Params",
-                                                      "Query Cameras",
-                                                      "Disable Camera",
-                                                      "Enable Camera",
-                                                      "CanAdd",
-                                                      "GetInfo",
-                                                      "Get Track Summaries",
-                                                      "Query Track Summaries",
-                                                      "Count Track Summaries",
-                                                      "Get Reference Image",
-                                                      "PTZ",
-                                                      "Query Camera Status",
-                                                      "Query Enrollment Cameras",
-                                                      "Move Camera"};
+                                                     "Reload Cameras",
+                                                     "Add Camera",
+                                                     "Remove Camera",
+                                                     "Set Camera",
+                                                     "Rename Camera",
+                                                     "Get Camera Params",
+                                                     "Query Cameras",
+                                                     "Disable Camera",
+                                                     "Enable Camera",
+                                                     "CanAdd",
+                                                     "GetInfo",
+                                                     "Get Track Summaries",
+                                                     "Query Track Summaries",
+                                                     "Count Track Summaries",
+                                                     "Get Reference Image",
+                                                     "PTZ",
+                                                     "Query Camera Status",
+                                                     "Query Enrollment Cameras",
+                                                     "Move Camera"};
 
 CameraCmd::CameraCmd(const zutl::url& address, SubType subType, bool audit)
     : ScoparaCmd(TYPE, static_cast<unsigned int>(subType), address)
@@ -324,27 +321,27 @@ zutl::String CameraCmd::getCommandDescription() const
 {
     const zutl::String camera = getCameraName(false);
     switch (getCommandSubType()) {
-        case ADD_CAMERA:
-            return zutl::String::fromFormat("Add camera [%s]", camera.c_str());
-        case REMOVE_CAMERA:
-            return zutl::String::fromFormat("Remove camera [%s]", camera.c_str());
-        case SET_CAMERA:
-            return zutl::String::fromFormat("Set camera [%s]", camera.c_str());
-        case RENAME_CAMERA: {
-            // A received command may lack its name: describe it without one.
-            zutl::String name;
-            try {
-                name = getNewName();
-            } catch (const std::exception&) {
-            }
-            return zutl::String::fromFormat("Rename camera [%s] to [%s]", camera.c_str(), name.c_str());
+    case ADD_CAMERA:
+        return zutl::String::fromFormat("Add camera [%s]", camera.c_str());
+    case REMOVE_CAMERA:
+        return zutl::String::fromFormat("Remove camera [%s]", camera.c_str());
+    case SET_CAMERA:
+        return zutl::String::fromFormat("Set camera [%s]", camera.c_str());
+    case RENAME_CAMERA: {
+        // A received command may lack its name: describe it without one.
+        zutl::String name;
+        try {
+            name = getNewName();
+        } catch (const std::exception&) {
         }
-        case DISABLE_CAMERA:
-            return zutl::String::fromFormat("Disable camera [%s]", camera.c_str());
-        case ENABLE_CAMERA:
-            return zutl::String::fromFormat("Enable camera [%s]", camera.c_str());
-        default:
-            return zutl::String();
+        return zutl::String::fromFormat("Rename camera [%s] to [%s]", camera.c_str(), name.c_str());
+    }
+    case DISABLE_CAMERA:
+        return zutl::String::fromFormat("Disable camera [%s]", camera.c_str());
+    case ENABLE_CAMERA:
+        return zutl::String::fromFormat("Enable camera [%s]", camera.c_str());
+    default:
+        return zutl::String();
     }
 }
 

@@ -167,13 +167,13 @@ std::string CameraMap::toXML(const char* tag) const
     std::string xml = std::string("<") + tag + ">";
     for (const auto& entry : mMachines) {
         const MachineInfo& machine = entry.second;
-        xml += "<machine status=\"" +
-               statusToString(static_cast<uint32_t>(machine.status.getValue())) + "\">" + entry.first;
+        xml += "<machine status=\"" + statusToString(static_cast<uint32_t>(machine.status.getValue())) + "\">" +
+               entry.first;
         for (const auto& attribute : machine.attributes())
             xml += "<machine-attributes name=\"" + attribute.first + "\" value=\"" + attribute.second + "\"/>";
         for (const auto& camera : machine.cameras) {
-            xml += "<camera status =\"" + statusToString(static_cast<uint32_t>(camera.second.getValue())) +
-                   "\">" + camera.first + "</camera>";
+            xml += "<camera status =\"" + statusToString(static_cast<uint32_t>(camera.second.getValue())) + "\">" +
+                   camera.first + "</camera>";
         }
         xml += "</machine>";
     }

@@ -116,7 +116,8 @@ bool CameraParams::fromXML(const char* xml)
     mScale = 1.0;
     mGpuDevice = zutl::Integer(-1);
     mName = root.getAttribute("name");
-    mPort = zutl::Integer(root.hasAttribute("port") ? static_cast<int32_t>(root.getAttribute("port").toUnsignedInt()) : 0);
+    mPort =
+        zutl::Integer(root.hasAttribute("port") ? static_cast<int32_t>(root.getAttribute("port").toUnsignedInt()) : 0);
     zutl::UUID guid;
     if (root.hasAttribute("guid"))
         guid.fromString(root.getAttribute("guid"));

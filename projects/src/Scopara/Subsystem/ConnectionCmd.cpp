@@ -3,8 +3,7 @@
 #include "ScoparaAddress.h"
 #include "zutl_Exception.h"
 
-const char* const ConnectionCmd::ConnectionCmdStrings[3] = {"Connect Camera", "Disconnect Camera",
-                                                             "Request Frames"};
+const char* const ConnectionCmd::ConnectionCmdStrings[3] = {"Connect Camera", "Disconnect Camera", "Request Frames"};
 
 ConnectionCmd::ConnectionCmd(const zutl::url& address, unsigned int subType) : ScoparaCmd(TYPE, subType, address) {}
 

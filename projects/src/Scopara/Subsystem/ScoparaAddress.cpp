@@ -45,8 +45,7 @@ const char* const ScoparaAddress::AddressLevelStrings[] = {"site", "machine", "c
 
 ScoparaAddress::ScoparaAddress() {}
 
-ScoparaAddress::ScoparaAddress(const zutl::String& camera, const zutl::String& spy,
-                               const zutl::String& machine)
+ScoparaAddress::ScoparaAddress(const zutl::String& camera, const zutl::String& spy, const zutl::String& machine)
     : siteName(kLocalSite), machineName(machine), cameraName(camera), spyName(spy)
 {
 }
@@ -131,9 +130,8 @@ bool ScoparaAddress::parse(const zutl::url& address, ScoparaAddress& target)
     return true;
 }
 
-zutl::url ScoparaAddress::createURL(const zutl::String& machine, const zutl::String& camera,
-                                    const zutl::String& spy, const zutl::String& site,
-                                    const zusl::StringMap<zutl::UUID>& guids)
+zutl::url ScoparaAddress::createURL(const zutl::String& machine, const zutl::String& camera, const zutl::String& spy,
+                                    const zutl::String& site, const zusl::StringMap<zutl::UUID>& guids)
 {
     zutl::url out;
     out.scheme = "scopara";
@@ -308,8 +306,8 @@ bool ScoparaAddress::fromXML(const char* xml)
 
 uint32_t ScoparaAddress::getBinLength() const
 {
-    return cameraName.getBinLength() + machineName.getBinLength() + siteName.getBinLength() +
-           spyName.getBinLength() + guids.getBinLength();
+    return cameraName.getBinLength() + machineName.getBinLength() + siteName.getBinLength() + spyName.getBinLength() +
+           guids.getBinLength();
 }
 
 uint32_t ScoparaAddress::toBin(unsigned char* out) const

@@ -55,9 +55,8 @@ public:
     // than two pieces (what was read before stays in target).
     static bool parse(const zutl::url& address, ScoparaAddress& target);
     // The URL of the given names and GUIDs; an empty site is "localsite".
-    static zutl::url createURL(const zutl::String& machine, const zutl::String& camera,
-                               const zutl::String& spy, const zutl::String& site,
-                               const zusl::StringMap<zutl::UUID>& guids);
+    static zutl::url createURL(const zutl::String& machine, const zutl::String& camera, const zutl::String& spy,
+                               const zutl::String& site, const zusl::StringMap<zutl::UUID>& guids);
 
     bool fromURL(const zutl::url& address);
     zutl::String toURL() const;

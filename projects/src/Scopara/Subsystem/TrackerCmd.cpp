@@ -5,7 +5,7 @@
 #include "zutl_Integer.h"
 
 const char* const TrackerCmd::TrackerCmdStrings[4] = {"Query Debug Images", "Remove Object", "Lock Tracking",
-                                                       "Unlock Tracking"};
+                                                      "Unlock Tracking"};
 
 TrackerCmd::TrackerCmd(const zutl::url& address, unsigned int subType) : ScoparaCmd(TYPE, subType, address)
 {

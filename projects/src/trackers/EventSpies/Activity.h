@@ -38,8 +38,7 @@ public:
     // Empty name and description, type unknown, max-activity 1.
     Activity();
     // minDistance in pixels.
-    Activity(const char* name, const char* description, Type type, unsigned int maxActivity,
-             unsigned int minDistance);
+    Activity(const char* name, const char* description, Type type, unsigned int maxActivity, unsigned int minDistance);
     // Settings only: the copy is sized again on its first frame and has no
     // run-time state.
     Activity(const Activity& other);

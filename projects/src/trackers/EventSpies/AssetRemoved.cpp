@@ -41,8 +41,16 @@ void freshSample(zuml::Histogram& sample, uint32_t bins)
 }  // namespace
 
 AssetRemoved::AssetRemoved()
-    : mSensitivity(0.5f), mAssetBox(), mChangeStart(0), mRemovalTime(0), mMask(0), mMaskImage(), mCropImage(),
-      mChangePending(false), mValueSample(kColourBins), mEdgeSample(kEdgeBins)
+    : mSensitivity(0.5f),
+      mAssetBox(),
+      mChangeStart(0),
+      mRemovalTime(0),
+      mMask(0),
+      mMaskImage(),
+      mCropImage(),
+      mChangePending(false),
+      mValueSample(kColourBins),
+      mEdgeSample(kEdgeBins)
 {
 }
 
@@ -252,8 +260,8 @@ int AssetRemoved::process(const zutl::ElapsedTime& time, const zu_image& grey, c
     if (grey.width != mMaskImage.width || grey.height != mMaskImage.height || !zu_image_valid(&mMaskImage))
         resize(grey.width, grey.height);
     if (mAssetBox.width > grey.width || mAssetBox.height > grey.height) {
-        mStatusText = zutl::String::fromFormat("Invalid image dimensions(%ux%u) Asset (%ux%u)", grey.width,
-                                               grey.height, mAssetBox.width, mAssetBox.height);
+        mStatusText = zutl::String::fromFormat("Invalid image dimensions(%ux%u) Asset (%ux%u)", grey.width, grey.height,
+                                               mAssetBox.width, mAssetBox.height);
         return Failed;
     }
     if (mSubRegions.empty()) {
@@ -262,8 +270,8 @@ int AssetRemoved::process(const zutl::ElapsedTime& time, const zu_image& grey, c
     }
 
     // Colour only of the grey frame's size.
-    const bool useColour = zu_image_valid(&colour) && colour.channels == 4 && colour.width == grey.width &&
-                           colour.height == grey.height;
+    const bool useColour =
+        zu_image_valid(&colour) && colour.channels == 4 && colour.width == grey.width && colour.height == grey.height;
     zu_ensure_image(&mCropImage, mAssetBox.width, mAssetBox.height, 1);
     zu_crop_image(&grey, mAssetBox.x, mAssetBox.y, &mCropImage);
     zu_sobel_image(&mCropImage, mGradients.data());

@@ -76,8 +76,7 @@ private:
     void clearSums();
     // Raises the event of a span from start to the frame; nothing for an
     // empty text.
-    void reportSpan(const TimePosition& start, const char* label, const zutl::String& text,
-                    const ProcessFrame& frame);
+    void reportSpan(const TimePosition& start, const char* label, const zutl::String& text, const ProcessFrame& frame);
 
     std::vector<float> mSceneMotionBins = std::vector<float>(kMotionBins, 0.0f);
     std::vector<float> mSceneEntropyBins = std::vector<float>(kEntropyBins, 0.0f);

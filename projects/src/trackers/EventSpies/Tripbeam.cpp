@@ -151,8 +151,7 @@ void Tripbeam<T>::checkIntersection(const zuml::Point2D<int>& start, const zuml:
     const float parallel = (f.x - t.x) * (l1.y - l2.y) - (f.y - t.y) * (l1.x - l2.x);
     if (parallel != 0.0f) {
         try {
-            const zuml::Point2D<float> i =
-                zuml::Line2D<float>(f, t).getIntersection(zuml::Line2D<float>(l1, l2));
+            const zuml::Point2D<float> i = zuml::Line2D<float>(f, t).getIntersection(zuml::Line2D<float>(l1, l2));
             if (between(i.x, f.x, t.x) && between(i.y, f.y, t.y) &&
                 (!onSegment || (between(i.x, l1.x, l2.x) && between(i.y, l1.y, l2.y))))
                 flags ^= bit;
@@ -174,8 +173,7 @@ bool Tripbeam<T>::checkObject(const Object& object, TrippedObj& record)
 
     const zuml::Point2D<int> centre = FrameEventSpy::centreOf(newest);
     const double moved = lengthOf(FrameEventSpy::centreOf(object.mFirstBox), centre);
-    const int32_t distance =
-        moved >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(std::floor(moved + 0.5));
+    const int32_t distance = moved >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(std::floor(moved + 0.5));
     if (distance > record.maxDistance)
         record.maxDistance = distance;
 

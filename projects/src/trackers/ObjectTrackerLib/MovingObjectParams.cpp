@@ -23,20 +23,23 @@ std::string number(double value)
     return out.str();
 }
 
-double toDouble(const zutl::String& text)
-{
-    return std::strtod(text.c_str(), nullptr);
-}
+double toDouble(const zutl::String& text) { return std::strtod(text.c_str(), nullptr); }
 
 const char* noiseWord(int32_t level)
 {
     switch (level) {
-    case 0: return "off";
-    case 1: return "low";
-    case 2: return "medium";
-    case 3: return "high";
-    case 4: return "auto";
-    default: return "";
+    case 0:
+        return "off";
+    case 1:
+        return "low";
+    case 2:
+        return "medium";
+    case 3:
+        return "high";
+    case 4:
+        return "auto";
+    default:
+        return "";
     }
 }
 

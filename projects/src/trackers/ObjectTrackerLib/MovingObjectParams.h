@@ -54,20 +54,20 @@ public:
     // there is no document.
     bool xmlUnserialize(const zutl::String& text) override;
 
-    zutl::Double mMotionSensitivity;  // motion-sensitivity, 0.5
-    int32_t mImageQLen;  // image-q-len, 3
-    int32_t mSkippedFrames;  // skipped-frames, 4
-    bool mShadowRemoval;  // shadow-removal, false
+    zutl::Double mMotionSensitivity;                     // motion-sensitivity, 0.5
+    int32_t mImageQLen;                                  // image-q-len, 3
+    int32_t mSkippedFrames;                              // skipped-frames, 4
+    bool mShadowRemoval;                                 // shadow-removal, false
     zusl::List<zuml::Polygon2D<float>> mExclusionZones;  // exclusion-zones
-    int16_t mKernelType;  // kernel type: 1 "Ellipse", 0 "Square"
-    int32_t mFilterNoiseLevel;  // filter-noise level 0..4 (off .. auto), 4
-    int32_t mObjectFilterWidth;  // object-filter width, 11
-    int32_t mObjectFilterHeight;  // object-filter height, 11
-    zutl::Double mGradientMultiplier;  // gradient-multiplier, 1.0
-    int32_t mKernelWidth;  // kernel width, 11
-    int32_t mKernelHeight;  // kernel height, 11
-    zutl::Double mCsThresh;  // cs-thresh, -1.0
-    int32_t mFilterNoiseColumns;  // filter-noise columns, 2
-    int32_t mFilterNoiseRows;  // filter-noise rows, 2
-    zutl::Double mSensitivity;  // sensitivity (background), 0.5
+    int16_t mKernelType;                                 // kernel type: 1 "Ellipse", 0 "Square"
+    int32_t mFilterNoiseLevel;                           // filter-noise level 0..4 (off .. auto), 4
+    int32_t mObjectFilterWidth;                          // object-filter width, 11
+    int32_t mObjectFilterHeight;                         // object-filter height, 11
+    zutl::Double mGradientMultiplier;                    // gradient-multiplier, 1.0
+    int32_t mKernelWidth;                                // kernel width, 11
+    int32_t mKernelHeight;                               // kernel height, 11
+    zutl::Double mCsThresh;                              // cs-thresh, -1.0
+    int32_t mFilterNoiseColumns;                         // filter-noise columns, 2
+    int32_t mFilterNoiseRows;                            // filter-noise rows, 2
+    zutl::Double mSensitivity;                           // sensitivity (background), 0.5
 };

@@ -42,10 +42,7 @@ ObjectTracker::ObjectTracker()
     listFor(kStatic, 1);
 }
 
-ObjectTracker::~ObjectTracker()
-{
-    freeLists();
-}
+ObjectTracker::~ObjectTracker() { freeLists(); }
 
 bool ObjectTracker::supports(const char* iid, zupl::Plugin** out)
 {
@@ -62,10 +59,7 @@ bool ObjectTracker::supports(const char* iid, zupl::Plugin** out)
     return false;
 }
 
-void ObjectTracker::release()
-{
-    delete this;
-}
+void ObjectTracker::release() { delete this; }
 
 bool ObjectTracker::lock(bool locked)
 {
@@ -103,25 +97,13 @@ bool ObjectTracker::getObjects(ObjectMap& out) const
     return true;
 }
 
-uint32_t ObjectTracker::getNextID() const
-{
-    return mNextId;
-}
+uint32_t ObjectTracker::getNextID() const { return mNextId; }
 
-void ObjectTracker::setNextID(uint32_t id)
-{
-    mNextId = id;
-}
+void ObjectTracker::setNextID(uint32_t id) { mNextId = id; }
 
-zutl::String ObjectTracker::getProcessType() const
-{
-    return zutl::String("ObjectTracker");
-}
+zutl::String ObjectTracker::getProcessType() const { return zutl::String("ObjectTracker"); }
 
-ProcessParams ObjectTracker::getDefaultParameters() const
-{
-    return ProcessParams(ObjectTrackerParams());
-}
+ProcessParams ObjectTracker::getDefaultParameters() const { return ProcessParams(ObjectTrackerParams()); }
 
 bool ObjectTracker::setProcesses(const ProcessList& processes)
 {
@@ -145,10 +127,7 @@ void ObjectTracker::getRequiredImageTypes(zusl::StringMap<zutl::Integer>& types)
     types[kStationaryImage] = zutl::Integer(2);
 }
 
-void ObjectTracker::resetProcess()
-{
-    reset();
-}
+void ObjectTracker::resetProcess() { reset(); }
 
 void ObjectTracker::reset()
 {
@@ -260,8 +239,7 @@ void ObjectTracker::updateObjects(LivingPtr living, const ProcessFrame& frame)
     zusl::IntMap<zutl::ElapsedTime> validTimes;
     // The colour features read the foreground too; without it they are
     // left out rather than failing the frame.
-    const bool colours = mParams.advancedHistograms.mValue != 0 &&
-                         frame.isImageSet(kNativeImage, kColourBit) &&
+    const bool colours = mParams.advancedHistograms.mValue != 0 && frame.isImageSet(kNativeImage, kColourBit) &&
                          frame.isImageSet(kProcessedImage, kGreyBit);
     const bool features = mParams.advancedObjectFeatures.mValue != 0;
     const zutl::String trueText("true");
@@ -313,8 +291,7 @@ void ObjectTracker::updateObjects(LivingPtr living, const ProcessFrame& frame)
                 getAdvancedColors(frame.getMultiImage(kNativeImage).getFlatColor(),
                                   frame.getMultiImage(kProcessedImage).getFlatGray(), newest, object);
             if (features)
-                getAdvancedObjectFeatures(frame.getMultiImage(kNativeImage).getFlatGray(), newest,
-                                          object);
+                getAdvancedObjectFeatures(frame.getMultiImage(kNativeImage).getFlatGray(), newest, object);
 
             object.setAttribute("Near Edge", (c->flags & ZU_OBJECT_NEAR_EDGE) != 0 ? trueText : falseText);
             object.setAttribute("Near Occlusion", (c->flags & ZU_OBJECT_NEAR_OCCLUSION) != 0 ? trueText : falseText);
@@ -407,7 +384,8 @@ bool ObjectTracker::onSetParameters(const ProcessParams& params)
         if (!read.payload.isEmpty()) {
             ok = read.binUnserialize(read.payload);
             if (!ok)
-                log(zutl::LOG_ERR, "Binary parameters refused; reading the XML form, which may leave defaults in force.");
+                log(zutl::LOG_ERR,
+                    "Binary parameters refused; reading the XML form, which may leave defaults in force.");
         }
         if (!ok && !read.xmlUnserialize(read.xml))
             return false;

@@ -104,8 +104,7 @@ public:
     void getAdvancedColors(const zuil::FlatImage<4>& colour, const zuil::FlatImage<1>& mask,
                            const zuml::BoundingBox<int>& box, Object& object);
     void fillColors(const zuml::ColorHistogram& histogram, const zutl::String& name, Object& object) const;
-    void getAdvancedObjectFeatures(const zuil::FlatImage<1>& grey, const zuml::BoundingBox<int>& box,
-                                   Object& object);
+    void getAdvancedObjectFeatures(const zuil::FlatImage<1>& grey, const zuml::BoundingBox<int>& box, Object& object);
 
     // True when an object of the class in state 3 or above overlaps the box.
     static bool checkOverlap(const zuml::BoundingBox<int>& box, const ObjectMap& objects,
@@ -119,8 +118,7 @@ protected:
     void updateObjects(LivingPtr living, const ProcessFrame& frame);
     void cleanObjects(LivingPtr living, const zutl::ElapsedTime& position);
     // times[key] = time, in a spare entry when the key is new.
-    void setValidTime(zusl::IntMap<zutl::ElapsedTime>& times, const zutl::Integer& key,
-                      const zutl::ElapsedTime& time);
+    void setValidTime(zusl::IntMap<zutl::ElapsedTime>& times, const zutl::Integer& key, const zutl::ElapsedTime& time);
     ObjectMap::iterator purgeObject(uint32_t id, LivingPtr living, LimboPtr limbo);
     void resurrectObjects(LivingPtr living, const zutl::ElapsedTime& position);
     bool resurrectObject(uint32_t newId, const Object& parked, ObjectMap& living);

@@ -13,8 +13,8 @@
 namespace {
 
 const unsigned int kLockTimeout = 15000;
-const int64_t kYoungest = 500;   // ms: a candidate must be at least this old
-const int64_t kOldest = 5000;    // ms: and at most this old
+const int64_t kYoungest = 500;  // ms: a candidate must be at least this old
+const int64_t kOldest = 5000;   // ms: and at most this old
 const float kFalseWeight = 0.1f;
 const float kFalseLimit = 0.75f;
 const int kFalseLevel = 5;
@@ -94,7 +94,7 @@ void ObjectTracker::resurrectObjects(LivingPtr living, const zutl::ElapsedTime& 
             centre(newest, px, py);
             const int64_t dx = std::llabs(cx - px);
             const int64_t dy = std::llabs(cy - py);
-            const double distance = dx == 0 ? static_cast<double>(dy)
+            const double distance = dx == 0   ? static_cast<double>(dy)
                                     : dy == 0 ? static_cast<double>(dx)
                                               : std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
             if (!(distance < static_cast<double>(mParams.resurrectionDistance.mValue)))
@@ -169,11 +169,11 @@ bool ObjectTracker::checkOverlap(const zuml::BoundingBox<int>& box, const Object
         if (object.mClassName != className || object.mState <= 2 || !object.newest(newest))
             continue;
         const int64_t left = std::max<int64_t>(box.x, newest.x);
-        const int64_t right = std::min<int64_t>(static_cast<int64_t>(box.x) + box.width,
-                                                static_cast<int64_t>(newest.x) + newest.width);
+        const int64_t right =
+            std::min<int64_t>(static_cast<int64_t>(box.x) + box.width, static_cast<int64_t>(newest.x) + newest.width);
         const int64_t top = std::max<int64_t>(box.y, newest.y);
-        const int64_t bottom = std::min<int64_t>(static_cast<int64_t>(box.y) + box.height,
-                                                 static_cast<int64_t>(newest.y) + newest.height);
+        const int64_t bottom =
+            std::min<int64_t>(static_cast<int64_t>(box.y) + box.height, static_cast<int64_t>(newest.y) + newest.height);
         if (left < right && top < bottom && (bottom - top) * (right - left) != 0)
             return true;
     }
@@ -238,7 +238,8 @@ bool ObjectTracker::removeFalseObjects(LivingPtr living, ProcessFrame& frame)
                 cache[grown] = confidence;
             }
         }
-        object.setAttribute("False Confidence", zutl::String::fromFormat("%f", static_cast<double>(average->second.value)));
+        object.setAttribute("False Confidence",
+                            zutl::String::fromFormat("%f", static_cast<double>(average->second.value)));
     }
 
     for (auto it = mFalseConfidence.begin(); it != mFalseConfidence.end();) {

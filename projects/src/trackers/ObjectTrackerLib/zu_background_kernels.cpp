@@ -18,8 +18,8 @@ inline uint8_t channelByte(const uint8_t* frame, uint32_t channels, uint32_t cha
     return frame[static_cast<size_t>(i) * channels + channel];
 }
 
-void learnPlain(zu_distribution* __restrict d, const uint8_t* __restrict frame, uint32_t channels,
-                uint32_t channel, const uint8_t* __restrict mask, uint32_t begin, uint32_t end)
+void learnPlain(zu_distribution* __restrict d, const uint8_t* __restrict frame, uint32_t channels, uint32_t channel,
+                const uint8_t* __restrict mask, uint32_t begin, uint32_t end)
 {
     for (uint32_t i = begin; i < end; ++i) {
         if (mask[i] != 0)
@@ -123,8 +123,7 @@ inline uint32_t sumLanes(Vec v)
 }
 
 // Nothing to prepare: the score is computed.
-struct ScoreTable {
-};
+struct ScoreTable {};
 inline ScoreTable scoreTable() { return ScoreTable{}; }
 
 // g_CompTable[i] for i in 0..99, by the table's own single-precision formula.

@@ -191,8 +191,8 @@ void markAndReplace(uint8_t* previous, const uint8_t* current, uint8_t* diff, ui
                     uint8_t* result, uint32_t n, uint32_t limit, uint8_t mark)
 {
     inBlocks(n, [&](uint32_t i, uint32_t count) {
-        markAndReplaceSpan<kChannels>(previous + i * kChannels, current + i * kChannels, diff + i, sum + i,
-                                      oldest + i, result + i, count, limit, mark);
+        markAndReplaceSpan<kChannels>(previous + i * kChannels, current + i * kChannels, diff + i, sum + i, oldest + i,
+                                      result + i, count, limit, mark);
     });
 }
 
@@ -204,8 +204,8 @@ void markAndReplace(uint8_t* previous, const uint8_t* current, uint8_t* diff, ui
 // and'ed along the row, except the outermost rows and columns.
 template <uint32_t kChannels>
 void replaceAndErode(uint8_t* previous, const uint8_t* current, uint8_t* diff, uint8_t* sum, const uint8_t* oldest,
-                     uint8_t* result, uint8_t* work, uint8_t* output, uint32_t width, uint32_t height,
-                     uint32_t limit, uint8_t mark)
+                     uint8_t* result, uint8_t* work, uint8_t* output, uint32_t width, uint32_t height, uint32_t limit,
+                     uint8_t mark)
 {
     auto row = [width](uint8_t* image, uint32_t y) { return image + static_cast<size_t>(y) * width; };
     // Row y of the result takes its last value.
@@ -217,8 +217,8 @@ void replaceAndErode(uint8_t* previous, const uint8_t* current, uint8_t* diff, u
     };
     for (uint32_t y = 0; y < height; ++y) {
         const size_t at = static_cast<size_t>(y) * width;
-        markAndReplace<kChannels>(previous + at * kChannels, current + at * kChannels, diff + at, sum + at,
-                                  oldest + at, result + at, width, limit, mark);
+        markAndReplace<kChannels>(previous + at * kChannels, current + at * kChannels, diff + at, sum + at, oldest + at,
+                                  result + at, width, limit, mark);
         if (y >= 2) {
             // Row y - 2 is read here for the last time before it is eroded.
             zu_erode_rows(row(result, y - 2), row(result, y - 1), row(result, y), row(work, y - 1), width);

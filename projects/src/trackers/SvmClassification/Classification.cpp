@@ -10,8 +10,7 @@ bool Classification::supports(const char* iid, zupl::Plugin** out)
     return true;
 }
 
-bool Classification::testImage(const zuil::MultiImage&, const zuil::MultiImage&,
-                               zusl::StringMap<zutl::Double>&) const
+bool Classification::testImage(const zuil::MultiImage&, const zuil::MultiImage&, zusl::StringMap<zutl::Double>&) const
 {
     return false;
 }

@@ -29,8 +29,7 @@ public:
     explicit ClassificationModel(const zutl::String& type = zutl::String());
     // The data holds a copy of count record bytes; valid when bytes is not
     // null. Bytes that are not whole records raise.
-    ClassificationModel(const zutl::String& type, const zutl::String& name, const unsigned char* bytes,
-                        uint32_t count);
+    ClassificationModel(const zutl::String& type, const zutl::String& name, const unsigned char* bytes, uint32_t count);
     // Each object appended as one record, in order; a null pointer stops the
     // appending and leaves the record not valid.
     ClassificationModel(const zutl::String& type, const zutl::String& name,

@@ -48,10 +48,7 @@ ClassificationParams& ClassificationParams::operator=(const ProcessParams& other
 
 ClassificationParams::~ClassificationParams() {}
 
-void ClassificationParams::setModel(const zutl::String& key, const ClassificationModel& model)
-{
-    mModels[key] = model;
-}
+void ClassificationParams::setModel(const zutl::String& key, const ClassificationModel& model) { mModels[key] = model; }
 
 uint32_t ClassificationParams::removeModel(const zutl::String& key)
 {
@@ -60,10 +57,7 @@ uint32_t ClassificationParams::removeModel(const zutl::String& key)
 
 void ClassificationParams::clearModels() { mModels.clear(); }
 
-void ClassificationParams::setRequiredClasses(zusl::Set<zutl::String> classes)
-{
-    mRequiredClasses = classes;
-}
+void ClassificationParams::setRequiredClasses(zusl::Set<zutl::String> classes) { mRequiredClasses = classes; }
 
 zusl::Set<zutl::String> ClassificationParams::getUnknownModels() const
 {

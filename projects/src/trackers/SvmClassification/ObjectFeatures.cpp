@@ -115,8 +115,8 @@ int32_t ObjectFeatures::getFeatureVal(int32_t id) const
     return mTail[id - 59];
 }
 
-bool ObjectFeatures::setFeatures(const zuil::FlatImage<1>& grey, const zuil::FlatImage<1>& mask,
-                                 const Object& object, const zutl::ElapsedTime&, bool borderAllowed, ObjectInfo&)
+bool ObjectFeatures::setFeatures(const zuil::FlatImage<1>& grey, const zuil::FlatImage<1>& mask, const Object& object,
+                                 const zutl::ElapsedTime&, bool borderAllowed, ObjectInfo&)
 {
     // Widths and heights in 64 bits: a hostile box near the int limits must
     // not wrap while it is grown and clipped.
@@ -184,12 +184,12 @@ bool ObjectFeatures::generateFeatures(const zu_image& grey, const zu_image& mask
     return true;
 }
 
-void ObjectFeatures::getRegionOrientHist(const zuml::BoundingBox<int>& region, int32_t firstSlot,
-                                         const zu_image& mask, const zu_magnitude* gradients)
+void ObjectFeatures::getRegionOrientHist(const zuml::BoundingBox<int>& region, int32_t firstSlot, const zu_image& mask,
+                                         const zu_magnitude* gradients)
 {
     if (gradients == nullptr || mask.data == nullptr || mask.channels != 1 || firstSlot < 0 ||
-        firstSlot > kHistogramSlots - 12 || region.x < 0 || region.y < 0 || region.width < 0 ||
-        region.height < 0 || static_cast<int64_t>(region.x) + region.width > mask.width ||
+        firstSlot > kHistogramSlots - 12 || region.x < 0 || region.y < 0 || region.width < 0 || region.height < 0 ||
+        static_cast<int64_t>(region.x) + region.width > mask.width ||
         static_cast<int64_t>(region.y) + region.height > mask.height)
         return;
     int32_t* const slots = mHistogram + firstSlot;

@@ -15,7 +15,12 @@ bool predictable(const SvmModel& model)
 }  // namespace
 
 SubClassifier::SubModel::SubModel(const zutl::String& name)
-    : mModel(zutl::String()), mProblem(zutl::String()), mName(name), mUpper(1), mLower(-1), mLastLabel(0),
+    : mModel(zutl::String()),
+      mProblem(zutl::String()),
+      mName(name),
+      mUpper(1),
+      mLower(-1),
+      mLastLabel(0),
       mLastProbabilities{0.0, 0.0}
 {
 }

@@ -224,8 +224,8 @@ public:
 private:
     ObjectInfoMap mObjectInfos;
     // Cuts the object's patch and keeps it with the features (collection).
-    void collectPatch(ObjectInfo& info, const Object& object, const ProcessFrame& frame,
-                      const zutl::String& imageName, const ObjectFeatures& features);
+    void collectPatch(ObjectInfo& info, const Object& object, const ProcessFrame& frame, const zutl::String& imageName,
+                      const ObjectFeatures& features);
     // Hands every slot with more than one patch to insertData.
     void handOverBackgroundSlots();
 

@@ -158,8 +158,8 @@ int32_t SvmClassifier::sanitizeData(DataUnit& data)
     return static_cast<int32_t>(data.features.size());
 }
 
-bool SvmClassifier::createMontage(zuil::FlatImage<4>& montage, const zusl::List<zuil::FlatImage<4>>& patches,
-                                  int32_t, int32_t)
+bool SvmClassifier::createMontage(zuil::FlatImage<4>& montage, const zusl::List<zuil::FlatImage<4>>& patches, int32_t,
+                                  int32_t)
 {
     const size_t n = patches.size();
     if (n < 2)
@@ -232,7 +232,8 @@ void SvmClassifier::initGridIndices(uint32_t width, uint32_t height)
         return;
     const uint32_t cellsAcross = width / 2 + width % 2;
     const uint32_t cellsDown = height / 2 + height % 2;
-    mGridIndices.assign(2 * static_cast<size_t>(cellsDown), std::vector<uint32_t>(2 * static_cast<size_t>(cellsAcross)));
+    mGridIndices.assign(2 * static_cast<size_t>(cellsDown),
+                        std::vector<uint32_t>(2 * static_cast<size_t>(cellsAcross)));
     for (size_t y = 0; y < mGridIndices.size(); ++y)
         for (size_t x = 0; x < mGridIndices[y].size(); ++x)
             mGridIndices[y][x] = static_cast<uint32_t>((y / 2) * cellsAcross + x / 2);

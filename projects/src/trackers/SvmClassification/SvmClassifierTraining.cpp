@@ -58,7 +58,7 @@ int32_t SvmClassifier::totalTrainingElements(const zusl::List<TrainingData>& sam
     if (names.size() < 2)
         return 0;
     return total > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                        : static_cast<int32_t>(total);
+                                                       : static_cast<int32_t>(total);
 }
 
 bool SvmClassifier::setFeatureRange(const zusl::List<TrainingData>& samples)
@@ -95,9 +95,9 @@ bool SvmClassifier::makeTrainingElement(std::vector<svm_node>& nodes, const Obje
         const float d = static_cast<float>(r.max) - static_cast<float>(r.min);
         const float v = static_cast<float>(features.getFeatureVal(r.id));
         nodes[k].index = r.id;
-        nodes[k].value =
-            static_cast<double>(d) > 0.000001 ? static_cast<double>(2.0f * (v - static_cast<float>(r.min)) / d - 1.0f)
-                                              : 0.0;
+        nodes[k].value = static_cast<double>(d) > 0.000001
+                             ? static_cast<double>(2.0f * (v - static_cast<float>(r.min)) / d - 1.0f)
+                             : 0.0;
     }
     nodes[k].index = -1;
     return true;
@@ -181,18 +181,42 @@ bool SvmClassifier::setSvmParams(svm_parameter& parameter, const zutl::String& o
         const int integer = static_cast<int>(std::strtol(value, nullptr, 10));
         const double real = std::strtod(value, nullptr);
         switch (pieces[i].c_str()[0]) {
-        case 'b': parameter.probability = integer; break;
-        case 'c': parameter.C = real; break;
-        case 'd': parameter.degree = integer; break;
-        case 'e': parameter.eps = real; break;
-        case 'g': parameter.gamma = real; break;
-        case 'h': parameter.shrinking = integer; break;
-        case 'm': parameter.cache_size = real; break;
-        case 'n': parameter.nu = real; break;
-        case 'p': parameter.p = real; break;
-        case 'r': parameter.coef0 = real; break;
-        case 's': parameter.svm_type = integer; break;
-        case 't': parameter.kernel_type = integer; break;
+        case 'b':
+            parameter.probability = integer;
+            break;
+        case 'c':
+            parameter.C = real;
+            break;
+        case 'd':
+            parameter.degree = integer;
+            break;
+        case 'e':
+            parameter.eps = real;
+            break;
+        case 'g':
+            parameter.gamma = real;
+            break;
+        case 'h':
+            parameter.shrinking = integer;
+            break;
+        case 'm':
+            parameter.cache_size = real;
+            break;
+        case 'n':
+            parameter.nu = real;
+            break;
+        case 'p':
+            parameter.p = real;
+            break;
+        case 'r':
+            parameter.coef0 = real;
+            break;
+        case 's':
+            parameter.svm_type = integer;
+            break;
+        case 't':
+            parameter.kernel_type = integer;
+            break;
         case 'v':
             if (integer < 2) {
                 std::fputs("n-fold cross validation: n must >= 2\n", stderr);
@@ -218,7 +242,9 @@ bool SvmClassifier::setSvmParams(svm_parameter& parameter, const zutl::String& o
             parameter.weight[0] = real;
             parameter.weight[1] = 1.0;
             break;
-        default: std::fputs("unknown option\n", stderr); return false;
+        default:
+            std::fputs("unknown option\n", stderr);
+            return false;
         }
     }
     return true;
@@ -248,8 +274,8 @@ bool SvmClassifier::findOptimalParams(const SubClassifier& sub, float& C, float&
         for (int g : kGammaExponents) {
             const double cost = std::ldexp(1.0, c);
             const double width = std::ldexp(1.0, g);
-            setSvmParams(parameter.p, zutl::String::fromFormat("-c %f -b 1 -g %f -v 5 -w %f", cost, width,
-                                                               static_cast<double>(w)));
+            setSvmParams(parameter.p,
+                         zutl::String::fromFormat("-c %f -b 1 -g %f -v 5 -w %f", cost, width, static_cast<double>(w)));
             const float a = sub.do_cross_validation(parameter.p, kFolds);
             if (a <= 0.0f) {
                 report += zutl::String::fromFormat(
@@ -289,10 +315,11 @@ bool SvmClassifier::trainSVM(Training::Listener* listener, zutl::String& report)
             listener->onTrainingProgress(text, progress, 2, 2);
         if (!findOptimalParams(sub, C, gamma, accuracy, w, report))
             return false;
-        const zutl::String options = zutl::String::fromFormat(
-            "-c %f -b 1 -g %f -w %f", static_cast<double>(C), static_cast<double>(gamma), static_cast<double>(w));
-        report += zutl::String("\nEnabled Features: ") + zutl::String::fromInteger(F) + ", Max Accuracy: " +
-                  shortNumber(static_cast<double>(accuracy)) + " best C:" + shortNumber(static_cast<double>(C)) +
+        const zutl::String options = zutl::String::fromFormat("-c %f -b 1 -g %f -w %f", static_cast<double>(C),
+                                                              static_cast<double>(gamma), static_cast<double>(w));
+        report += zutl::String("\nEnabled Features: ") + zutl::String::fromInteger(F) +
+                  ", Max Accuracy: " + shortNumber(static_cast<double>(accuracy)) +
+                  " best C:" + shortNumber(static_cast<double>(C)) +
                   " best G:" + shortNumber(static_cast<double>(gamma)) +
                   " Cost Positives: " + shortNumber(static_cast<double>(w)) + "\n";
         log(zutl::LOG_INFO, report);

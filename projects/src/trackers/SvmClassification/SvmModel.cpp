@@ -12,8 +12,8 @@ namespace {
 
 // Fields of the form between the name and the support vectors.
 const uint32_t kHeaderLength = 21;
-const uint64_t kParameterLength = 52;  // machine, kernel, degree, gamma, coef0, cache, eps, C
-const uint64_t kWeightLength = 24;     // two labels, two weights
+const uint64_t kParameterLength = 52;      // machine, kernel, degree, gamma, coef0, cache, eps, C
+const uint64_t kWeightLength = 24;         // two labels, two weights
 const uint64_t kTailParameterLength = 20;  // nu, p, shrinking
 
 uint64_t positive(int64_t v) { return v > 0 ? static_cast<uint64_t>(v) : 0; }

@@ -102,10 +102,10 @@ private:
     svm_model mModel;
     bool mValid;
 
-    std::vector<svm_node> mNodes;       // L rows of F + 1 nodes
-    std::vector<svm_node*> mRows;       // L row pointers
-    std::vector<double> mCoef;          // K - 1 rows of L values
-    std::vector<double*> mCoefRows;     // K - 1 row pointers
+    std::vector<svm_node> mNodes;    // L rows of F + 1 nodes
+    std::vector<svm_node*> mRows;    // L row pointers
+    std::vector<double> mCoef;       // K - 1 rows of L values
+    std::vector<double*> mCoefRows;  // K - 1 row pointers
     std::vector<double> mRho;
     std::vector<double> mProbA;
     std::vector<double> mProbB;

@@ -24,8 +24,7 @@ public:
     class Listener {
     public:
         virtual ~Listener();
-        virtual void onTrainingProgress(const zutl::String& text, float fraction, uint32_t step,
-                                        uint32_t steps) = 0;
+        virtual void onTrainingProgress(const zutl::String& text, float fraction, uint32_t step, uint32_t steps) = 0;
     };
 
     ~Training() override;

@@ -63,8 +63,8 @@ TEST(CameraCmdTest, CheckingBuildersNeedACameraAddressOthersTakeAnyAcceptedUrl)
         if (c.refusal == nullptr)
             EXPECT_EQ("(nothing thrown)", dvc) << c.name;
         else
-            EXPECT_TRUE(endsWith(dvc, std::string("CameraCmd::") + c.refusal +
-                                          " - must provide a valid machine and camera."))
+            EXPECT_TRUE(
+                endsWith(dvc, std::string("CameraCmd::") + c.refusal + " - must provide a valid machine and camera."))
                 << c.name << ": " << dvc;
         // No builder takes a foreign scheme.
         EXPECT_TRUE(endsWith(thrownBy([&] { c.build(zutl::url("http://x/y")); }), "Unable to validate URL.") ||
@@ -72,7 +72,8 @@ TEST(CameraCmdTest, CheckingBuildersNeedACameraAddressOthersTakeAnyAcceptedUrl)
             << c.name;
     }
     EXPECT_EQ("(nothing thrown)", thrownBy([] { CameraCmd::reload(kMachine); }));
-    EXPECT_TRUE(endsWith(thrownBy([] { CameraCmd::remove(kMachine); }), "Remove - must provide a valid machine and camera."));
+    EXPECT_TRUE(
+        endsWith(thrownBy([] { CameraCmd::remove(kMachine); }), "Remove - must provide a valid machine and camera."));
     EXPECT_NE("(nothing thrown)", thrownBy([] { CameraCmd::reload(kDevice); }));
 }
 
@@ -160,7 +161,8 @@ TEST(CameraCmdTest, GettersRefuseOtherSubTypesAndShortPayloads)
     *shortAdd.mArgs << gate();
     EXPECT_NE("(nothing thrown)", thrownBy([&] { CameraCmd(shortAdd).getBoolean(); }));
     // Payloads missing or of another kind.
-    EXPECT_NE("(nothing thrown)", thrownBy([] { received(CameraCmd(kCamera, CameraCmd::RENAME_CAMERA, true)).getNewName(); }));
+    EXPECT_NE("(nothing thrown)",
+              thrownBy([] { received(CameraCmd(kCamera, CameraCmd::RENAME_CAMERA, true)).getNewName(); }));
     zusl::Command mistyped = CameraCmd(kCamera, CameraCmd::SET_CAMERA, true);
     *mistyped.mArgs << zutl::Integer(3);
     EXPECT_NE("(nothing thrown)", thrownBy([&] { CameraCmd(mistyped).getParams(); }));

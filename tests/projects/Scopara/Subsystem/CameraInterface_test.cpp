@@ -78,7 +78,7 @@ TEST(CameraInterfacePush, FramesFollowTheDueGridAndAFallenBehindClientStartsANew
 {
     struct Case {
         const char* name;
-        uint32_t start;  // the clock's tick at the first frame
+        uint32_t start;                    // the clock's tick at the first frame
         std::vector<uint32_t> frameTimes;  // offsets from start
         std::vector<uint32_t> sentAt;
         int64_t nextDue;  // offset

@@ -28,13 +28,13 @@ TEST(CameraMapTest, StatusWords)
         uint32_t status;
         const char* text;
     };
-    const Case toText[] = {{0x12, "enabled|online"}, {0x03, "disabled"},      {0x30, "online"},
-                           {0x82, "enabled|unregistered"}, {0x08, ""},      {0x11, "disabled|online"},
-                           {0x06, "enabled"},       {0x00, ""},              {0x1FF, "disabled|online"}};
+    const Case toText[] = {
+        {0x12, "enabled|online"},  {0x03, "disabled"}, {0x30, "online"}, {0x82, "enabled|unregistered"}, {0x08, ""},
+        {0x11, "disabled|online"}, {0x06, "enabled"},  {0x00, ""},       {0x1FF, "disabled|online"}};
     for (const Case& c : toText)
         EXPECT_EQ(c.text, std::string(CameraMap::statusToString(c.status))) << c.status;
-    const Case fromText[] = {{0x12, "Enabled||ONLINE"}, {0x80, "unregistered"}, {0, "sideways"}, {0, ""},
-                             {0x14, "deleted|online|nonsense"}};
+    const Case fromText[] = {
+        {0x12, "Enabled||ONLINE"}, {0x80, "unregistered"}, {0, "sideways"}, {0, ""}, {0x14, "deleted|online|nonsense"}};
     for (const Case& c : fromText)
         EXPECT_EQ(c.status, CameraMap::statusFromString(c.text)) << c.text;
     EXPECT_TRUE(CameraMap::cameraRunning(0x12));
@@ -136,10 +136,7 @@ TEST(CameraMapTest, FormsAndTheQueryCamerasAnswer)
 
 // ------------------------------------------------------------ camera group
 
-ScoparaAddress camera(const char* name, const char* machine = "m1")
-{
-    return ScoparaAddress(name, "", machine);
-}
+ScoparaAddress camera(const char* name, const char* machine = "m1") { return ScoparaAddress(name, "", machine); }
 
 TEST(CameraGroupTest, MembersAreUniqueAtTheCameraLevel)
 {
@@ -257,13 +254,17 @@ TEST(CameraParamsTest, UpdateProcessReplacesInPlace)
     };
     const Case cases[] = {
         {{process("tracker", "day"), process("tracker", "night"), process("classifier", "")},
-         process("tracker", "day", "x"), "tracker/day',tracker/night,classifier"},
-        {{process("tracker", "night"), process("classifier", "")}, process("tracker", "day", "x"),
+         process("tracker", "day", "x"),
+         "tracker/day',tracker/night,classifier"},
+        {{process("tracker", "night"), process("classifier", "")},
+         process("tracker", "day", "x"),
          "tracker/day',tracker/night,classifier"},
         {{}, process("tracker", "day", "x"), "tracker/day'"},
-        {{process("tracker", "day"), process("a", ""), process("tracker", "night")}, process("tracker", "", "x"),
+        {{process("tracker", "day"), process("a", ""), process("tracker", "night")},
+         process("tracker", "", "x"),
          "a,tracker'"},
-        {{process("tracker", "night"), process("tracker", "day"), process("b", "")}, process("tracker", "day", "x"),
+        {{process("tracker", "night"), process("tracker", "day"), process("b", "")},
+         process("tracker", "day", "x"),
          "tracker/night,tracker/day',b"},
     };
     for (const Case& c : cases) {
@@ -328,8 +329,7 @@ TEST(CameraParamsTest, LogPathAndVideoOptions)
         {"rtsp://cam/stream", -1, false, ""},
         {"rtsp://cam/s?zu-ptz-auto-return=abc", 0, false, ""},
         {"rtsp://cam/s?zu-ptz-auto-return=", -1, false, ""},
-        {"rtsp://cam/s?zu-ptz-auto-return=2500&zu-ptz-enabled=yes&zu-home-preset=front+door", 2500, true,
-         "front door"},
+        {"rtsp://cam/s?zu-ptz-auto-return=2500&zu-ptz-enabled=yes&zu-home-preset=front+door", 2500, true, "front door"},
         {"rtsp://cam/s?zu-ptz-enabled=0&zu-home-preset=%41", -1, false, "A"},
     };
     for (const Case& c : cases) {

@@ -124,8 +124,8 @@ TEST(ConnectionCmdTest, BuildersCheckTheirURLs)
     };
     for (const Case& k : cases) {
         const std::string thrown = thrownBy([&] {
-            const ConnectionCmd c = k.connect ? ConnectionCmd::connect(zutl::url(k.url))
-                                              : ConnectionCmd::disconnect(zutl::url(k.url));
+            const ConnectionCmd c =
+                k.connect ? ConnectionCmd::connect(zutl::url(k.url)) : ConnectionCmd::disconnect(zutl::url(k.url));
             EXPECT_EQ(k.connect ? "Connect Camera" : "Disconnect Camera", c.getCommandString());
         });
         if (*k.error)

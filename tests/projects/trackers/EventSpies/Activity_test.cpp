@@ -35,9 +35,9 @@ zusl::List<Event> run(Activity& rule, int64_t position, std::vector<Object> obje
 // nodes, the last at position last (ms).
 Object mover(uint32_t id, int dx, int64_t last = 3000, int32_t state = 3, int w = 20, int h = 10)
 {
-    return objectWithTrack(id, state,
-                           {{last - 2000, box(0, 100, w, h)}, {last - 1000, box(dx / 2, 100, w, h)},
-                            {last, box(dx, 100, w, h)}});
+    return objectWithTrack(
+        id, state,
+        {{last - 2000, box(0, 100, w, h)}, {last - 1000, box(dx / 2, 100, w, h)}, {last, box(dx, 100, w, h)}});
 }
 
 // A tracked object whose centre moves dx pixels over three nodes spanning
@@ -45,7 +45,8 @@ Object mover(uint32_t id, int dx, int64_t last = 3000, int32_t state = 3, int w 
 Object aged(uint32_t id, int dx, int64_t age)
 {
     return objectWithTrack(
-        id, 3, {{2000 - age, box(0, 100, 20, 10)}, {2000 - age / 2, box(dx / 2, 100, 20, 10)}, {2000, box(dx, 100, 20, 10)}});
+        id, 3,
+        {{2000 - age, box(0, 100, 20, 10)}, {2000 - age / 2, box(dx / 2, 100, 20, 10)}, {2000, box(dx, 100, 20, 10)}});
 }
 
 // A tracked object that has one node at (x, y).
@@ -108,12 +109,12 @@ TEST(Activity, DeltaRaisesOnEveryChangeOfTheCount)
         const char* count;  // null: no event
     };
     const std::vector<Step> steps = {
-        {{}, 320, "0"},                             // first frame: always
-        {{}, 320, nullptr},                         // same count
-        {{still(4, 10), still(2, 50)}, 320, "2"},   // change
+        {{}, 320, "0"},                            // first frame: always
+        {{}, 320, nullptr},                        // same count
+        {{still(4, 10), still(2, 50)}, 320, "2"},  // change
         {{still(4, 12), still(2, 52)}, 320, nullptr},
         {{still(2, 52)}, 320, "1"},
-        {{still(2, 52)}, 640, "1"},                 // a new frame size starts afresh
+        {{still(2, 52)}, 640, "1"},  // a new frame size starts afresh
     };
     std::vector<uint32_t> ids;
     int64_t position = 0;
@@ -266,8 +267,8 @@ TEST(Activity, NewObjectNeedsATrackedMoveOfDistanceAgeAndSize)
         unsigned int minDistance;
         bool raised;
     };
-    Object backAgain = objectWithTrack(
-        1, 3, {{0, box(0, 100, 20, 10)}, {1000, box(50, 100, 20, 10)}, {2000, box(0, 100, 20, 10)}});
+    Object backAgain =
+        objectWithTrack(1, 3, {{0, box(0, 100, 20, 10)}, {1000, box(50, 100, 20, 10)}, {2000, box(0, 100, 20, 10)}});
     Object twoNodes = objectWithTrack(1, 3, {{0, box(0, 100, 20, 10)}, {2000, box(80, 100, 20, 10)}});
     Object labelled = mover(1, 80);
     labelled.mClassLabels.insert("dog");

@@ -67,7 +67,8 @@ TEST(AssetRemovedSpy, NamesAndDefaults)
     rule.getRequiredImageTypes(types);
     EXPECT_EQ(3, types["Native Image"].getValue());
     const std::string xml = rule.toXML();
-    EXPECT_NE(std::string::npos, xml.find("</EventSpy>" + zutl::Double(0.5).toXML("sensitivity") + "<region></region></AssetRemovedSpy>"));
+    EXPECT_NE(std::string::npos,
+              xml.find("</EventSpy>" + zutl::Double(0.5).toXML("sensitivity") + "<region></region></AssetRemovedSpy>"));
     EXPECT_EQ("", rule.toXML(nullptr));
 }
 
@@ -115,10 +116,8 @@ TEST(AssetRemovedSpy, CoveringObjectsFreezeTheDetector)
         bool freezes;
     };
     const Case cases[] = {
-        {"tracked moving object", "Moving", 3, true},
-        {"lost object", "Moving", 5, true},
-        {"static object", "Static", 3, false},
-        {"object put aside", "Moving", 2, false},
+        {"tracked moving object", "Moving", 3, true}, {"lost object", "Moving", 5, true},
+        {"static object", "Static", 3, false},        {"object put aside", "Moving", 2, false},
         {"nascent object", "Moving", 1, false},
     };
     for (const Case& c : cases) {
@@ -131,7 +130,8 @@ TEST(AssetRemovedSpy, CoveringObjectsFreezeTheDetector)
     // An object beside the region does not freeze it.
     AssetRemovedSpy rule = ruleFor(0);
     learn(rule);
-    EXPECT_FALSE(step(rule, Asset::Removed, 5000, 0, {zutest::objectWithTrack(1, 3, {{5000, box(10, 10, 20, 20)}})}).empty());
+    EXPECT_FALSE(
+        step(rule, Asset::Removed, 5000, 0, {zutest::objectWithTrack(1, 3, {{5000, box(10, 10, 20, 20)}})}).empty());
 }
 
 TEST(AssetRemovedSpy, FlaggedFramesHoldTheDetectorOffFor2s)
@@ -146,7 +146,6 @@ TEST(AssetRemovedSpy, FlaggedFramesHoldTheDetectorOffFor2s)
     EXPECT_TRUE(step(rule, Asset::Removed, 6999).empty());
     clock.advance(1);
     EXPECT_EQ(1u, step(rule, Asset::Removed, 7000).size());
-
 }
 
 TEST(AssetRemovedSpy, RegionsThatGiveNoGrid)

@@ -191,8 +191,8 @@ TEST(AssetRemoved, SettingsCopiesAndStats)
     const struct {
         float value;
         bool accepted;
-    } cases[] = {{0.0f, true}, {1.0f, true}, {1.5f, false}, {-0.1f, false},
-                 {std::numeric_limits<float>::quiet_NaN(), false}};
+    } cases[] = {
+        {0.0f, true}, {1.0f, true}, {1.5f, false}, {-0.1f, false}, {std::numeric_limits<float>::quiet_NaN(), false}};
     for (const auto& c : cases) {
         detector.mSensitivity = 0.5f;
         EXPECT_EQ(c.accepted, detector.setSensitivity(c.value)) << c.value;

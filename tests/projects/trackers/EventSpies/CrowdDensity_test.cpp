@@ -119,8 +119,9 @@ TEST(CrowdDensity, CountsMatchThePlainLoop)
     p[0] = 200;
     p[1] = 201;
     mask[0] = mask[1] = 255;
-    for (const auto& images : {std::make_pair(p.data(), s.data()), std::make_pair(p.data(), static_cast<uint8_t*>(nullptr)),
-                               std::make_pair(static_cast<uint8_t*>(nullptr), s.data())}) {
+    for (const auto& images :
+         {std::make_pair(p.data(), s.data()), std::make_pair(p.data(), static_cast<uint8_t*>(nullptr)),
+          std::make_pair(static_cast<uint8_t*>(nullptr), s.data())}) {
         uint32_t total = 0;
         uint32_t busy = 0;
         for (uint32_t i = 0; i < n; ++i) {
@@ -211,7 +212,10 @@ TEST(CrowdDensity, EpisodesRaiseOneEventAfterTheWaitTime)
     };
     const Case cases[] = {
         {"the default wait: raised 10 s after the first crowded frame, then extended",
-         0.35f, 10000, {{0, 50}, {5000, 50}, {9999, 50}, {10000, 50}, {11000, 50}}, "---NE"},
+         0.35f,
+         10000,
+         {{0, 50}, {5000, 50}, {9999, 50}, {10000, 50}, {11000, 50}},
+         "---NE"},
         {"a share equal to the density is not crowded", 0.35f, 1000, {{0, 35}, {1000, 35}, {2000, 35}}, "---"},
         {"one pixel more is", 0.35f, 1000, {{0, 36}, {1000, 36}}, "-N"},
         {"a short gap keeps the episode; a long one ends it; the next waits its own time",
@@ -234,7 +238,10 @@ TEST(CrowdDensity, EpisodesRaiseOneEventAfterTheWaitTime)
          1000,
          {{0, 50}, {1500, 0, 0, 255, 2}, {2600, 50}},
          "--N"},
-        {"evaluated, the same frame would have ended the episode", 0.35f, 1000, {{0, 50}, {1500, 0, 0}, {2600, 50}},
+        {"evaluated, the same frame would have ended the episode",
+         0.35f,
+         1000,
+         {{0, 50}, {1500, 0, 0}, {2600, 50}},
          "---"},
         {"a density above 1 is never exceeded", 1.5f, 0, {{0, 100}, {1000, 100}}, "--"},
         {"below 0 any covered mask is crowded", -0.1f, 1000, {{0, 0}, {1000, 0}}, "-N"},

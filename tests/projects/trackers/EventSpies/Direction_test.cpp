@@ -156,11 +156,10 @@ TEST(Direction, DistanceFromTheRunStartAndAge)
         int64_t first;
     };
     const Case cases[] = {
-        {0, 0, 1600},     // the first matching evaluation
-        {20, 0, 1600},    // 20 pixels at 1600 ms: exactly the distance passes
-        {21, 0, 1700},
-        {30, 0, 1900},    // 32 pixels at 1900 ms
-        {0, 1000, 2000},  // the default minimum age
+        {0, 0, 1600},                    // the first matching evaluation
+        {20, 0, 1600},                   // 20 pixels at 1600 ms: exactly the distance passes
+        {21, 0, 1700},   {30, 0, 1900},  // 32 pixels at 1900 ms
+        {0, 1000, 2000},                 // the default minimum age
         {0, 1001, 2100},
     };
     for (const Case& c : cases) {

@@ -40,12 +40,28 @@ TEST(EventSpyFactory, TypeNamesGiveTheirIds)
         unsigned int id;
     };
     const Case cases[] = {
-        {"DirectionSpy", 1004},     {"PerimeterSpy", 1005},  {"IdleSpy", 1006},         {"TripbeamSpy", 1008},
-        {"TRIPBEAMSPY", 1008},      {"tripwirespy", 1008},   {"TripWireSpy", 1008},     {"ActivitySpy", 1009},
-        {"activityspy", 1009},      {"ObjectSpy", 1011},     {"AssetRemovedSpy", 1012}, {"OpticalFlowSpy", 1014},
-        {"EnterExitSpy", 1017},     {"CrowdDensitySpy", 1018}, {"SpeedSpy", 1019},      {"ExternalEventSpy", 1022},
-        {"ProfileSpy", 1026},       {"", 0},                 {"EventSpy", 0},           {"FrameEventSpy", 0},
-        {"CapacityActivitySpy", 0}, {"ActivitySpy ", 0},
+        {"DirectionSpy", 1004},
+        {"PerimeterSpy", 1005},
+        {"IdleSpy", 1006},
+        {"TripbeamSpy", 1008},
+        {"TRIPBEAMSPY", 1008},
+        {"tripwirespy", 1008},
+        {"TripWireSpy", 1008},
+        {"ActivitySpy", 1009},
+        {"activityspy", 1009},
+        {"ObjectSpy", 1011},
+        {"AssetRemovedSpy", 1012},
+        {"OpticalFlowSpy", 1014},
+        {"EnterExitSpy", 1017},
+        {"CrowdDensitySpy", 1018},
+        {"SpeedSpy", 1019},
+        {"ExternalEventSpy", 1022},
+        {"ProfileSpy", 1026},
+        {"", 0},
+        {"EventSpy", 0},
+        {"FrameEventSpy", 0},
+        {"CapacityActivitySpy", 0},
+        {"ActivitySpy ", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.id, EventSpyFactory::getSpyType(c.name)) << c.name;

@@ -129,8 +129,14 @@ TEST(EventSpy, ConfidencePercentages)
         unsigned short percent;
     };
     const Case cases[] = {
-        {0.0f, true, 0},      {0.004f, true, 0},   {0.0051f, true, 1},  {0.555f, true, 56},
-        {1.0f, true, 100},    {1.2f, true, 100},   {655.36f, true, 100}, {-0.001f, false, 0},
+        {0.0f, true, 0},
+        {0.004f, true, 0},
+        {0.0051f, true, 1},
+        {0.555f, true, 56},
+        {1.0f, true, 100},
+        {1.2f, true, 100},
+        {655.36f, true, 100},
+        {-0.001f, false, 0},
         {std::numeric_limits<float>::quiet_NaN(), false, 0},
         {std::numeric_limits<float>::infinity(), true, 100},
     };
@@ -355,8 +361,7 @@ TEST(EventSpy, BrokenBinaryFormsAreRefused)
     wrong << zutl::Integer(5);
     std::vector<uint8_t> other = zutest::binaryOf(wrong);
     PlainSpy back("");
-    EXPECT_EQ("zusl::Serializable::fromBin() - Failed!",
-              zutest::raisedText([&] { zutest::readFrom(back, other); }));
+    EXPECT_EQ("zusl::Serializable::fromBin() - Failed!", zutest::raisedText([&] { zutest::readFrom(back, other); }));
 }
 
 }  // namespace

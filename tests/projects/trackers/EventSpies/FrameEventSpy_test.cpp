@@ -44,11 +44,21 @@ TEST(FrameEventSpy, ZonesBecomePixelsAtEverySize)
     };
     const Case cases[] = {
         {"normalised", polygon({{0.f, 0.f}, {0.5f, 0.f}, {0.5f, 1.f}}), 640, 480, {{0, 0}, {320, 0}, {320, 480}}},
-        {"one coordinate above 1 makes all pixels", polygon({{0.4f, 0.6f}, {200.f, 0.5f}, {10.5f, 20.f}}), 640, 480,
+        {"one coordinate above 1 makes all pixels",
+         polygon({{0.4f, 0.6f}, {200.f, 0.5f}, {10.5f, 20.f}}),
+         640,
+         480,
          {{0, 1}, {200, 1}, {11, 20}}},
-        {"negative coordinates are pixels", polygon({{-0.5f, 0.f}, {0.5f, 0.f}, {0.5f, 1.f}}), 640, 480,
+        {"negative coordinates are pixels",
+         polygon({{-0.5f, 0.f}, {0.5f, 0.f}, {0.5f, 1.f}}),
+         640,
+         480,
          {{-1, 0}, {1, 0}, {1, 1}}},
-        {"halves away from zero", polygon({{0.25f, 0.5f}, {1.f, 1.f}, {0.f, 0.3f}}), 350, 3, {{88, 2}, {350, 3}, {0, 1}}},
+        {"halves away from zero",
+         polygon({{0.25f, 0.5f}, {1.f, 1.f}, {0.f, 0.3f}}),
+         350,
+         3,
+         {{88, 2}, {350, 3}, {0, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -72,10 +82,16 @@ TEST(FrameEventSpy, ConfiguredShapesBecomePixels)
     };
     const Case cases[] = {
         {"no points", {}, 640, 480, {}},
-        {"normalised, 1 gives the side", {{0.f, 0.f}, {0.5f, 0.f}, {1.f, 1.f}}, 640, 480,
+        {"normalised, 1 gives the side",
+         {{0.f, 0.f}, {0.5f, 0.f}, {1.f, 1.f}},
+         640,
+         480,
          {{0, 0}, {320, 0}, {640, 480}}},
         {"normalised halves away from zero", {{0.25f, 0.5f}}, 350, 3, {{88, 2}}},
-        {"one coordinate above 1 makes every point pixels", {{0.4f, 0.6f}, {200.f, 0.5f}}, 640, 480,
+        {"one coordinate above 1 makes every point pixels",
+         {{0.4f, 0.6f}, {200.f, 0.5f}},
+         640,
+         480,
          {{0, 1}, {200, 1}}},
         {"negative pixels round away from zero", {{-0.5f, 0.2f}, {-2.5f, 1.f}}, 640, 480, {{-1, 0}, {-3, 1}}},
         {"NaN is no normalised coordinate and gives 0", {{nan, 0.5f}, {0.5f, 0.5f}}, 640, 480, {{0, 1}, {1, 1}}},
@@ -90,8 +106,8 @@ TEST(FrameEventSpy, ConfiguredShapesBecomePixels)
         EXPECT_EQ(c.pixels, pointsOf(FrameEventSpy::pixelShape(shape, c.width, c.height)));
         // A segment is one shape: normalised only when both ends are.
         if (c.points.size() == 2) {
-            const zuml::LineSegment2D<int> segment = FrameEventSpy::pixelShape(
-                zuml::LineSegment2D<float>(shape[0], shape[1]), c.width, c.height);
+            const zuml::LineSegment2D<int> segment =
+                FrameEventSpy::pixelShape(zuml::LineSegment2D<float>(shape[0], shape[1]), c.width, c.height);
             const std::vector<std::pair<int, int>> ends{{segment.a.x, segment.a.y}, {segment.b.x, segment.b.y}};
             EXPECT_EQ(c.pixels, ends);
         }

@@ -30,10 +30,7 @@ struct Seen {
     std::string description;
     int64_t start;
     int64_t stop;
-    bool operator==(const Seen& o) const
-    {
-        return description == o.description && start == o.start && stop == o.stop;
-    }
+    bool operator==(const Seen& o) const { return description == o.description && start == o.start && stop == o.stop; }
 };
 
 std::ostream& operator<<(std::ostream& out, const Seen& s)
@@ -87,19 +84,21 @@ TEST(OpticalFlowSpy, SpansReportTheirNormalisedSums)
          {{100, 0x1, kEightOnes, nullptr}},
          {{clip + kTenths, 100, 100}}},
         {"values spread over frames sum up; the clip begins at its first frame",
-         {{100, 0, "1,1,1,1,0,0,0,1", nullptr},
-          {200, 0, "0,0,0,0,1,1,1,2", nullptr},
-          {300, 0x1, nullptr, nullptr}},
+         {{100, 0, "1,1,1,1,0,0,0,1", nullptr}, {200, 0, "0,0,0,0,1,1,1,2", nullptr}, {300, 0x1, nullptr, nullptr}},
          {{scene + kTenths, 0, 300}, {clip + kTenths, 100, 300}}},
         {"entropy has five bins and its own events",
          {{100, 0, nullptr, "2,2,2,2,2"}, {200, 0x1, nullptr, nullptr}},
          {{"Scene Entropy Histogram: 0.2, 0.2, 0.2, 0.2, 0.2", 0, 200},
           {"Clip Entropy Histogram: 0.2, 0.2, 0.2, 0.2, 0.2", 100, 200}}},
         {"7 or 9 motion values and 4 entropy values add nothing",
-         {{100, 0, "2,2,2,2,2,2,2", "5,5,5,5"}, {200, 0, "2,2,2,2,2,2,2,2,2", "5,5,5,5,5,5"}, {300, 0x1, nullptr, nullptr}},
+         {{100, 0, "2,2,2,2,2,2,2", "5,5,5,5"},
+          {200, 0, "2,2,2,2,2,2,2,2,2", "5,5,5,5,5,5"},
+          {300, 0x1, nullptr, nullptr}},
          {}},
         {"empty pieces are dropped; a piece counts as its leading number",
-         {{100, 0, ",1,,1,1,1,1,1,1,3,", nullptr}, {200, 0, "x,2y,0,0,0,0,0, 8 ", nullptr}, {300, 0x100, nullptr, nullptr}},
+         {{100, 0, ",1,,1,1,1,1,1,1,3,", nullptr},
+          {200, 0, "x,2y,0,0,0,0,0, 8 ", nullptr},
+          {300, 0x100, nullptr, nullptr}},
          {{scene + "0.05, 0.15, 0.05, 0.05, 0.05, 0.05, 0.05, 0.55", 0, 300}}},
         {"sums below 10 close without an event and are still cleared",
          {{100, 0, "1,1,1,1,1,1,1,2.99", nullptr},

@@ -66,12 +66,12 @@ TEST(Perimeter, TheIntrusionTest)
         {"one column fewer", 0.5, 0, box(0, 150, 20, 10), box(89, 150, 20, 10), "Moving", false},
         {"wholly inside", 0.5, 0, box(0, 150, 20, 10), box(120, 150, 20, 10), "Moving", true},
         {"first seen touching the region", 0.5, 0, box(81, 150, 20, 10), box(120, 150, 20, 10), "Moving", false},
-        {"first seen just outside (column 200 is off the mask)", 0.5, 0, box(200, 150, 20, 10),
-         box(120, 150, 20, 10), "Moving", true},
+        {"first seen just outside (column 200 is off the mask)", 0.5, 0, box(200, 150, 20, 10), box(120, 150, 20, 10),
+         "Moving", true},
         {"static", 0.5, 0, box(0, 150, 20, 10), box(120, 150, 20, 10), "Static", false},
         {"too wide", 0.5, 0, box(0, 150, 20, 10), box(100, 100, 170, 10), "Moving", false},
-        {"intrusion 0 admits an object that stays outside", 0.0, 0, box(0, 10, 20, 10), box(30, 10, 20, 10),
-         "Moving", true},
+        {"intrusion 0 admits an object that stays outside", 0.0, 0, box(0, 10, 20, 10), box(30, 10, 20, 10), "Moving",
+         true},
         {"displacement exactly the distance", 0.5, 130, box(0, 150, 20, 10), box(130, 150, 20, 10), "Moving", true},
         {"displacement below the distance", 0.5, 131, box(0, 150, 20, 10), box(130, 150, 20, 10), "Moving", false},
     };
@@ -128,9 +128,8 @@ TEST(Perimeter, EventsFromTheFrameAfterTheFirstSighting)
     // inside; object 3 stays outside.
     std::vector<Event> events;
     const std::vector<int64_t> alarms =
-        runScene(rule,
-                 {{1, 3, glide(120, 150, 5, 0)}, {2, 3, glide(40, 150, 14, 0)}, {3, 3, glide(0, 20, 5, 0)}}, 8, 10,
-                 320, 240, &events);
+        runScene(rule, {{1, 3, glide(120, 150, 5, 0)}, {2, 3, glide(40, 150, 14, 0)}, {3, 3, glide(0, 20, 5, 0)}}, 8,
+                 10, 320, 240, &events);
     // x 40 + 14n: at n 3 (x 82) a tenth is on the mask, at n 4 (x 96) 0.8.
     ASSERT_FALSE(alarms.empty());
     EXPECT_EQ(1400, alarms.front());
@@ -181,8 +180,8 @@ TEST(Perimeter, ObjectsInAscendingId)
 {
     Perimeter rule = guard(0.0);
     std::vector<Event> events;
-    runScene(rule, {{9, 3, glide(0, 0, 0, 0)}, {3, 3, glide(0, 0, 0, 0)}, {5, 3, glide(0, 0, 0, 0)}}, 2, 10, 320,
-             240, &events);
+    runScene(rule, {{9, 3, glide(0, 0, 0, 0)}, {3, 3, glide(0, 0, 0, 0)}, {5, 3, glide(0, 0, 0, 0)}}, 2, 10, 320, 240,
+             &events);
     ASSERT_EQ(3u, events.size());
     EXPECT_LT(rule.getObjectEvents().at(3), rule.getObjectEvents().at(5));
     EXPECT_LT(rule.getObjectEvents().at(5), rule.getObjectEvents().at(9));

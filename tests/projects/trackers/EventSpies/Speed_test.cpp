@@ -64,8 +64,11 @@ TEST(Speed, LimitTimes)
         unsigned short distance;
         int64_t ms;
     } cases[] = {
-        {55, Speed::English, 100, 1240}, {50, Speed::Metric, 100, 7200}, {0, Speed::English, 100, 0},
-        {55, Speed::English, 0, 0},      {1, static_cast<Speed::Unit>(7), 1, 3600},
+        {55, Speed::English, 100, 1240},
+        {50, Speed::Metric, 100, 7200},
+        {0, Speed::English, 100, 0},
+        {55, Speed::English, 0, 0},
+        {1, static_cast<Speed::Unit>(7), 1, 3600},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.ms, rule(c.limit, c.unit, c.distance).getLimitTime().mMilliseconds) << c.limit << " " << c.distance;
@@ -242,11 +245,11 @@ TEST(Speed, XmlForm)
 {
     const Speed speed = rule(55, Speed::English, 100);
     const std::string xml = speed.toXML();
-    const std::string own =
-        "<speed-limit>55</speed-limit><distance>100</distance><unit>english</unit><first-segment>" +
-        zuml::Point2D<float>(0.25f, 0.25f).toXML("first") + zuml::Point2D<float>(0.25f, 0.75f).toXML("second") +
-        "</first-segment><second-segment>" + zuml::Point2D<float>(0.75f, 0.25f).toXML("first") +
-        zuml::Point2D<float>(0.75f, 0.75f).toXML("second") + "</second-segment>";
+    const std::string own = "<speed-limit>55</speed-limit><distance>100</distance><unit>english</unit><first-segment>" +
+                            zuml::Point2D<float>(0.25f, 0.25f).toXML("first") +
+                            zuml::Point2D<float>(0.25f, 0.75f).toXML("second") + "</first-segment><second-segment>" +
+                            zuml::Point2D<float>(0.75f, 0.25f).toXML("first") +
+                            zuml::Point2D<float>(0.75f, 0.75f).toXML("second") + "</second-segment>";
     EXPECT_EQ("<SpeedSpy>" + speed.FrameEventSpy::toXML("EventSpy") + own + "</SpeedSpy>", xml);
     EXPECT_NE(std::string::npos, rule(1, Speed::Metric, 1).toXML().find("<unit>metric</unit>"));
     EXPECT_EQ("", speed.toXML(nullptr));

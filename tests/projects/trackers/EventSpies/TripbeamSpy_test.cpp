@@ -37,10 +37,7 @@ TripbeamSpy centreLine(short minDistance = 0)
 // A 20 x 10 box moving right 7 pixels a frame from x 100: its right corners
 // cross x 160 at its frame 6, its centre at 8, its left corners at 9 (never
 // exactly on the line).
-zutest::ScriptedObject rightward(uint32_t id = 1, int32_t state = 3)
-{
-    return {id, state, glide(100, 100, 7, 0)};
-}
+zutest::ScriptedObject rightward(uint32_t id = 1, int32_t state = 3) { return {id, state, glide(100, 100, 7, 0)}; }
 
 TEST(TripbeamSpy, NamesAndDefaults)
 {

@@ -86,8 +86,8 @@ TEST(Tripbeam, CrossingVerdicts)
         {"straddling, whole box, direction 1", kHorizontal, kAbove, kStraddle, 1, 1, false, 12},
         {"straddling, any point, direction 1", kHorizontal, kAbove, kStraddle, 0, 1, true, 44},
         {"past the end, any point", kHorizontal, kBeyondAbove, kBeyondBelow, 0, 0, false, 0},
-        {"past the end, whole box: corners cross the line only", kHorizontal, kBeyondAbove, kBeyondBelow, 1, 0,
-         false, 15},
+        {"past the end, whole box: corners cross the line only", kHorizontal, kBeyondAbove, kBeyondBelow, 1, 0, false,
+         15},
     };
     for (const Case& c : cases) {
         TripbeamSpy rule = wire(c.line, c.crossLine, c.direction);
@@ -164,10 +164,8 @@ TEST(Tripbeam, DegenerateSegments)
         Segment s;
         bool degenerate;
     } cases[] = {
-        {segment(0, 0, 0, 0), true},
-        {segment(0.5f, 0.5f, 0.5f, 0.5f), true},
-        {segment(0, 0, 0, 1e-30f), false},
-        {segment(0, 0, std::numeric_limits<float>::quiet_NaN(), 1), true},
+        {segment(0, 0, 0, 0), true},       {segment(0.5f, 0.5f, 0.5f, 0.5f), true},
+        {segment(0, 0, 0, 1e-30f), false}, {segment(0, 0, std::numeric_limits<float>::quiet_NaN(), 1), true},
         {segment(10, 50, 90, 50), false},
     };
     for (const auto& c : cases)

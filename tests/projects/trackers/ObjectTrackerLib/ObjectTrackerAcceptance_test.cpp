@@ -369,8 +369,8 @@ TEST(DetectionAcceptance, HighwayVehiclesAreTracked)
                     continue;
                 const double ratio = static_cast<double>(b.width) * b.height / area;
                 char text[128];
-                std::snprintf(text, sizeof text, " [id %u state %d box %d,%d %dx%d area x%.2f%s]", o.mId, o.mState,
-                              b.x, b.y, b.width, b.height, ratio, holdsCentre(b) ? " centre" : "");
+                std::snprintf(text, sizeof text, " [id %u state %d box %d,%d %dx%d area x%.2f%s]", o.mId, o.mState, b.x,
+                              b.y, b.width, b.height, ratio, holdsCentre(b) ? " centre" : "");
                 objectsSeen += text;
                 if (o.mState == 3 && holdsCentre(b) && ratio <= 4.0) {
                     held = true;
@@ -418,12 +418,13 @@ TEST(DetectionAcceptance, HighwayVehiclesAreTracked)
                 uint32_t marked = 0;
                 const float inDifference = zu_image_count(&box, &pipeline.difference(), 1, &marked);
                 const float inForeground = zu_image_count(&box, &pipeline.foreground(), 1, &marked);
-                std::printf("highway: vehicle %d (%s) at frame %d, box %d,%d %dx%d, is missed: %s; marked in its box: "
-                            "%.0f %% of the differencing result, %.0f %% of the foreground; detections holding its "
-                            "centre:%s; objects over it:%s\n",
-                            label.vehicle, kVehicles[label.vehicle], label.frame, label.x, label.y, label.w, label.h,
-                            kOutcomes[outcome], 100.0 * inDifference, 100.0 * inForeground, detectionsSeen.c_str(),
-                            objectsSeen.c_str());
+                std::printf(
+                    "highway: vehicle %d (%s) at frame %d, box %d,%d %dx%d, is missed: %s; marked in its box: "
+                    "%.0f %% of the differencing result, %.0f %% of the foreground; detections holding its "
+                    "centre:%s; objects over it:%s\n",
+                    label.vehicle, kVehicles[label.vehicle], label.frame, label.x, label.y, label.w, label.h,
+                    kOutcomes[outcome], 100.0 * inDifference, 100.0 * inForeground, detectionsSeen.c_str(),
+                    objectsSeen.c_str());
             }
         }
     }

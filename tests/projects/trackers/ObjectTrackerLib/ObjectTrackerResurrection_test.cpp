@@ -227,8 +227,8 @@ public:
     void release() override { delete this; }
     zutl::String getProcessType() const override { return "FakeBackground"; }
     void resetProcess() override {}
-    bool getFalseConfidence(ProcessFrame&, const zutl::String& className, const zuml::BoundingBox<int>& box,
-                            int level, float& confidence) override
+    bool getFalseConfidence(ProcessFrame&, const zutl::String& className, const zuml::BoundingBox<int>& box, int level,
+                            float& confidence) override
     {
         ++queries;
         lastBox = box;

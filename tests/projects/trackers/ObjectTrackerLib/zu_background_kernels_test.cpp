@@ -89,8 +89,8 @@ TEST(BackgroundKernels, VectorComparisonMatchesThePlainLoop)
                 for (uint32_t cut : {0u, 1u, 26u, 255u, 256u}) {
                     SCOPED_TRACE(::testing::Message() << "cut " << cut << (m ? " masked" : ""));
                     std::vector<uint8_t> plainOut(n, 7), vectorOut(n, 9), plainFg(n, 3), vectorFg(n, 4);
-                    const uint32_t plainCount = zu_compare_grey_plain(model.data(), frame.data(), m, plainOut.data(),
-                                                                      plainFg.data(), cut, n);
+                    const uint32_t plainCount =
+                        zu_compare_grey_plain(model.data(), frame.data(), m, plainOut.data(), plainFg.data(), cut, n);
                     const uint32_t vectorCount =
                         zu_compare_grey(model.data(), frame.data(), m, vectorOut.data(), vectorFg.data(), cut, n);
                     EXPECT_EQ(plainCount, vectorCount);
@@ -116,7 +116,7 @@ TEST(BackgroundKernels, ComparisonAtTheEdgesOfTheScoreRange)
         int32_t mean, inv, unlearned;
         uint8_t value;
     };
-    const Case cases[] = {{100, 128, 0, 200}, {100, 128, 0, 199}, {100, 128, 0, 1},   {0, 1280, 255, 255},
+    const Case cases[] = {{100, 128, 0, 200}, {100, 128, 0, 199}, {100, 128, 0, 1},    {0, 1280, 255, 255},
                           {37, 0, 0, 255},    {255, 1280, 0, 0},  {255, 1280, 0, 255}, {128, 1, 0x100, 0},
                           {0, 1280, 0, 1},    {0, 142, 0, 10}};
     const uint32_t n = sizeof cases / sizeof cases[0];

@@ -239,7 +239,8 @@ TEST(CompareThreshold, EqualsCompareThenThreshold)
             probe.img.data[i] = static_cast<uint8_t>((i * 53) % 256);
         Image compareMask(w, h, 1, 255);
         compareMask.rect(2, 2, 3, 3, 0);
-        for (const zu_image* m : {static_cast<const zu_image*>(nullptr), static_cast<const zu_image*>(&compareMask.img)}) {
+        for (const zu_image* m :
+             {static_cast<const zu_image*>(nullptr), static_cast<const zu_image*>(&compareMask.img)}) {
             for (int32_t level : {-1, 0, 1, 26, 200, 256}) {
                 SCOPED_TRACE(::testing::Message() << "mode " << mode << " level " << level << (m ? " masked" : ""));
                 uint8_t table[256];
@@ -253,8 +254,8 @@ TEST(CompareThreshold, EqualsCompareThenThreshold)
                 uint32_t twoCount = 0, oneCount = 0;
                 ASSERT_EQ(1, zu_background_compare(&bg, &probe.img, m, 0, &twoOut.img, &twoCount));
                 ASSERT_EQ(1, zu_threshold_gray(table, 256, &twoOut.img, &twoFg.img));
-                ASSERT_EQ(1, zu_background_compare_threshold(&bg, &probe.img, m, table, &oneOut.img, &oneFg.img,
-                                                             &oneCount));
+                ASSERT_EQ(
+                    1, zu_background_compare_threshold(&bg, &probe.img, m, table, &oneOut.img, &oneFg.img, &oneCount));
                 EXPECT_EQ(twoCount, oneCount);
                 EXPECT_EQ(0, std::memcmp(twoOut.img.data, oneOut.img.data, w * h));
                 EXPECT_EQ(0, std::memcmp(twoFg.img.data, oneFg.img.data, w * h));

@@ -472,8 +472,8 @@ TEST_F(Components, LabelImageMatchesAFreshStateAfterEveryCall)
         int density;
         uint32_t top, bottom, kernelWidth;
     };
-    const Step steps[] = {{60, 0, 29, 5},  {5, 10, 12, 5}, {0, 0, 29, 5},  {30, 20, 29, 5},
-                          {50, 0, 3, 11},  {10, 0, 29, 11}, {0, 0, 29, 11}, {80, 27, 29, 5}};
+    const Step steps[] = {{60, 0, 29, 5}, {5, 10, 12, 5},  {0, 0, 29, 5},  {30, 20, 29, 5},
+                          {50, 0, 3, 11}, {10, 0, 29, 11}, {0, 0, 29, 11}, {80, 27, 29, 5}};
     for (const Step& s : steps) {
         if (kernel.width != s.kernelWidth)
             useKernel(s.kernelWidth, s.kernelWidth, 0);

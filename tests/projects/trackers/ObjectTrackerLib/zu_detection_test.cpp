@@ -194,8 +194,7 @@ public:
         const std::vector<uint8_t>& before = mFrames[mFrames.size() - mSkip - 2];
         std::vector<uint8_t> marks(pixels);
         for (size_t i = 0; i < pixels; ++i)
-            marks[i] = changed(&before[i * mChannels], frame + i * mChannels) ? static_cast<uint8_t>(255 / mLength)
-                                                                              : 0;
+            marks[i] = changed(&before[i * mChannels], frame + i * mChannels) ? static_cast<uint8_t>(255 / mLength) : 0;
         mMarks.push_back(marks);
         if (mMarks.size() <= mLength)
             return;
@@ -249,13 +248,13 @@ TEST(DifferencingModel, EveryFrameMatchesThePlainModel)
         Output output;
     };
     const Case cases[] = {
-        {16, 4, 1, 1, 4, 0.5f, 42, kOwn},       {17, 5, 1, 1, 4, 0.5f, 42, kOwn},
-        {33, 7, 1, 2, 2, 1.0f, 10, kOwn},       {15, 9, 1, 1, 1, 0.0f, 75, kOwn},
-        {1, 6, 1, 1, 2, 0.5f, 42, kOwn},        {2, 2, 1, 1, 2, 0.5f, 42, kOwn},
-        {40, 1, 1, 1, 3, 0.5f, 42, kOwn},       {3, 3, 1, 1, 1, -1.0f, 0, kOwn},
-        {19, 6, 1, 1, 4, 0.5f, 42, kNone},      {19, 6, 1, 1, 4, 0.5f, 42, kIntoFrame},
-        {16, 4, 4, 1, 4, 0.5f, 42, kOwn},       {21, 5, 4, 2, 3, 1.0f, 10, kOwn},
-        {5, 3, 4, 1, 1, 0.0f, 75, kOwn},        {18, 5, 4, 1, 2, 2.0f, 0, kNone},
+        {16, 4, 1, 1, 4, 0.5f, 42, kOwn},    {17, 5, 1, 1, 4, 0.5f, 42, kOwn},
+        {33, 7, 1, 2, 2, 1.0f, 10, kOwn},    {15, 9, 1, 1, 1, 0.0f, 75, kOwn},
+        {1, 6, 1, 1, 2, 0.5f, 42, kOwn},     {2, 2, 1, 1, 2, 0.5f, 42, kOwn},
+        {40, 1, 1, 1, 3, 0.5f, 42, kOwn},    {3, 3, 1, 1, 1, -1.0f, 0, kOwn},
+        {19, 6, 1, 1, 4, 0.5f, 42, kNone},   {19, 6, 1, 1, 4, 0.5f, 42, kIntoFrame},
+        {16, 4, 4, 1, 4, 0.5f, 42, kOwn},    {21, 5, 4, 2, 3, 1.0f, 10, kOwn},
+        {5, 3, 4, 1, 1, 0.0f, 75, kOwn},     {18, 5, 4, 1, 2, 2.0f, 0, kNone},
         {300, 3, 1, 1, 200, 0.5f, 42, kOwn},  // mark 255 / 200 = 1
     };
     for (const Case& c : cases) {

@@ -36,8 +36,8 @@ public:
     ProcessFrame& begin(int64_t position)
     {
         frame.clear();
-        frame.mResolution = zuvl::Resolution(static_cast<int32_t>(mBackground.width),
-                                             static_cast<int32_t>(mBackground.height));
+        frame.mResolution =
+            zuvl::Resolution(static_cast<int32_t>(mBackground.width), static_cast<int32_t>(mBackground.height));
         frame.setImage("Native Image", mBackground, 2);
         frame.setTimePosition(zutl::TimeStamp::fromElapsedTime(zutl::ElapsedTime(position)),
                               zutl::ElapsedTime(position));

@@ -39,10 +39,7 @@ private:
 };
 
 // A frame of a 3x2 clip: luma 3*2 bytes of level, then 2 * (2*1) chroma.
-std::string frame(char level)
-{
-    return "FRAME\n" + std::string(6, level) + std::string(4, '\x80');
-}
+std::string frame(char level) { return "FRAME\n" + std::string(6, level) + std::string(4, '\x80'); }
 
 TEST(Y4mReader, ReadsLumaPlanesAndSkipsChroma)
 {

@@ -20,7 +20,7 @@ using zutest::readFrom;
 TEST(ClassificationModel, TypeOnlyRecordWritesTheEmptyForm)
 {
     const ClassificationModel model(zutl::String("SVM"));
-    const std::vector<uint8_t> expected = {0, 0, 0, 0, 0,  3, 0, 0, 0, 'S', 'V', 'M', 0,  0, 0, 0, 0,  0};
+    const std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 3, 0, 0, 0, 'S', 'V', 'M', 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(expected, binaryOf(model));
     EXPECT_EQ(expected.size(), model.getBinLength());
     EXPECT_EQ(29u, model.getTypeId());

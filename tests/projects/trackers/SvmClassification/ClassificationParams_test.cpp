@@ -101,7 +101,8 @@ TEST(ClassificationParams, UnreadablePayloadsAnswerFalseOrRaise)
 TEST(ClassificationParams, ModelsAreKeptOnePerKey)
 {
     ClassificationParams params = twoPaths();
-    ClassificationModel loaded(zutl::String("SVM"), zutl::String("car"), zutest::constantModel("carLocal", 1, 0.5), true);
+    ClassificationModel loaded(zutl::String("SVM"), zutl::String("car"), zutest::constantModel("carLocal", 1, 0.5),
+                               true);
     params.setModel("/html/a.bin", loaded);
     EXPECT_EQ(2u, params.getModels().size());
     EXPECT_TRUE(params.getModels()["/html/a.bin"].valid);

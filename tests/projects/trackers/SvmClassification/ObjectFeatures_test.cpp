@@ -50,9 +50,8 @@ TEST(ObjectFeatures, FeatureIdsMapToTheirSlots)
         int32_t id;
         int32_t value;
     };
-    const Case cases[] = {{1, 1000},  {8, 1007},  {9, 1009},  {10, 1010}, {57, 1057}, {58, 1064},
-                          {59, 1061}, {61, 1063}, {0, -1},    {-5, -1},   {62, -1},   {INT32_MAX, -1},
-                          {INT32_MIN, -1}};
+    const Case cases[] = {{1, 1000},  {8, 1007}, {9, 1009}, {10, 1010}, {57, 1057},      {58, 1064},     {59, 1061},
+                          {61, 1063}, {0, -1},   {-5, -1},  {62, -1},   {INT32_MAX, -1}, {INT32_MIN, -1}};
     for (const Case& c : cases)
         EXPECT_EQ(c.value, f.getFeatureVal(c.id)) << "id " << c.id;
     EXPECT_EQ(bytes, binaryOf(f));
@@ -81,8 +80,11 @@ TEST(ObjectFeatures, ShortFormIsRefusedAndChangesNothing)
 TEST(ObjectFeatures, XmlFormsRaise)
 {
     ObjectFeatures f;
-    EXPECT_NE(std::string::npos, zutest::raisedText([&] { f.toXML(); }).find("zusl::ObjectFeatureIOStream::toXML() - not implemented"));
-    EXPECT_NE(std::string::npos, zutest::raisedText([&] { f.fromXML("<a/>"); }).find("zusl::ObjectFeatureIOStream::fromXML() - not implemented"));
+    EXPECT_NE(std::string::npos,
+              zutest::raisedText([&] { f.toXML(); }).find("zusl::ObjectFeatureIOStream::toXML() - not implemented"));
+    EXPECT_NE(std::string::npos, zutest::raisedText([&] {
+                                     f.fromXML("<a/>");
+                                 }).find("zusl::ObjectFeatureIOStream::fromXML() - not implemented"));
 }
 
 // A one-pixel region over a gradient of the given components.
@@ -104,13 +106,13 @@ TEST(ObjectFeatures, PixelsAreBinnedByTheirGradient)
         std::vector<std::pair<int32_t, int32_t>> slots;  // (id, value)
     };
     const Case cases[] = {
-        {0, 199, {{10, 1}}},              // weak: counted, not binned
-        {-100, 99, {{10, 1}}},            // |gx| + |gy| = 199
-        {0, 200, {{11, 5}, {12, 5}}},     // angle 0
-        {0, -300, {{11, 5}, {12, 5}}},    // signs do not matter
-        {300, 300, {{16, 10}}},           // 45 degrees
-        {300, 0, {{20, 5}, {21, 5}}},     // just below 90 degrees
-        {16, 300, {{11, 2}, {12, 8}}},    // about 3 degrees
+        {0, 199, {{10, 1}}},            // weak: counted, not binned
+        {-100, 99, {{10, 1}}},          // |gx| + |gy| = 199
+        {0, 200, {{11, 5}, {12, 5}}},   // angle 0
+        {0, -300, {{11, 5}, {12, 5}}},  // signs do not matter
+        {300, 300, {{16, 10}}},         // 45 degrees
+        {300, 0, {{20, 5}, {21, 5}}},   // just below 90 degrees
+        {16, 300, {{11, 2}, {12, 8}}},  // about 3 degrees
     };
     for (const Case& c : cases) {
         const ObjectFeatures f = onePixel(c.gx, c.gy);
@@ -226,13 +228,13 @@ TEST(ObjectFeatures, ObjectBoxesAreGrownClippedAndSkipped)
         int32_t pixels;  // mask pixels counted when filled
     };
     const Case cases[] = {
-        {{20, 15, 1, 1}, false, false, 0},    // grows to 7 x 7
-        {{20, 15, 2, 2}, false, true, 64},    // grows to 8 x 8
-        {{2, 15, 10, 10}, false, false, 0},   // grown box reaches the left edge
-        {{2, 15, 10, 10}, true, true, 15 * 16},  // clipped to x 0, width 15
+        {{20, 15, 1, 1}, false, false, 0},        // grows to 7 x 7
+        {{20, 15, 2, 2}, false, true, 64},        // grows to 8 x 8
+        {{2, 15, 10, 10}, false, false, 0},       // grown box reaches the left edge
+        {{2, 15, 10, 10}, true, true, 15 * 16},   // clipped to x 0, width 15
         {{50, 30, 10, 10}, true, true, 13 * 13},  // clipped at the far edges
-        {{58, 38, 10, 10}, true, false, 0},   // clipped under 8 pixels
-        {{70, 50, 5, 5}, true, false, 0},     // outside the image
+        {{58, 38, 10, 10}, true, false, 0},       // clipped under 8 pixels
+        {{70, 50, 5, 5}, true, false, 0},         // outside the image
         {{-100, -100, 5, 5}, true, false, 0},
         {{INT32_MAX - 2, INT32_MAX - 2, INT32_MAX, INT32_MAX}, true, false, 0},
         {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, true, false, 0},  // clipped to 2 x 2
@@ -267,7 +269,8 @@ TEST(ObjectFeatures, EmptyTracksMergedBlobsAndSmallGreyImagesAreSkipped)
     Object merged{zutl::String("Moving")};
     zusl::List<zutl::Integer> ids;
     ids.push_back(zutl::Integer(4));
-    merged.insert(zuml::BoundingBox<int>(20, 15, 10, 10), ids, zutl::TimeStamp::fromElapsedTime(zutl::ElapsedTime(5000)));
+    merged.insert(zuml::BoundingBox<int>(20, 15, 10, 10), ids,
+                  zutl::TimeStamp::fromElapsedTime(zutl::ElapsedTime(5000)));
     EXPECT_FALSE(f.setFeatures(grey, mask, merged, zutl::ElapsedTime(0), false, info));
 
     const Object object = zutest::movingObject(1, zuml::BoundingBox<int>(30, 20, 10, 10));

@@ -75,7 +75,7 @@ TEST(SubClassifier, ConfidencesFollowTheModelsLabelOrder)
     };
     const Case cases[] = {
         {1, 0.9, 1, 0.9f, 0.1f},
-        {-1, 0.9, -1, 0.1f, 0.9f},   // first label -1: positive is the second estimate
+        {-1, 0.9, -1, 0.1f, 0.9f},  // first label -1: positive is the second estimate
         {-1, 0.2, 1, 0.8f, 0.2f},
     };
     for (const Case& c : cases) {

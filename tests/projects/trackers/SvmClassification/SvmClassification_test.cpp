@@ -207,9 +207,9 @@ TEST(SvmClassification, TrainsOneModelPerClassThatKnowsItsRows)
     ASSERT_TRUE(stage.setTrainingListener(nullptr));
 
     const std::vector<std::string> progress = {
-        "Setting global features... 0.000000 1/2", "Training Models... 0.000000 2/2",
-        "Training car model... 0.000000 2/2",      "Training car model... 0.250000 2/2",
-        "Training person model... 0.500000 2/2",   "Training person model... 0.750000 2/2",
+        "Setting global features... 0.000000 1/2",  "Training Models... 0.000000 2/2",
+        "Training car model... 0.000000 2/2",       "Training car model... 0.250000 2/2",
+        "Training person model... 0.500000 2/2",    "Training person model... 0.750000 2/2",
         "Models successfuly trained. 1.000000 2/2",
     };
     EXPECT_EQ(progress, listener.calls);
@@ -249,7 +249,8 @@ TEST(SvmClassification, TrainsOneModelPerClassThatKnowsItsRows)
     // (exact support-vector counts differ between machines).
     EXPECT_EQ(1u, logger.count("car model creation: Positive Samples 20, Negative Samples 30"));
     EXPECT_EQ(1u, logger.count("person model creation: Positive Samples 20, Negative Samples 30"));
-    EXPECT_EQ(2u, logger.count("\nEnabled Features: 12, Max Accuracy: 100 best C:0.125 best G:8 Cost Positives: 1.5\n"));
+    EXPECT_EQ(2u,
+              logger.count("\nEnabled Features: 12, Max Accuracy: 100 best C:0.125 best G:8 Cost Positives: 1.5\n"));
     EXPECT_EQ(0u, logger.count("cross validation failed"));
     size_t classLines = 0;
     for (const std::string& line : logger.lines())
@@ -303,9 +304,10 @@ TEST(SvmClassification, FailedTrainingReportsTheError)
     EXPECT_TRUE(models.empty());
     ASSERT_EQ(4u, listener.calls.size());
     EXPECT_EQ("Training auto model... 0.000000 2/2", listener.calls[2]);
-    EXPECT_EQ("Error: Need at least one training sample of each type for class auto. Positive Samples : 0, "
-              "Negative Samples : 50 -1.000000 0/0",
-              listener.calls[3]);
+    EXPECT_EQ(
+        "Error: Need at least one training sample of each type for class auto. Positive Samples : 0, "
+        "Negative Samples : 50 -1.000000 0/0",
+        listener.calls[3]);
 }
 
 TEST(SvmClassification, ParametersLoadModelFilesInKeyOrder)

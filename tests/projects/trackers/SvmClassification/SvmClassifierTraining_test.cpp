@@ -191,7 +191,9 @@ TEST(SvmClassifierTraining, FMeasureOfThePositiveClass)
     };
     const std::vector<double> tenPositivesFourNegatives = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1, -1, -1, -1};
     const Case cases[] = {
-        {"8 of 10 found, 4 false alarms", {1, 1, 1, 1, 1, 1, 1, 1, -1, -1, 1, 1, 1, 1}, tenPositivesFourNegatives,
+        {"8 of 10 found, 4 false alarms",
+         {1, 1, 1, 1, 1, 1, 1, 1, -1, -1, 1, 1, 1, 1},
+         tenPositivesFourNegatives,
          200.0f * 0.8f * (8.0f / 12.0f) / (0.8f + 8.0f / 12.0f)},
         {"none predicted positive", {-1, -1, -1, -1}, {1, 1, -1, -1}, 0.0f},
         {"all right", {1.0005, -1, -1}, {1, -1, -1}, 100.0f},
@@ -201,8 +203,7 @@ TEST(SvmClassifierTraining, FMeasureOfThePositiveClass)
         EXPECT_FLOAT_EQ(c.expected, SubClassifier::SubModel::fMeasure(c.predicted.data(), c.labels.data(),
                                                                       static_cast<int32_t>(c.labels.size())))
             << c.what;
-    EXPECT_NEAR(72.7f, SubClassifier::SubModel::fMeasure(cases[0].predicted.data(), cases[0].labels.data(), 14),
-                0.05f);
+    EXPECT_NEAR(72.7f, SubClassifier::SubModel::fMeasure(cases[0].predicted.data(), cases[0].labels.data(), 14), 0.05f);
 }
 
 TEST(SvmClassifierTraining, RefusedParametersTrainNothing)

@@ -12,8 +12,7 @@
 
 namespace {
 
-ObjectInfo infoWith(const std::map<std::string, double>& scores, double total, uint32_t votes = 3,
-                    bool known = true)
+ObjectInfo infoWith(const std::map<std::string, double>& scores, double total, uint32_t votes = 3, bool known = true)
 {
     ObjectInfo info;
     for (const auto& s : scores)
@@ -38,7 +37,7 @@ TEST(SvmClassifier, WinnerNeedsTotalAndMargin)
         {{{"car", 2.0}}, 2.0, "car"},
         {{{"a", 1.5}, {"b", 1.45}}, 2.95, "none"},  // margin 0.05
         {{{"a", 1.6}, {"b", 1.45}}, 3.05, "a"},
-        {{{"a", 1.5}, {"b", 1.5}}, 30.0, "none"},   // equal top scores
+        {{{"a", 1.5}, {"b", 1.5}}, 30.0, "none"},  // equal top scores
         {{{"a", 0.2}, {"b", 1.5}, {"c", 1.5}}, 3.2, "none"},
         {{{"car", 0.5}, {"unknown", 2.5}}, 3.0, "unknown"},
     };
@@ -68,8 +67,8 @@ ClassificationModel constantRecord(const char* name, int firstLabel, double p)
 TEST(SvmClassifier, VotesAddPositiveConfidencesOrTheMeanNegativeOne)
 {
     SvmClassifier classifier;
-    ASSERT_TRUE(classifier.setModel(constantRecord("bus", 1, 0.2)));   // answers -1 with 0.8
-    ASSERT_TRUE(classifier.setModel(constantRecord("car", 1, 0.3)));   // answers -1 with 0.7
+    ASSERT_TRUE(classifier.setModel(constantRecord("bus", 1, 0.2)));  // answers -1 with 0.8
+    ASSERT_TRUE(classifier.setModel(constantRecord("car", 1, 0.3)));  // answers -1 with 0.7
     ObjectInfo info;
     ObjectFeatures features;
     classifier.classify(Object(), features);
@@ -229,8 +228,8 @@ TEST(SvmClassifier, ModelsAreInstalledByClassName)
 
     // A record whose model holds no data gives a sub-classifier that never
     // answers positive.
-    ASSERT_TRUE(classifier.setModel(ClassificationModel(zutl::String("SVM"), zutl::String("bus"),
-                                                        SvmModel("busLocal"), false)));
+    ASSERT_TRUE(classifier.setModel(
+        ClassificationModel(zutl::String("SVM"), zutl::String("bus"), SvmModel("busLocal"), false)));
     EXPECT_FALSE(classifier.getModel("bus").valid);
     zusl::StringMap<zutl::Double> scores;
     EXPECT_TRUE(classifier.getClassScore(ObjectFeatures(), scores));

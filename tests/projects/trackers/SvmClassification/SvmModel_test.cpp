@@ -22,15 +22,30 @@ using zutest::readFrom;
 
 // Offsets in the form of zutest::constantModel("m", ...) with one range.
 enum Offset : size_t {
-    kValid = 0, kF = 1, kW = 5, kP = 9, kK = 13, kL = 17, kRangeId = 27, kRangeMin = 31, kRangeMax = 35,
-    kMachine = 39, kKernel = 43, kGamma = 51, kNode0Index = 135, kNode0Value = 139, kTerminator = 147,
-    kCoef = 159, kRho = 167, kProbA = 175, kSVCount0 = 199, kSVCount1 = 203, kLength = 211
+    kValid = 0,
+    kF = 1,
+    kW = 5,
+    kP = 9,
+    kK = 13,
+    kL = 17,
+    kRangeId = 27,
+    kRangeMin = 31,
+    kRangeMax = 35,
+    kMachine = 39,
+    kKernel = 43,
+    kGamma = 51,
+    kNode0Index = 135,
+    kNode0Value = 139,
+    kTerminator = 147,
+    kCoef = 159,
+    kRho = 167,
+    kProbA = 175,
+    kSVCount0 = 199,
+    kSVCount1 = 203,
+    kLength = 211
 };
 
-std::vector<uint8_t> constantForm()
-{
-    return binaryOf(zutest::constantModel("m", 1, 0.5));
-}
+std::vector<uint8_t> constantForm() { return binaryOf(zutest::constantModel("m", 1, 0.5)); }
 
 TEST(SvmModel, NamedModelWritesTheEmptyForm)
 {
@@ -181,7 +196,11 @@ TEST(SvmModel, HostileFormsAreRefusedAndChangeNothing)
         {"three classes", [](auto& b) { putI32(b, kK, 3); }},
         {"one class", [](auto& b) { putI32(b, kK, 1); }},
         {"probability flag 0", [](auto& b) { putI32(b, kP, 0); }},
-        {"huge weight count without weights", [](auto& b) { b.resize(b.size() - 24); putI32(b, kW, INT_MAX); }},
+        {"huge weight count without weights",
+         [](auto& b) {
+             b.resize(b.size() - 24);
+             putI32(b, kW, INT_MAX);
+         }},
         {"machine type 2", [](auto& b) { putI32(b, kMachine, 2); }},
         {"machine type 3", [](auto& b) { putI32(b, kMachine, 3); }},
         {"machine type 4", [](auto& b) { putI32(b, kMachine, 4); }},
@@ -199,9 +218,21 @@ TEST(SvmModel, HostileFormsAreRefusedAndChangeNothing)
         {"node index -1 early", [](auto& b) { putI32(b, kNode0Index, -1); }},
         {"row without terminator", [](auto& b) { putI32(b, kTerminator, 11); }},
         {"class counts above L", [](auto& b) { putI32(b, kSVCount1, 1); }},
-        {"negative class count", [](auto& b) { putI32(b, kSVCount0, 2); putI32(b, kSVCount1, -1); }},
-        {"form without data but huge counts", [](auto& b) { b[kValid] = 0; putI32(b, kL, INT_MAX); }},
-        {"form without data, huge class count", [](auto& b) { b[kValid] = 0; putI32(b, kK, INT_MAX); }},
+        {"negative class count",
+         [](auto& b) {
+             putI32(b, kSVCount0, 2);
+             putI32(b, kSVCount1, -1);
+         }},
+        {"form without data but huge counts",
+         [](auto& b) {
+             b[kValid] = 0;
+             putI32(b, kL, INT_MAX);
+         }},
+        {"form without data, huge class count",
+         [](auto& b) {
+             b[kValid] = 0;
+             putI32(b, kK, INT_MAX);
+         }},
         {"name longer than the form", [](auto& b) { putI32(b, 21, 1000); }},
     };
     for (const Case& c : cases) {
@@ -261,7 +292,7 @@ TEST(SvmProblem, RowsAreOwnedAndCounted)
         const_cast<double*>(problem.getProblem().y)[i] = labels[i];
     EXPECT_EQ(1, problem.getNumPositives());
     EXPECT_EQ(1, problem.getNumNegatives());
-    EXPECT_TRUE(problem.insertElement({svm_node{10, 9.0}}, 4, 1));   // outside the rows
+    EXPECT_TRUE(problem.insertElement({svm_node{10, 9.0}}, 4, 1));  // outside the rows
     EXPECT_TRUE(problem.insertElement({svm_node{10, 9.0}}, -1, 1));
 
     SvmProblem copy(problem);

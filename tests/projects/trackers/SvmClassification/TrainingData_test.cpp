@@ -90,7 +90,8 @@ TEST(TrainingData, CollectedSampleHasTheGoldenForm)
 TEST(TrainingData, XmlFormsRaise)
 {
     TrainingData sample;
-    EXPECT_NE(std::string::npos, zutest::raisedText([&] { sample.toXML(); }).find("TrainingData::toXML() - Not implemented"));
+    EXPECT_NE(std::string::npos,
+              zutest::raisedText([&] { sample.toXML(); }).find("TrainingData::toXML() - Not implemented"));
     EXPECT_NE(std::string::npos,
               zutest::raisedText([&] { sample.fromXML("<a/>"); }).find("TrainingData::fromXML() - Not implemented"));
 }

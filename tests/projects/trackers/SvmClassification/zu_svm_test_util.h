@@ -83,8 +83,7 @@ inline void stageFrame(ProcessFrame& frame, const zu_image& grey, const Object& 
                 mask.data[static_cast<size_t>(y) * grey.width + static_cast<uint32_t>(x)] = 255;
     frame.setImage("Processed Image", mask, 2);
     zu_free_image(&mask);
-    frame.setTimePosition(zutl::TimeStamp::fromElapsedTime(zutl::ElapsedTime(position)),
-                          zutl::ElapsedTime(position));
+    frame.setTimePosition(zutl::TimeStamp::fromElapsedTime(zutl::ElapsedTime(position)), zutl::ElapsedTime(position));
     frame.getObjects()[zutl::Integer(static_cast<int32_t>(object.mId))] = object;
 }
 
