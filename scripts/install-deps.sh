@@ -13,7 +13,7 @@ build=(build-essential cmake ninja-build pkg-config
 # The tests, benchmarks and fuzzing, natively.
 tests=(ccache git time
        libgtest-dev libgmock-dev googletest libbenchmark-dev
-       clang libclang-rt-14-dev)
+       clang libclang-rt-14-dev clang-format)
 # The 32-bit ARM cross build and qemu-arm to run it.
 cross=(g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf
        libgtest-dev:armhf libgmock-dev:armhf libsvm-dev:armhf uuid-dev:armhf

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The one test command: installs dependencies, then builds and runs every test
 # natively (ASan+UBSan), cross-built for 32-bit ARM under qemu-arm, the
-# threading tests under ThreadSanitizer, and a short fuzzing pass.
+# threading tests under ThreadSanitizer, a short fuzzing pass, and checks of
+# the sources' layout and of clang's warnings in the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -79,6 +80,7 @@ clang_tests() {
    tr '\n' '\0' <syntax-checks.txt | xargs -0 -P "$jobs" -n 1 sh -c)
 }
 
+run_leg "layout (.clang-format)" bash scripts/check-format.sh
 run_leg "clang -Werror on the tests" clang_tests
 if [ -f tests/libraries/sync/CMakeLists.txt ]; then run_leg "ThreadSanitizer" tsan; fi
 if [ -f scripts/fuzz.sh ]; then run_leg "fuzzing" fuzz; fi
