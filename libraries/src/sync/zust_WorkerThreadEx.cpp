@@ -86,6 +86,7 @@ bool WorkerThreadEx<N>::setEvent(unsigned char index, unsigned int ms, int* resu
         return false;
     }
     slot.ready.reset();
+    slot.waiting.store(true);
     if (!slot.request.signal()) {
         return false;
     }
@@ -127,8 +128,14 @@ void WorkerThreadEx<N>::process()
                 stopping = true;
                 break;
             }
+            // A handler already running when a caller came may have done its
+            // work before the caller's; that caller's request stays signalled
+            // and the next handler answers it.
+            const bool answers = mSlots[i].waiting.exchange(false);
             mSlots[i].result.store(onEvent(i));
-            mSlots[i].ready.signal();
+            if (answers) {
+                mSlots[i].ready.signal();
+            }
         }
         if (stopping) {
             break;

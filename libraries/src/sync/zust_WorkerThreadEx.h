@@ -7,6 +7,8 @@
 // waits until the worker has handled it and hands back onEvent's answer.
 // Several signals of one request before the worker wakes count as one. The
 // worker polls its three events every millisecond while idle.
+// A synchronous request is answered only by a handler that started after it
+// was made, never by one that was already running.
 //
 // onStart() runs in the thread that calls start(), onStop() in the one that
 // calls stop(); every other handler runs on the worker thread. An exception
@@ -60,11 +62,14 @@ protected:
 
 private:
     struct Slot {
-        Slot() : request(false, false), ready(true, true), timer(0), result(-1) {}
+        Slot() : request(false, false), ready(true, true), timer(0), result(-1), waiting(false) {}
         Event request;                // automatic reset; consumed by the worker
         Event ready;                  // manual reset; clear while a request is handled
         TimerThread timer;            // never started by the system
         std::atomic<int32_t> result;  // onEvent's last answer for this slot
+        // A synchronous caller waits; taken by the first handler that starts
+        // after it, which alone signals ready.
+        std::atomic<bool> waiting;
     };
 
     unsigned int mIdleTimeout;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -111,6 +113,39 @@ TEST(WorkerThreadEx, SynchronousRequestAnswersAfterTheHandlerWithItsValue)
     EXPECT_TRUE(worker.onWorkerThread("init"));
     EXPECT_TRUE(worker.onWorkerThread("event0"));
     EXPECT_TRUE(worker.onWorkerThread("deinit"));
+}
+
+// A synchronous request made while the handler of an earlier request of the
+// same slot runs is answered only by a handler that starts after it: the
+// earlier one may have looked at its work before the caller queued any
+// (a logger flushing before exit lost its last lines so).
+TEST(WorkerThreadEx, SynchronousRequestIsNotAnsweredByAHandlerThatStartedBeforeIt)
+{
+    RecordingWorker worker(NO_IDLE);
+    ASSERT_TRUE(worker.start());
+    auto handled = [&worker] {
+        const std::vector<std::string> calls = worker.calls();
+        return std::count(calls.begin(), calls.end(), "event1");
+    };
+    worker.mHold.reset();
+    ASSERT_TRUE(worker.setEvent(1));
+    ASSERT_TRUE(eventually([&] { return handled() == 1; }));
+
+    std::atomic<bool> calling(false);
+    std::atomic<long> handledWhenAnswered(-1);
+    std::thread caller([&] {
+        calling = true;
+        if (worker.setEvent(1, 15000, nullptr))
+            handledWhenAnswered = static_cast<long>(handled());
+    });
+    ASSERT_TRUE(eventually([&] { return calling.load(); }));
+    // Time for the caller to get its request in; were it late, its request
+    // would get a handler of its own anyway and the case would pass.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    worker.mHold.signal();
+    caller.join();
+    EXPECT_EQ(2, handledWhenAnswered.load());
+    EXPECT_TRUE(worker.stop(FIFTEEN_SECONDS));
 }
 
 TEST(WorkerThreadEx, SynchronousRequestOnAStoppedWorkerAnswersFalseAtOnce)
