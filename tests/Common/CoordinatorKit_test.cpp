@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Coordinator.h"
-#include "zu_conversion.h"
+#include "zu_camera_frame.h"
 #include "zu_coordinator_test_util.h"
 #include "zu_program_home.h"
 #include "zu_test_support.h"
@@ -351,16 +351,6 @@ TEST(CoordinatorKit, NightSwitchMovesANarrowFrameFromColourToGrey)
 
 // ---- colour conversion of the kit's frames ----
 
-std::vector<uint8_t> convert(uint32_t w, uint32_t h, const std::vector<uint8_t>& frame)
-{
-    zu_image image{};
-    EXPECT_EQ(1, zu_ensure_image(&image, w, h, 4));
-    EXPECT_TRUE(convertYUV420_NV21toARGB8888(frame.data(), image));
-    std::vector<uint8_t> out(image.data, image.data + image.size);
-    zu_free_image(&image);
-    return out;
-}
-
 // The analogue conversion in double precision.
 uint8_t analogue(double v) { return static_cast<uint8_t>(std::lround(std::min(255.0, std::max(0.0, v)))); }
 
@@ -386,7 +376,7 @@ TEST(ColourConversion, ClipFrameMatchesTheAnalogueConversionWithinTwo)
     csdk_deinit();
     ASSERT_EQ(w * h * 3 / 2, frame.size());
 
-    const std::vector<uint8_t> bgry = convert(w, h, frame);
+    const std::vector<uint8_t> bgry = zutest::convertCameraFrame(w, h, frame);
     int worst = 0;
     for (uint32_t y = 0; y < h; ++y) {
         for (uint32_t x = 0; x < w; ++x) {

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "zu_camera_frame.h"
+
 namespace {
 
 // ---- HSV ----
@@ -61,16 +63,6 @@ std::vector<uint8_t> cameraFrame(uint32_t w, uint32_t h, const std::vector<uint8
     return f;
 }
 
-std::vector<uint8_t> convertFrame(uint32_t w, uint32_t h, const std::vector<uint8_t>& frame)
-{
-    zu_image image{};
-    EXPECT_EQ(1, zu_ensure_image(&image, w, h, 4));
-    EXPECT_TRUE(convertYUV420_NV21toARGB8888(frame.data(), image));
-    std::vector<uint8_t> out(image.data, image.data + image.size);
-    zu_free_image(&image);
-    return out;
-}
-
 TEST(ZuCameraFrame, PinnedPixels)
 {
     struct Case {
@@ -111,7 +103,7 @@ TEST(ZuCameraFrame, PinnedPixels)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<uint8_t> frame = cameraFrame(c.w, c.h, c.luma, c.chroma);
-        EXPECT_EQ(c.bgry, convertFrame(c.w, c.h, frame));
+        EXPECT_EQ(c.bgry, zutest::convertCameraFrame(c.w, c.h, frame));
     }
 }
 
