@@ -7,9 +7,10 @@
 //
 // Its files are written through temporary files named kTempPrefix and six
 // letters or digits. A run killed in mid-write leaves one behind in the html
-// folder; every run first removes those of its own that no live run holds,
-// so none outlives the next run. The prefix is applyConfig's own: the
-// analytics program's temporary files in the same folder are never touched.
+// folder; every run first removes those of its own that no live run holds
+// (a run that is just creating one defers that to a later run). The prefix
+// is applyConfig's own: the analytics program's temporary files in the same
+// folder are never touched.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <set>
 
 #include "cgi_test_util.h"
@@ -294,6 +296,53 @@ TEST_F(ApplyConfigTest, NoTemporaryFileOutlivesTheNextRun)
     EXPECT_EQ(0, a.status);
     EXPECT_EQ("<Settings>\n  <a>1</a>\n</Settings>\n", settings());
     EXPECT_EQ(before, entries());
+}
+
+// Many runs at once, each storing a whole valid form of its own: every run
+// answers as its outcome is (the file is written and the program, which is
+// not running, identified: "stopped"), the file ends as one whole form, and
+// no run leaves a temporary file. A run's start-up clean-up used to take
+// another run's temporary file for a dead writer's.
+TEST_F(ApplyConfigTest, ConcurrentRunsEachStoreAWholeFormAndAnswerTruly)
+{
+    const int runs = 50;
+    const int rounds = 3;
+    std::map<std::string, int> answers;
+    int wholeFinalFiles = 0;
+    int temporariesLeft = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::set<std::string> texts;
+        std::vector<std::unique_ptr<ChildProgram>> children;
+        for (int i = 0; i < runs; ++i) {
+            const std::string note = std::to_string(round) + "_" + std::to_string(i) +
+                                     std::string(static_cast<size_t>(i) * 4, static_cast<char>('a' + round));
+            const std::string sensitivity = std::to_string(i);
+            texts.insert(ProgramHome::settingsText(
+                {{"note", note}, {"sensitivity", sensitivity}, {"video_resolution", "320x240"}}));
+            zutest::SpawnOptions o;
+            o.env = {"REQUEST_METHOD=GET",
+                     "QUERY_STRING=video_resolution=320x240&sensitivity=" + sensitivity + "&note=" + note};
+            o.exactEnv = true;
+            o.stdinFile = "/dev/null";
+            o.workDir = mHome.html();
+            children.emplace_back(new ChildProgram());
+            ASSERT_TRUE(children.back()->start(ZU_APPLY_CONFIG, {}, o));
+        }
+        for (const auto& child : children) {
+            const int status = child->wait(cgitest::kWaitMs);
+            std::string answer = child->output();
+            const size_t end = answer.find("\r\n");
+            answer = answer.substr(0, end) + (end == std::string::npos ? "" : " (CR LF...)");
+            ++answers[std::to_string(status) + " " + answer];
+        }
+        wholeFinalFiles += texts.count(settings()) ? 1 : 0;
+        for (const auto& e : std::filesystem::directory_iterator(mHome.html()))
+            temporariesLeft += e.path().filename().string().rfind(".applyConfig_tmp_", 0) == 0 ? 1 : 0;
+    }
+    const std::map<std::string, int> expected = {{"0 Location: ?success=stopped (CR LF...)", runs * rounds}};
+    EXPECT_EQ(expected, answers);
+    EXPECT_EQ(rounds, wholeFinalFiles) << "rounds that ended with one whole form";
+    EXPECT_EQ(0, temporariesLeft);
 }
 
 TEST_F(ApplyConfigTest, FalseInAFolderLessThanThreeDeep)

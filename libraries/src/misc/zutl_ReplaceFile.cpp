@@ -22,6 +22,21 @@ namespace {
 // mkstemp's six characters.
 const size_t kUniqueChars = 6;
 
+void (*gCreatedHook)(const char* temporaryPath) = nullptr;
+
+// The folder, open for its lock, or -1 when it cannot be opened (a folder
+// this user may not read, which the clean-up cannot scan either).
+int openFolder(const char* folder) { return open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+bool lockFolder(int folderFd, int operation)
+{
+    while (flock(folderFd, operation) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
 bool writeAll(int fd, const unsigned char* data, size_t length)
 {
     while (length > 0) {
@@ -59,13 +74,24 @@ bool replaceFile(const char* path, const void* data, size_t length, const char* 
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
 
+    // The folder's shared lock is held from before the temporary file has a
+    // name until the file is locked, so a clean-up (which takes the folder's
+    // lock exclusively) never finds the file unlocked while its writer lives.
+    const int folderFd = openFolder(folder.c_str());
+    const bool folderLocked = folderFd >= 0 && lockFolder(folderFd, LOCK_SH);
     const int fd = mkstemp(name.data());
-    if (fd < 0)
-        return false;
+    if (fd >= 0 && gCreatedHook)
+        gCreatedHook(name.data());
     // Held until the descriptor is closed, after the rename: the lock tells
     // removeStaleTemporaries that this file's writer is alive.
-    bool ok = flock(fd, LOCK_EX) == 0 && fchmod(fd, 0644) == 0 &&
-              writeAll(fd, static_cast<const unsigned char*>(data), length) && fsync(fd) == 0;
+    bool ok = fd >= 0 && flock(fd, LOCK_EX) == 0;
+    if (folderLocked)
+        flock(folderFd, LOCK_UN);
+    if (folderFd >= 0)
+        close(folderFd);
+    if (fd < 0)
+        return false;
+    ok = ok && fchmod(fd, 0644) == 0 && writeAll(fd, static_cast<const unsigned char*>(data), length) && fsync(fd) == 0;
     if (ok && rename(name.data(), path) != 0)
         ok = false;
     if (!ok)
@@ -79,9 +105,20 @@ size_t removeStaleTemporaries(const char* folder, const char* tempPrefix)
 {
     if (!folder || !tempPrefix || !*tempPrefix)
         return 0;
-    DIR* dir = opendir(folder);
-    if (!dir)
+    // Exclusively, without waiting: while a writer is between creating its
+    // file and locking it, this clean-up is left to a later run.
+    const int folderFd = openFolder(folder);
+    if (folderFd < 0)
         return 0;
+    if (!lockFolder(folderFd, LOCK_EX | LOCK_NB)) {
+        close(folderFd);
+        return 0;
+    }
+    DIR* dir = fdopendir(folderFd);
+    if (!dir) {
+        close(folderFd);
+        return 0;
+    }
     const int dirFd = dirfd(dir);
     const size_t prefixLength = std::strlen(tempPrefix);
     size_t removed = 0;
@@ -108,8 +145,11 @@ size_t removeStaleTemporaries(const char* folder, const char* tempPrefix)
             ++removed;
         close(fd);
     }
+    // Closing the folder's descriptor releases its lock.
     closedir(dir);
     return removed;
 }
+
+void setReplaceFileCreatedHook(void (*hook)(const char* temporaryPath)) { gCreatedHook = hook; }
 
 }  // namespace zutl

@@ -98,4 +98,48 @@ TEST(ReplaceFileTest, StaleTemporariesOfAPrefixAreRemoved)
     zutest::removeTree(outside);
 }
 
+// A clean-up that runs while a writer has created its temporary file but not
+// yet locked it must not take that file for a dead writer's: it used to
+// remove it, and the writer's rename then failed.
+struct CleanUpInTheGap {
+    static std::string folder;
+    static size_t removed;
+    static bool fileSeenAfter;
+    static void run(const char* temporaryPath)
+    {
+        removed = zutl::removeStaleTemporaries(folder.c_str(), kPrefix.c_str());
+        struct stat info;
+        fileSeenAfter = stat(temporaryPath, &info) == 0;
+    }
+};
+std::string CleanUpInTheGap::folder;
+size_t CleanUpInTheGap::removed = 0;
+bool CleanUpInTheGap::fileSeenAfter = false;
+
+TEST(ReplaceFileTest, ACleanUpBetweenCreateAndLockLeavesTheWritersFile)
+{
+    const std::string dir = zutest::makeTempDir();
+    ASSERT_FALSE(dir.empty());
+    const std::string target = dir + "/settings.txt";
+    ASSERT_TRUE(zutest::writeTextFile(target, "old"));
+    CleanUpInTheGap::folder = dir;
+    zutl::setReplaceFileCreatedHook(&CleanUpInTheGap::run);
+    const bool written = zutl::replaceFile(target.c_str(), "new", 3, kPrefix.c_str());
+    zutl::setReplaceFileCreatedHook(nullptr);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(0u, CleanUpInTheGap::removed);
+    EXPECT_TRUE(CleanUpInTheGap::fileSeenAfter);
+    std::string text;
+    ASSERT_TRUE(zutest::readTextFile(target, text));
+    EXPECT_EQ("new", text);
+    EXPECT_EQ(std::set<std::string>{"settings.txt"}, namesIn(dir));
+
+    // With no writer in that gap the clean-up runs again: a dead writer's
+    // file goes.
+    ASSERT_TRUE(zutest::writeTextFile(dir + "/" + kPrefix + "Dead01", "half"));
+    EXPECT_EQ(1u, zutl::removeStaleTemporaries(dir.c_str(), kPrefix.c_str()));
+    EXPECT_EQ(std::set<std::string>{"settings.txt"}, namesIn(dir));
+    zutest::removeTree(dir);
+}
+
 }  // namespace
