@@ -117,11 +117,6 @@ void fillKitSettings(const char* name, const char* logPath)
     csdk_settings.err_log_file = logPath;
 }
 
-bool readRequestedResolution(SettingsMap& settings, zuvl::Resolution& requested)
-{
-    return requested.fromString(settings["video_resolution"]);
-}
-
 zutl::String programLogPath(const char* name) { return zutl::String("/var/log/") + name + ".log"; }
 
 int runAnalyticsProgram(const char* name, NewProgramPass newPass, int argc, const char* const* argv)

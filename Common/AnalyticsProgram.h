@@ -20,7 +20,8 @@
 //     2. a new ProgramPass; its readGeometry (fatal: the text it answers)
 //     3. the alarm payload and the kit's settings record for the program
 //     4. the switch -port P (or /port P), when given, becomes the port
-//     5. video_resolution        fatal "Unable to parse resolution, exiting ..."
+//     5. video_resolution (readRequestedResolution, SettingsStart.h)
+//                                fatal "Unable to parse resolution, exiting ..."
 //     6. Coordinator, initialize fatal "Unable to initialize coordinator,
 //        exiting ..." (a reload requested meanwhile starts the next pass)
 //     7. the pass's configure (fatal: the text it answers; the kit is stopped
@@ -40,6 +41,7 @@
 #include <memory>
 
 #include "SettingsFile.h"
+#include "SettingsStart.h"
 #include "SimpleTracker.h"
 #include "zutl_ElapsedTime.h"
 #include "zutl_Logger.h"
@@ -86,10 +88,6 @@ zutl::String alarmPayload(const char* name);
 // path (which must outlive the kit's use of it). The callbacks are set by
 // Coordinator::initialize.
 void fillKitSettings(const char* name, const char* logPath);
-
-// The loop's own key: the resolution the camera is asked for, from
-// video_resolution; false when it does not parse (a missing key included).
-bool readRequestedResolution(SettingsMap& settings, zuvl::Resolution& requested);
 
 // "/var/log/" + name + ".log".
 zutl::String programLogPath(const char* name);

@@ -1,11 +1,11 @@
 #include "PassSteps.h"
 
-#include "Coordinator.h"
+#include "SettingsStart.h"
 #include "SettingsValues.h"
 
 const char* readZonesKey(SettingsMap& settings, zusl::List<zuml::Polygon2D<float>>& zones)
 {
-    if (!Coordinator::parseZones(settings["zones"], zones))
+    if (!readZonesSetting(settings, zones))
         return "Unable to error parsing zone xml, stopping.";
     return nullptr;
 }

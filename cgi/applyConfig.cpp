@@ -3,7 +3,8 @@
 // html folder is its working folder, asks that program to reload, and
 // redirects back to the page with the outcome in the query parameter
 // "success". A refused request or form stores and signals nothing; so is a
-// request that carries no field at all, since the file is replaced whole.
+// request that carries no field at all, since the file is replaced whole,
+// and a form that the program could not start from.
 //
 // Its files are written through temporary files named kTempPrefix and six
 // letters or digits. A run killed in mid-write leaves one behind in the html
@@ -68,8 +69,11 @@ int main()
         return 1;
     }
 
+    // The program is the one whose html folder this is; a form it could not
+    // start from is refused like a malformed one.
     zutl::String status = "false";
-    if (readable && cgi::checkSettingsForm(fields) && saveXML(fields))
+    if (readable && cgi::checkSettingsForm(fields) && cgi::checkProgramCanStart(fields, cgi::workingProgramName()) &&
+        saveXML(fields))
         cgi::restartApp(status);
 
     zutl::url target(referrer);

@@ -104,15 +104,18 @@ int getProcIdByName(const char* name)
     return ids.empty() ? -1 : ids.front();
 }
 
+std::string workingProgramName()
+{
+    char cwd[4096];
+    return getcwd(cwd, sizeof cwd) ? programNameFromPath(cwd) : std::string();
+}
+
 void restartApp(zutl::String& status)
 {
     std::string pids;
     if (!readBounded("pid.cgi", kMaxPidFileBytes, pids) || pids.empty())
         return;
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd))
-        return;
-    const std::string name = programNameFromPath(cwd);
+    const std::string name = workingProgramName();
     if (name.empty() || pids.find(name) == std::string::npos)
         return;
     const std::vector<int> ids = getProcIdsByName(name.c_str());

@@ -25,6 +25,10 @@ const size_t kMaxPidFileBytes = 64 * 1024;
 // letters, digits, "_" and "-". Empty when the path does not qualify.
 std::string programNameFromPath(const std::string& path);
 
+// The program's name from the working folder (programNameFromPath of its
+// path); empty when the folder does not qualify or its path cannot be read.
+std::string workingProgramName();
+
 // The ids of every process under procDir whose first argument's base name
 // equals name, in the order the folder lists them.
 std::vector<int> getProcIdsByName(const char* name, const char* procDir = "/proc");

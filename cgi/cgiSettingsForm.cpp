@@ -4,6 +4,7 @@
 
 #include "SettingsFile.h"
 #include "SettingsGeometry.h"
+#include "SettingsStart.h"
 
 namespace cgi {
 
@@ -112,6 +113,16 @@ bool checkSettingsForm(const Fields& fields, std::string* reason)
         if (it == back.end() || !sameValue(it->second, f.second))
             return refuse(reason, "value of " + f.first + " reads back differently");
     }
+    return true;
+}
+
+bool checkProgramCanStart(const Fields& fields, const std::string& program, std::string* reason)
+{
+    SettingsMap back;
+    if (!readSettingsText(settingsText(fields), back))
+        return refuse(reason, "file does not read back");
+    if (const char* key = settingsStopKey(program, back))
+        return refuse(reason, std::string("the program cannot start from ") + key);
     return true;
 }
 

@@ -45,4 +45,12 @@ zutl::String settingsJson(const Fields& fields);
 // True when the form may be stored; else false with a short reason.
 bool checkSettingsForm(const Fields& fields, std::string* reason = nullptr);
 
+// True when the named analytics program could start from the form's file:
+// the file is read back as the program reads it and held to the keys its
+// start-up cannot do without (video_resolution, and its zones or line:
+// SettingsStart.h). Else false with the key that would stop it. A form that
+// would stop the program is refused rather than stored and signalled, since
+// the program would then stay down until the file is mended by hand.
+bool checkProgramCanStart(const Fields& fields, const std::string& program, std::string* reason = nullptr);
+
 }  // namespace cgi

@@ -1,5 +1,5 @@
 // The web settings form: arbitrary query text through the request parser,
-// the form check and the settings file builder.
+// the form checks and the settings file builder.
 #include <string>
 
 #include "SettingsFile.h"
@@ -39,5 +39,9 @@ const char* zuFuzzCgi(const uint8_t* data, size_t size)
         if (kv.second != it->second && !(cgi::readsAsEmpty(kv.second) && cgi::readsAsEmpty(it->second)))
             return "an accepted value reads back differently";
     }
+    // Held to what each program cannot start without (the readers must cope
+    // with any accepted value).
+    for (const char* program : {"MotionWarden", "AreaBreach", "Contraflow", "Tripbeam", "AssetRemoved"})
+        cgi::checkProgramCanStart(fields, program);
     return nullptr;
 }

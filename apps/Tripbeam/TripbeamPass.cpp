@@ -1,8 +1,8 @@
 #include "TripbeamPass.h"
 
-#include "Coordinator.h"
 #include "EventSpyFactory.h"
 #include "PassSteps.h"
+#include "SettingsStart.h"
 #include "SettingsValues.h"
 
 std::unique_ptr<ProgramPass> TripbeamPass::create() { return std::unique_ptr<ProgramPass>(new TripbeamPass()); }
@@ -16,7 +16,7 @@ const char* lineDirectionName(int direction)
 
 const char* TripbeamPass::readGeometry(SettingsMap& settings)
 {
-    if (!Coordinator::parseLine(settings["line"], mLine))
+    if (!readLineSetting(settings, mLine))
         return "Unable to error parsing line xml, stopping.";
     return nullptr;
 }

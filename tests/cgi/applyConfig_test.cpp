@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -23,6 +24,10 @@ using zutest::ChildProgram;
 using zutest::ProgramHome;
 
 const std::string kOldFile = "<Settings>\n  <sensitivity>50</sensitivity>\n</Settings>\n";
+// A form that every program can start from (no program here reads zones or a
+// line), and the file it gives.
+const std::string kForm = "a=1&video_resolution=320x240";
+const std::string kWritten = "<Settings>\n  <a>1</a>\n  <video_resolution>320x240</video_resolution>\n</Settings>\n";
 const char* const kReferrer = "HTTP_REFERER=http://cam/setup.html?tab=2&success=false";
 
 class ApplyConfigTest : public ::testing::Test {
@@ -39,13 +44,15 @@ protected:
     {
         return cgitest::runCgi(mHome, ZU_APPLY_CONFIG, env, body, {}, workDir, prefix);
     }
-    // A process named like the program, which SIGUSR1 ends.
+    // A process named like the program, which SIGUSR1 ends. It outlives any
+    // test on a loaded machine (a test's many runs can take a minute); the
+    // test's end kills it.
     void startProgram()
     {
         zutest::SpawnOptions o;
         o.native = true;
         o.argv0 = name();
-        ASSERT_TRUE(mProgram.start("/bin/sleep", {"60"}, o));
+        ASSERT_TRUE(mProgram.start("/bin/sleep", {"3600"}, o));
         ASSERT_TRUE(zutest::waitUntilNamed(mProgram.pid(), name(), cgitest::kWaitMs));
     }
     bool programAlive()
@@ -67,10 +74,11 @@ protected:
 TEST_F(ApplyConfigTest, StoresTheFormSignalsTheProgramAndRedirects)
 {
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=b=2&a=1&a=3", kReferrer});
+    const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=b=2&a=1&a=3&video_resolution=320x240", kReferrer});
     EXPECT_EQ(0, a.status);
     EXPECT_EQ("Location: http://cam/setup.html?success=restarted&tab=2\r\n\r\n", a.out);
-    EXPECT_EQ("<Settings>\n  <a>1</a>\n  <b>2</b>\n</Settings>\n", settings());
+    EXPECT_EQ("<Settings>\n  <a>1</a>\n  <b>2</b>\n  <video_resolution>320x240</video_resolution>\n</Settings>\n",
+              settings());
     EXPECT_EQ(128 + SIGUSR1, mProgram.wait(cgitest::kWaitMs));
 }
 
@@ -85,34 +93,32 @@ TEST_F(ApplyConfigTest, RequestFormsAndReferrers)
         std::string file;
     };
     const Case cases[] = {
-        {"GET without referrer",
-         {"REQUEST_METHOD=GET", "QUERY_STRING=a=1"},
-         "",
-         "?success=stopped",
-         "<Settings>\n  <a>1</a>\n</Settings>\n"},
+        {"GET without referrer", {"REQUEST_METHOD=GET", "QUERY_STRING=" + kForm}, "", "?success=stopped", kWritten},
         {"POST form",
-         {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded", "CONTENT_LENGTH=7", kReferrer},
-         "b=2&a=1",
+         {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded", "CONTENT_LENGTH=32", kReferrer},
+         "b=2&a=1&video_resolution=320x240",
          "http://cam/setup.html?success=stopped&tab=2",
-         "<Settings>\n  <a>1</a>\n  <b>2</b>\n</Settings>\n"},
+         "<Settings>\n  <a>1</a>\n  <b>2</b>\n  <video_resolution>320x240</video_resolution>\n</Settings>\n"},
         {"POST body beyond its length",
-         {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded", "CONTENT_LENGTH=3"},
-         "a=1&b=2",
+         {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded", "CONTENT_LENGTH=24"},
+         "video_resolution=320x240&b=2",
          "?success=stopped",
-         "<Settings>\n  <a>1</a>\n</Settings>\n"},
+         "<Settings>\n  <video_resolution>320x240</video_resolution>\n</Settings>\n"},
         {"zones and a plus sign",
          {"REQUEST_METHOD=GET",
           "QUERY_STRING=zones=%3Cpolygon%3E%3Cpoint%3E%3Cx%3E0.1%3C/x%3E%3Cy%3E0.2%3C/y%3E%3C/point%3E%3C/polygon%3E"
-          "&Zone_Type=inclusion&note=a+b"},
+          "&Zone_Type=inclusion&note=a+b&video_resolution=cif"},
          "",
          "?success=stopped",
-         "<Settings>\n  <note>a+b</note>\n  <zone_type>inclusion</zone_type>\n  <zones>" + zones +
-             "</zones>\n</Settings>\n"},
+         "<Settings>\n  <note>a+b</note>\n  <video_resolution>cif</video_resolution>\n  "
+         "<zone_type>inclusion</zone_type>\n"
+         "  <zones>" +
+             zones + "</zones>\n</Settings>\n"},
         {"referrer with CR LF and plus",
-         {"REQUEST_METHOD=GET", "QUERY_STRING=a=1", "HTTP_REFERER=http://cam/p.html?x=a+b%0D%0Ac&y=two%20words"},
+         {"REQUEST_METHOD=GET", "QUERY_STRING=" + kForm, "HTTP_REFERER=http://cam/p.html?x=a+b%0D%0Ac&y=two%20words"},
          "",
          "http://cam/p.html?success=stopped&x=a%20b%0D%0Ac&y=two%20words",
-         "<Settings>\n  <a>1</a>\n</Settings>\n"},
+         kWritten},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,33 +168,43 @@ TEST_F(ApplyConfigTest, RefusedFormsKeepTheOldFileAndSignalNothing)
         std::vector<std::string> env;
         std::string body;
     };
+    // Each form but for its fault is one every program can start from.
+    const std::string res = "&video_resolution=320x240";
+    const std::string body = "video_resolution=320x240";
     const Case cases[] = {
-        {"< in a plain value", {"REQUEST_METHOD=GET", "QUERY_STRING=a=x%3Cy"}, ""},
+        {"< in a plain value", {"REQUEST_METHOD=GET", "QUERY_STRING=a=x%3Cy" + res}, ""},
         {"zones hidden in line",
          {"REQUEST_METHOD=GET",
-          "QUERY_STRING=line=" + line + "%3Czones%3E%3C/zones%3E&zones=%3Cpolygon%3E%3C/polygon%3E"},
+          "QUERY_STRING=line=" + line + "%3Czones%3E%3C/zones%3E&zones=%3Cpolygon%3E%3C/polygon%3E" + res},
          ""},
         {"zones that do not parse",
-         {"REQUEST_METHOD=GET", "QUERY_STRING=zones=%3Cpoint%3E%3Cx%3E1%3C/x%3E%3Cy%3E1%3C/y%3E%3C/point%3E"},
+         {"REQUEST_METHOD=GET", "QUERY_STRING=zones=%3Cpoint%3E%3Cx%3E1%3C/x%3E%3Cy%3E1%3C/y%3E%3C/point%3E" + res},
          ""},
-        {"%00", {"REQUEST_METHOD=GET", "QUERY_STRING=a=%00"}, ""},
-        {"%GG", {"REQUEST_METHOD=GET", "QUERY_STRING=a=%GG"}, ""},
-        {"256-byte value", {"REQUEST_METHOD=GET", "QUERY_STRING=a=" + std::string(256, 'v')}, ""},
-        {"65 fields", {"REQUEST_METHOD=GET", "QUERY_STRING=" + fields65}, ""},
-        {"bad key", {"REQUEST_METHOD=GET", "QUERY_STRING=a.b=1"}, ""},
-        {"empty key", {"REQUEST_METHOD=GET", "QUERY_STRING==1"}, ""},
-        {"query beyond 64 KiB", {"REQUEST_METHOD=GET", "QUERY_STRING=a=" + std::string(65535, 'v')}, ""},
-        {"negative length", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=-3"}, "a=1"},
-        {"huge length", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=4294967299"}, "a=1"},
-        {"short body", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=10"}, "a=1"},
+        {"%00", {"REQUEST_METHOD=GET", "QUERY_STRING=a=%00" + res}, ""},
+        {"%GG", {"REQUEST_METHOD=GET", "QUERY_STRING=a=%GG" + res}, ""},
+        {"256-byte value", {"REQUEST_METHOD=GET", "QUERY_STRING=a=" + std::string(256, 'v') + res}, ""},
+        {"65 fields", {"REQUEST_METHOD=GET", "QUERY_STRING=" + fields65 + res}, ""},
+        {"bad key", {"REQUEST_METHOD=GET", "QUERY_STRING=a.b=1" + res}, ""},
+        {"empty key", {"REQUEST_METHOD=GET", "QUERY_STRING==1" + res}, ""},
+        {"query beyond 64 KiB", {"REQUEST_METHOD=GET", "QUERY_STRING=a=" + std::string(65535, 'v') + res}, ""},
+        {"negative length", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=-3"}, body},
+        {"huge length", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=4294967299"}, body},
+        {"short body", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=40"}, body},
         // A request without any field would replace the settings with none.
         {"GET without query", {"REQUEST_METHOD=GET"}, ""},
         {"empty query", {"REQUEST_METHOD=GET", "QUERY_STRING="}, ""},
         {"query of only separators", {"REQUEST_METHOD=GET", "QUERY_STRING=&&"}, ""},
-        {"POST without length", {"REQUEST_METHOD=POST", post}, "a=1"},
-        {"length not a number", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=many"}, "a=1"},
-        {"empty length", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH="}, "a=1"},
-        {"length 0", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=0"}, "a=1"},
+        {"POST without length", {"REQUEST_METHOD=POST", post}, body},
+        {"length not a number", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=many"}, body},
+        {"empty length", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH="}, body},
+        {"length 0", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=0"}, body},
+        // Forms the program could not start from: it would reload, stop, and
+        // stay down at every later start.
+        {"a bare field", {"REQUEST_METHOD=GET", "QUERY_STRING=a"}, ""},
+        {"alarm_interval alone", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=17"}, "alarm_interval=13"},
+        {"resolution abc", {"REQUEST_METHOD=GET", "QUERY_STRING=a=1&video_resolution=abc"}, ""},
+        {"resolution 640X480", {"REQUEST_METHOD=GET", "QUERY_STRING=a=1&video_resolution=640X480"}, ""},
+        {"empty resolution", {"REQUEST_METHOD=GET", "QUERY_STRING=a=1&video_resolution="}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,8 +221,8 @@ TEST_F(ApplyConfigTest, RefusedFormsKeepTheOldFileAndSignalNothing)
 TEST_F(ApplyConfigTest, FalseWhenTheProgramCannotBeIdentified)
 {
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    const std::vector<std::string> get = {"REQUEST_METHOD=GET", "QUERY_STRING=a=1"};
-    const std::string written = "<Settings>\n  <a>1</a>\n</Settings>\n";
+    const std::vector<std::string> get = {"REQUEST_METHOD=GET", "QUERY_STRING=" + kForm};
+    const std::string& written = kWritten;
 
     ASSERT_TRUE(mHome.writeHtmlFile("pid.cgi", ""));
     Answer a = run(get);
@@ -248,10 +264,10 @@ TEST_F(ApplyConfigTest, APidFileThatIsNoRegularFileIdentifiesNothing)
         SCOPED_TRACE(c.what);
         zutest::removeTree(pidFile);
         ASSERT_EQ(0, c.make(pidFile.c_str()));
-        const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=a=1"});
+        const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=" + kForm});
         EXPECT_EQ(0, a.status);
         EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out);
-        EXPECT_EQ("<Settings>\n  <a>1</a>\n</Settings>\n", settings());  // written all the same
+        EXPECT_EQ(kWritten, settings());  // written all the same
     }
     EXPECT_TRUE(programAlive());
 }
@@ -276,6 +292,7 @@ TEST_F(ApplyConfigTest, NoTemporaryFileOutlivesTheNextRun)
     std::string query;
     for (int i = 0; i < 10; ++i)
         query += (i ? "&k" : "k") + std::to_string(i) + "=" + std::string(200, 'v');
+    query += "&video_resolution=320x240";
     struct rlimit size, core;
     ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &size));
     ASSERT_EQ(0, getrlimit(RLIMIT_CORE, &core));
@@ -292,10 +309,75 @@ TEST_F(ApplyConfigTest, NoTemporaryFileOutlivesTheNextRun)
     const std::set<std::string> left = entries();
     ASSERT_EQ(before.size() + 1, left.size()) << "the killed run left no temporary file";
 
-    const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=a=1"});
+    const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=" + kForm});
     EXPECT_EQ(0, a.status);
-    EXPECT_EQ("<Settings>\n  <a>1</a>\n</Settings>\n", settings());
+    EXPECT_EQ(kWritten, settings());
     EXPECT_EQ(before, entries());
+}
+
+// Every byte but letters and digits as %XX.
+std::string percentEncoded(const std::string& text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (std::isalnum(b) || c == '_') {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+    }
+    return out;
+}
+
+// In a program's own html folder a form is held to what that program cannot
+// start without. The platform file names another program, so that no process
+// of these names (another test may run one) is looked up or signalled: every
+// answer is "false", and the file tells a written form from a refused one.
+TEST(ApplyConfigProgramFolders, RefusesFormsTheFoldersProgramCannotStartFrom)
+{
+    const std::string zone =
+        "<polygon><point><x>0.1</x><y>0.2</y></point><point><x>0.9</x><y>0.2</y></point>"
+        "<point><x>0.5</x><y>0.8</y></point></polygon>";
+    const std::string line = "<first><x>0.5</x><y>0.1</y></first><second><x>0.5</x><y>0.9</y></second>";
+    struct Case {
+        const char* program;
+        std::map<std::string, std::string> form;
+        bool written;
+    };
+    const Case cases[] = {
+        {"Tripbeam", {{"video_resolution", "320x240"}}, false},
+        {"Tripbeam", {{"video_resolution", "320x240"}, {"line", ""}}, false},
+        {"Tripbeam", {{"video_resolution", "320x240"}, {"line", line}}, true},
+        {"AssetRemoved", {{"video_resolution", "320x240"}}, false},
+        {"AssetRemoved", {{"video_resolution", "320x240"}, {"zones", ""}}, false},
+        {"AssetRemoved", {{"video_resolution", "320x240"}, {"zones", zone}}, true},
+        {"AssetRemoved", {{"video_resolution", "abc"}, {"zones", zone}}, false},
+        {"MotionWarden", {{"video_resolution", "320x240"}}, true},
+        {"MotionWarden", {{"alarm_interval", "13"}}, false},
+        {"AreaBreach", {{"video_resolution", "640X480"}, {"zones", zone}}, false},
+        {"Contraflow", {{"video_resolution", "640 x 480"}}, true},
+        {"Contraflow", {{"video_resolution", "0x0"}, {"line", line}}, true},
+    };
+    for (const Case& c : cases) {
+        std::string query;
+        for (const auto& kv : c.form)
+            query += (query.empty() ? "" : "&") + kv.first + "=" + percentEncoded(kv.second);
+        SCOPED_TRACE(std::string(c.program) + " " + query);
+        ProgramHome home(c.program);
+        ASSERT_TRUE(home.ok());
+        ASSERT_TRUE(home.writeHtmlFile("pid.cgi", "1234 NoSuchProgram\n"));
+        ASSERT_TRUE(home.writeHtmlFile("settings_xml.txt", kOldFile));
+        const Answer a = cgitest::runCgi(home, ZU_APPLY_CONFIG, {"REQUEST_METHOD=GET", "QUERY_STRING=" + query});
+        EXPECT_EQ(0, a.status);
+        EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out);
+        std::string text;
+        ASSERT_TRUE(home.readHtmlFile("settings_xml.txt", text));
+        EXPECT_EQ(c.written ? ProgramHome::settingsText(c.form) : kOldFile, text);
+    }
 }
 
 // Many runs at once, each storing a whole valid form of its own: every run
@@ -351,7 +433,7 @@ TEST_F(ApplyConfigTest, FalseInAFolderLessThanThreeDeep)
     if (mkdir(shallow.c_str(), 0755) != 0)
         GTEST_SKIP() << shallow << " exists already (another run?)";
     ASSERT_TRUE(zutest::writeTextFile(shallow + "/pid.cgi", "tmp"));
-    const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=a=1"}, "", shallow);
+    const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=" + kForm}, "", shallow);
     std::string text;
     const bool written = zutest::readTextFile(shallow + "/settings_xml.txt", text);
     zutest::removeTree(shallow);
@@ -381,11 +463,11 @@ TEST_F(ApplyConfigTest, RunningWhenTheSignalCannotBeSent)
         ASSERT_EQ(0, chmod(to.c_str(), 0755));
     }
     const Answer a =
-        cgitest::runCgi(mHome, program, {"REQUEST_METHOD=GET", "QUERY_STRING=a=1", "LD_LIBRARY_PATH=" + bin}, "", {},
-                        "", {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        cgitest::runCgi(mHome, program, {"REQUEST_METHOD=GET", "QUERY_STRING=" + kForm, "LD_LIBRARY_PATH=" + bin}, "",
+                        {}, "", {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     EXPECT_EQ(0, a.status) << a.err;
     EXPECT_EQ("Location: ?success=running\r\n\r\n", a.out);
-    EXPECT_EQ("<Settings>\n  <a>1</a>\n</Settings>\n", settings());
+    EXPECT_EQ(kWritten, settings());
     EXPECT_TRUE(programAlive());
 }
 

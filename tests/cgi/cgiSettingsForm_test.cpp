@@ -126,4 +126,50 @@ TEST(SettingsFormCheckTest, AcceptedFormReadsBackThroughTheProgramsReader)
         EXPECT_EQ(kv.second, back[kv.first]) << kv.first;
 }
 
+// A form that its program could not start from is refused; the program is
+// the html folder's parent, and a folder that names no known program (or
+// none) is held to what every program needs.
+TEST(ProgramStartCheckTest, RefusesFormsThatWouldStopTheProgram)
+{
+    const char* const programs[] = {
+        "MotionWarden", "AreaBreach", "Contraflow", "Tripbeam", "AssetRemoved", "CgiProgram_7", ""};
+    struct Case {
+        const char* what;
+        cgi::Fields form;
+        // One letter per program above: a = accepted, r = refused.
+        const char* outcome;
+    };
+    const std::string zone =
+        "<polygon><point><x>0.1</x><y>0.2</y></point><point><x>0.9</x><y>0.2</y></point>"
+        "<point><x>0.5</x><y>0.8</y></point></polygon>";
+    const Case cases[] = {
+        {"a bare field (GET applyConfig?a)", fields({{"a", ""}}), "rrrrrrr"},
+        {"alarm_interval alone", fields({{"alarm_interval", "13"}}), "rrrrrrr"},
+        {"640x480", fields({{"video_resolution", "640x480"}}), "aaarraa"},
+        {"0x0", fields({{"video_resolution", "0x0"}}), "aaarraa"},
+        {"cif", fields({{"video_resolution", "cif"}}), "aaarraa"},
+        {"640 x 480", fields({{"video_resolution", "640 x 480"}}), "aaarraa"},
+        {"abc", fields({{"video_resolution", "abc"}, {"zones", kZones}, {"line", kLine}}), "rrrrrrr"},
+        {"640X480", fields({{"video_resolution", "640X480"}, {"zones", kZones}, {"line", kLine}}), "rrrrrrr"},
+        {"empty resolution", fields({{"video_resolution", ""}, {"zones", kZones}, {"line", kLine}}), "rrrrrrr"},
+        {"blank resolution", fields({{"video_resolution", "  "}, {"zones", kZones}, {"line", kLine}}), "rrrrrrr"},
+        {"zone and line", fields({{"video_resolution", "320x240"}, {"zones", kZones}, {"line", kLine}}), "aaaaaaa"},
+        {"a line", fields({{"video_resolution", "320x240"}, {"line", kLine}}), "aaaaraa"},
+        {"empty line", fields({{"video_resolution", "320x240"}, {"line", ""}, {"zones", kZones}}), "aaaraaa"},
+        {"two zones", fields({{"video_resolution", "320x240"}, {"zones", kZones + zone}}), "aaaraaa"},
+        {"empty zones", fields({{"video_resolution", "320x240"}, {"zones", ""}, {"line", kLine}}), "aaaaraa"},
+        {"blank zones", fields({{"video_resolution", "320x240"}, {"zones", " \n "}, {"line", kLine}}), "aaaaraa"},
+    };
+    for (const Case& c : cases) {
+        for (size_t i = 0; i < sizeof programs / sizeof programs[0]; ++i) {
+            SCOPED_TRACE(std::string(c.what) + " for \"" + programs[i] + "\"");
+            ASSERT_TRUE(cgi::checkSettingsForm(c.form)) << "the table holds forms the file can carry";
+            std::string why;
+            const bool accepted = cgi::checkProgramCanStart(c.form, programs[i], &why);
+            EXPECT_EQ(c.outcome[i] == 'a', accepted) << why;
+            EXPECT_EQ(accepted, why.empty()) << why;
+        }
+    }
+}
+
 }  // namespace
