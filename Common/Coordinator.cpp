@@ -156,16 +156,18 @@ bool Coordinator::initialize(const zuvl::Resolution& requested)
     int height = 0;
     // A size that is not positive can never be set; taken as the smallest
     // it would stop the program.
-    for (int n = 0; n < kMaxResolutions && csdk_next_resolution(csdk.video, &width, &height) == 0; ++n)
-        if (width > 0 && height > 0)
-            offered.insert(zuvl::Resolution(width, height));
+    for (int n = 0; n < kMaxResolutions && csdk_next_resolution(csdk.video, &width, &height) == 0; ++n) {
+        const zuvl::Resolution size(width, height);
+        if (size.isPositive())
+            offered.insert(size);
+    }
     if (offered.empty()) {
         log(zutl::LOG_ERR, "Unable to find any resolutions");
         releaseKit(noFrame, false);
         return false;
     }
     zuvl::Resolution chosen(requested);
-    if (chosen.getWidth() < 1 || chosen.getHeight() < 1 || offered.count(chosen) == 0) {
+    if (!chosen.isPositive() || offered.count(chosen) == 0) {
         chosen = *offered.begin();
         log(zutl::LOG_INFO, "No resolution specified, using %s",
             sizeText(chosen.getWidth(), chosen.getHeight()).c_str());

@@ -8,11 +8,14 @@ void collectResolutions(zusl::Set<zuvl::Resolution>& sizes, uint32_t maxWidth, u
 {
     int width = 0, height = 0;
     for (int n = 0; n < kMaxOfferedSizes && csdk_next_resolution(csdk.video, &width, &height) == 0; ++n) {
+        const zuvl::Resolution size(width, height);
+        if (!size.isPositive())
+            continue;
         if (maxWidth && static_cast<uint32_t>(width) > maxWidth)
             continue;
         if (maxHeight && static_cast<uint32_t>(height) > maxHeight)
             continue;
-        sizes.insert(zuvl::Resolution(width, height));
+        sizes.insert(size);
     }
 }
 

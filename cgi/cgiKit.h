@@ -14,8 +14,9 @@ namespace cgi {
 const int kMaxOfferedSizes = 256;
 
 // Adds every size that csdk_next_resolution delivers (a size reported twice
-// is held once) and that fits maxWidth x maxHeight, both compared as
-// unsigned numbers (a negative size counts as too large); 0 means no limit.
+// is held once) that is positive (Resolution::isPositive: one that is not can
+// never be set) and that fits maxWidth x maxHeight, both compared as
+// unsigned numbers; 0 means no limit.
 void collectResolutions(zusl::Set<zuvl::Resolution>& sizes, uint32_t maxWidth = 0, uint32_t maxHeight = 0);
 
 }  // namespace cgi

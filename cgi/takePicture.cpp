@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     else if (argc == 2)
         size.fromString(argv[1]);
 
-    if (size.getWidth() <= 0 || size.getHeight() <= 0) {
+    if (!size.isPositive()) {
         zusl::Set<zuvl::Resolution> offered;
         cgi::collectResolutions(offered);
         if (offered.empty())

@@ -26,7 +26,10 @@ TEST(ListFrameSizesTest, ListsSmallSizesSmallestFirstAsTheDefault)
         {"640x480,320x200,160x120", "[" + item("160x120", true) + item("320x200", false) + "]"},
         {"321x200,320x201,320x200", "[" + item("320x200", true) + "]"},
         {"320x180,176x144,320x180,320x240,176x144", "[" + item("176x144", true) + item("320x180", false) + "]"},
-        {"-1x100,100x-1,0x0", "[" + item("0x0", true) + "]"},  // negative sizes count as too large
+        // A size that is not positive is never listed.
+        {"-1x100,100x-1,0x0", "[]"},
+        {"0x0,160x120,176x144", "[" + item("160x120", true) + item("176x144", false) + "]"},
+        {"0x100,100x0,100x100", "[" + item("100x100", true) + "]"},
         {"640x480", "[]"},
         {"", "[]"},
     };

@@ -106,6 +106,36 @@ TEST(TakePictureTest, ChoosesTheRequestedOrElseTheSmallestOfferedSize)
     }
 }
 
+// A size that is not positive is never chosen: it can never be set.
+TEST(TakePictureTest, SkipsOfferedSizesThatAreNotPositive)
+{
+    struct Case {
+        const char* offered;
+        const char* size;  // null: none to choose
+    };
+    const Case cases[] = {
+        {"0x0,160x120,176x144", "160x120"}, {"-1x100,100x-1,0x0,176x144", "176x144"},
+        {"0x240,320x0,320x240", "320x240"}, {"0x0", nullptr},
+        {"-320x-240,0x0", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offered);
+        ProgramHome home(cgitest::uniqueName());
+        const cgitest::Answer a =
+            runCgi(home, ZU_TAKE_PICTURE, cgitest::kitEnv(home, {std::string("CSDK_SIM_RESOLUTIONS=") + c.offered}));
+        const std::vector<std::string> trace = home.traceLines();
+        if (c.size != nullptr) {
+            EXPECT_EQ(0, a.status);
+            EXPECT_EQ(0u, a.out.find("Content-Length: "));
+            EXPECT_EQ(1u, countStarting(trace, std::string("csdk_set_resolution ") + c.size + " -> 0"));
+        } else {
+            EXPECT_EQ(1, a.status);
+            EXPECT_EQ("Content-Type: text/plain\r\n\r\nUnable to find any resolutions\n", a.out);
+            EXPECT_EQ(0u, countStarting(trace, "csdk_set_resolution"));
+        }
+    }
+}
+
 TEST(TakePictureTest, FailuresAnswerPlainTextWithStatusOne)
 {
     struct Case {

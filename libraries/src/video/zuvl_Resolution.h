@@ -37,6 +37,9 @@ public:
     void setHeight(int32_t height) { mHeight = height; }
     // The "%dx%d" text of the last conversion to text (empty before any).
     const zutl::String& getText() const { return mText; }
+    // True when width and height are both above 0: a size a camera can
+    // deliver and be asked for (0x0 and negative sizes are not).
+    bool isPositive() const { return mWidth > 0 && mHeight > 0; }
 
     // "%dx%d", also stored as the cached text.
     operator zutl::String() const;
