@@ -1,41 +1,25 @@
 #include "SettingsFile.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "SettingsTree.h"
+#include "zutl_WholeFile.h"
 
 namespace {
 
 enum class FileRead { Missing, Read, TooLarge };
 
-// Reads a whole file of at most kSettingsFileMaxBytes. The size is checked on
-// the open file before reading and the read stops one byte past the cap, so a
-// file that grows meanwhile is refused too, never read whole.
+// Reads a whole file of at most kSettingsFileMaxBytes, its size checked before
+// anything is read. Anything but a regular file (a FIFO, a folder, a device)
+// is missing, and opening it never blocks.
 FileRead readCapped(const zutl::String& path, zutl::String& text)
 {
     text.clear();
-    std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path.c_str(), "rb"), fclose);
-    if (!file)
-        return FileRead::Missing;
-    struct stat info;
-    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode))
-        return FileRead::Missing;
-    if (info.st_size > kSettingsFileMaxBytes)
-        return FileRead::TooLarge;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-        if (text.size() + n > kSettingsFileMaxBytes) {
-            text.clear();
-            return FileRead::TooLarge;
-        }
-        text.append(chunk, n);
-    }
-    if (ferror(file.get())) {
+    zutl::WholeFile file;
+    if (!file.open(path.c_str(), kSettingsFileMaxBytes))
+        return file.tooLarge() ? FileRead::TooLarge : FileRead::Missing;
+    text.resize(file.size());
+    if (!file.readInto(reinterpret_cast<unsigned char*>(&text[0]))) {
         text.clear();
         return FileRead::Missing;
     }

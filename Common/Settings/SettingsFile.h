@@ -34,7 +34,9 @@ bool readSettingsText(const zutl::String& text, SettingsMap& settings);
 
 // Reads home + "/html/settings_xml.txt", or when that cannot be read or is
 // empty, home + "/html/default_settings_xml.txt" (logging INFO "No custom
-// settings, loading default xml."). Logs ERR "No default settings available."
-// when neither holds a byte, ERR "Failed to parse xml into a tree." when the
-// chosen file is too large or does not parse, and answers false then.
+// settings, loading default xml."). A path that is no regular file (a FIFO,
+// a folder, a device) counts as missing and is never waited on. Logs ERR "No
+// default settings available." when neither holds a byte, ERR "Failed to
+// parse xml into a tree." when the chosen file is too large or does not
+// parse, and answers false then.
 bool readSettingsFile(zutl::Logger* logger, const zutl::String& home, SettingsMap& settings);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <limits>
 #include <list>
@@ -9,6 +11,7 @@
 #include "Activity.h"
 #include "EventSpyFactory.h"
 #include "SimpleTracker.h"
+#include "zu_bounded_call.h"
 #include "zu_memory_logger.h"
 #include "zu_pipeline_test_util.h"
 #include "zu_record_test_util.h"
@@ -204,18 +207,25 @@ TEST(SimpleTrackerParams, AModelFileThatCannotBeLoadedRefusesTheParameters)
     ASSERT_NE(nullptr, f);
     fputs("not a model", f);
     fclose(f);
+    // A FIFO is no model file: it fails as a missing one does, at once (one
+    // that no one writes held the loader in its open for ever).
+    const std::string fifo = dir + "/fifo.bin";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
 
-    for (const std::string& model : {path, dir + "/missing.bin"}) {
+    for (const std::string& model : {path, dir + "/missing.bin", fifo}) {
         zutest::MemoryLogger logger;
         SimpleTracker tracker(&logger, 0, false);
         SimpleTracker::Params p = programParams();
         p.models.insert(model);
-        EXPECT_FALSE(tracker.setParameters(p)) << model;
+        bool set = true;
+        EXPECT_TRUE(zutest::endsWithin(10000, {fifo}, [&] { set = tracker.setParameters(p); })) << model;
+        EXPECT_FALSE(set) << model;
         EXPECT_TRUE(isFailure(tracker.mLastError, "Unable to set classification parameters"));
         EXPECT_EQ(1u, logger.count("Setting model " + model));
         EXPECT_LE(1u, logger.count("ERR")) << model;
         EXPECT_FALSE(SimpleTrackerProbe::classifying(tracker));
     }
+    remove(fifo.c_str());
     remove(path.c_str());
     remove(dir.c_str());
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "zusl_MemIOStream.h"
 #include "zusl_Serializable.h"
 #include "zutl_Exception.h"
 
@@ -29,6 +30,25 @@ inline uint32_t readFrom(zusl::Serializable& object, const std::vector<uint8_t>&
 inline uint32_t readFrom(zusl::Serializable& object, const std::vector<uint8_t>& bytes)
 {
     return readFrom(object, bytes, bytes.size());
+}
+
+// A record stream's binary form (u32 count of bytes, then whole records; a
+// rule's form is one) with its record number gap (from 0) left out.
+inline std::vector<uint8_t> withoutRecord(const std::vector<uint8_t>& form, size_t gap)
+{
+    zusl::MemIOStream stream;
+    readFrom(stream, form);
+    std::vector<uint8_t> kept;
+    for (size_t i = 0; !stream.isEmpty(); ++i) {
+        const unsigned char* data = nullptr;
+        uint32_t unread = 0;
+        stream.getBuffer(data, unread);
+        const uint32_t record = stream.skip();
+        if (i != gap)
+            kept.insert(kept.end(), data, data + record);
+    }
+    const zusl::MemIOStream rest(kept.data(), static_cast<uint32_t>(kept.size()));
+    return binaryOf(rest);
 }
 
 template <class F>

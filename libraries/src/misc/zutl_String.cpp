@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 
 #include "zu_cstring.h"
@@ -13,6 +12,7 @@
 #include "zusl_TypeIds.h"
 #include "zutl_Exception.h"
 #include "zutl_ReplaceFile.h"
+#include "zutl_WholeFile.h"
 #include "zuxml_DomIterator.h"
 
 namespace zutl {
@@ -564,19 +564,15 @@ bool String::fromFile(const char* path)
 {
     try {
         clear();
-        if (!path)
+        WholeFile file;
+        if (!file.open(path, UINT32_MAX))
             return false;
-        std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path, "r"), fclose);
-        if (!file)
-            return false;
-        char chunk[4096];
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof(chunk), file.get())) > 0)
-            append(chunk, n);
-        const bool ok = !ferror(file.get());
-        if (!ok)
+        resize(file.size());
+        if (!file.readInto(reinterpret_cast<unsigned char*>(&(*this)[0]))) {
             clear();
-        return ok;
+            return false;
+        }
+        return true;
     } catch (...) {
         clear();
         return false;

@@ -118,7 +118,8 @@ public:
     // Replaces the file with the bare text (through a temporary file in the
     // same folder); false on any failure, the old file then untouched.
     bool toFile(const char* path) const override;
-    // Empties the text, then reads the whole file; false when it cannot be read.
+    // Empties the text, then reads the whole file; false when it cannot be
+    // read or is no regular file (a FIFO or a device is refused at once).
     bool fromFile(const char* path) override;
     // Copies at most count characters and a NUL; buffer holds count + 1 bytes.
     virtual uint32_t copyString(char* buffer, uint32_t count) const;

@@ -21,6 +21,7 @@ bool WholeFile::open(const char* path, uint64_t maxLength)
         mFd = -1;
     }
     mSize = 0;
+    mTooLarge = false;
     if (!path)
         return false;
     // Non-blocking, so that opening a FIFO without a writer cannot hang
@@ -29,8 +30,19 @@ bool WholeFile::open(const char* path, uint64_t maxLength)
     if (fd < 0)
         return false;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        static_cast<uint64_t>(info.st_size) > maxLength || static_cast<uint64_t>(info.st_size) > UINT32_MAX) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+        close(fd);
+        return false;
+    }
+    if (static_cast<uint64_t>(info.st_size) > maxLength || static_cast<uint64_t>(info.st_size) > UINT32_MAX) {
+        close(fd);
+        mTooLarge = true;
+        return false;
+    }
+    // A regular file: plain reads from here on (a kernel with mandatory
+    // locks could otherwise answer EAGAIN).
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close(fd);
         return false;
     }

@@ -1,9 +1,10 @@
-// zutl::WholeFile: the one reader of a whole file, behind Buffer::fromFile
-// and MemIOStream::load. open() refuses anything but a regular file (a FIFO
-// or a device would block or never end) without blocking on it, and a size
-// above the caller's bound, before the caller allocates anything; readInto()
-// then reads exactly that many bytes. The object owns its descriptor and
-// closes it when it goes. One thread uses an object.
+// zutl::WholeFile: the one reader of a whole file, behind the fromFile of
+// String, Buffer and every record, MemIOStream::load and the programs'
+// settings file. open() refuses anything but a regular file (a FIFO or a
+// device would block or never end) without blocking on it, and a size above
+// the caller's bound, before the caller allocates anything; readInto() then
+// reads exactly that many bytes. The object owns its descriptor and closes it
+// when it goes. One thread uses an object.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,9 @@ public:
     // True when path names a regular file of at most maxLength bytes; its
     // size is then size().
     bool open(const char* path, uint64_t maxLength);
+    // After open() answered false: true when the path was a regular file
+    // refused for its size alone.
+    bool tooLarge() const { return mTooLarge; }
     uint32_t size() const { return mSize; }
     // Reads the whole file into dest, which holds at least size() bytes;
     // false when the file could not be read or ended early.
@@ -28,6 +32,7 @@ public:
 private:
     int mFd = -1;
     uint32_t mSize = 0;
+    bool mTooLarge = false;
 };
 
 }  // namespace zutl

@@ -1,11 +1,10 @@
 #include "zusl_Serializable.h"
 
-#include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "zusl_ByteOrder.h"
 #include "zutl_ReplaceFile.h"
+#include "zutl_WholeFile.h"
 
 namespace zusl {
 
@@ -37,30 +36,23 @@ bool Serializable::toFile(const char* path) const
 bool Serializable::fromFile(const char* path)
 {
     try {
-        if (!path)
+        // The whole file, never more: the stated length is then bounded by
+        // the bytes it holds.
+        zutl::WholeFile file;
+        if (!file.open(path, UINT32_MAX))
             return false;
-        std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path, "rb"), fclose);
-        if (!file)
+        const uint32_t size = file.size();
+        if (size < kHeaderLength)
             return false;
-        unsigned char header[kHeaderLength];
-        if (fread(header, 1, kHeaderLength, file.get()) != kHeaderLength)
+        std::vector<unsigned char> bytes(size);
+        if (!file.readInto(bytes.data()))
             return false;
-        if (getU16(header) != getTypeId())
+        if (getU16(bytes.data()) != getTypeId())
             return false;
-        const uint32_t n = getU32(header + 2);
-        // Never allocate more than the file holds.
-        const off_t payloadStart = ftello(file.get());
-        if (payloadStart < 0 || fseeko(file.get(), 0, SEEK_END) != 0)
+        const uint32_t n = getU32(bytes.data() + 2);
+        if (n > size - kHeaderLength)
             return false;
-        const off_t fileEnd = ftello(file.get());
-        if (fileEnd < payloadStart || fseeko(file.get(), payloadStart, SEEK_SET) != 0)
-            return false;
-        if (static_cast<uint64_t>(n) > static_cast<uint64_t>(fileEnd - payloadStart))
-            return false;
-        std::vector<unsigned char> payload(n);
-        if (n > 0 && fread(payload.data(), 1, n, file.get()) != n)
-            return false;
-        return fromBin(payload.data(), n) == n;
+        return fromBin(bytes.data() + kHeaderLength, n) == n;
     } catch (...) {
         return false;
     }

@@ -36,7 +36,8 @@ public:
     // then an existing file is left as it was.
     virtual bool toFile(const char* path) const;
     // True when a record of this type id was read and fromBin used exactly
-    // its stored length. After a false answer past the header checks the
+    // its stored length. A path that is no regular file (a FIFO, a device)
+    // answers false at once. After a false answer past the header checks the
     // object may be partly overwritten.
     virtual bool fromFile(const char* path);
 };

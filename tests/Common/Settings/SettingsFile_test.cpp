@@ -1,14 +1,18 @@
 #include "SettingsFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "zu_bounded_call.h"
 #include "zu_memory_logger.h"
+#include "zu_program_home.h"
 #include "zu_test_support.h"
 
 namespace {
@@ -123,6 +127,7 @@ protected:
         unlink(custom().c_str());
         rmdir(custom().c_str());
         unlink(defaults().c_str());
+        rmdir(defaults().c_str());
         rmdir((mHome + "/html").c_str());
         rmdir(mHome.c_str());
     }
@@ -198,6 +203,88 @@ TEST_F(SettingsHome, ADirectoryInPlaceOfTheFileCountsAsMissing)
     EXPECT_TRUE(readSettingsFile(&logger, mHome, map));
     EXPECT_EQ("default", map["a"]);
     EXPECT_EQ(std::vector<std::string>{kNoCustom}, lines(logger));
+}
+
+// What may stand at a settings path besides a regular file.
+enum class Kind { Missing, Empty, Regular, Fifo, Folder, Device, Socket };
+
+void make(const std::string& path, Kind kind)
+{
+    switch (kind) {
+    case Kind::Missing:
+        return;
+    case Kind::Empty:
+        ASSERT_TRUE(zutest::writeTextFile(path, ""));
+        return;
+    case Kind::Regular:
+        ASSERT_TRUE(zutest::writeTextFile(path, "<S><a>default</a></S>"));
+        return;
+    case Kind::Fifo:
+        ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+        return;
+    case Kind::Folder:
+        ASSERT_EQ(0, mkdir(path.c_str(), 0700));
+        return;
+    case Kind::Device:
+        ASSERT_EQ(0, symlink("/dev/null", path.c_str()));
+        return;
+    case Kind::Socket: {
+        struct sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        path.copy(address.sun_path, path.size());
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_LE(0, fd);
+        EXPECT_EQ(0, bind(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof address));
+        close(fd);
+        return;
+    }
+    }
+}
+
+// Anything but a regular file at a settings path is taken for a missing file,
+// with the same lines, and is never waited on: a FIFO that no one writes held
+// the reader in its open for ever.
+TEST_F(SettingsHome, WhatIsNoRegularFileCountsAsMissingWithoutBlocking)
+{
+    const int kCallMs = 10000;  // a read of a small file, however slow the machine
+    struct Case {
+        const char* name;
+        Kind custom;
+        Kind defaults;
+        bool ok;  // the defaults were read
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"a missing file, for comparison", Kind::Missing, Kind::Regular, true, {kNoCustom}},
+        {"FIFO in place of the user's file", Kind::Fifo, Kind::Regular, true, {kNoCustom}},
+        {"folder in place of the user's file", Kind::Folder, Kind::Regular, true, {kNoCustom}},
+        {"device in place of the user's file", Kind::Device, Kind::Regular, true, {kNoCustom}},
+        {"socket in place of the user's file", Kind::Socket, Kind::Regular, true, {kNoCustom}},
+        {"FIFO in place of the defaults", Kind::Missing, Kind::Fifo, false, {kNoCustom, kNoDefault}},
+        {"folder in place of the defaults", Kind::Empty, Kind::Folder, false, {kNoCustom, kNoDefault}},
+        {"FIFOs in place of both", Kind::Fifo, Kind::Fifo, false, {kNoCustom, kNoDefault}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& path : {custom(), defaults()}) {
+            unlink(path.c_str());
+            rmdir(path.c_str());
+        }
+        make(custom(), c.custom);
+        make(defaults(), c.defaults);
+        zutest::MemoryLogger logger;
+        SettingsMap map;
+        bool ok = !c.ok;
+        EXPECT_TRUE(
+            zutest::endsWithin(kCallMs, {custom(), defaults()}, [&] { ok = readSettingsFile(&logger, mHome, map); }));
+        EXPECT_EQ(c.ok, ok);
+        if (c.ok)
+            EXPECT_EQ("default", map["a"]);
+        else
+            EXPECT_TRUE(map.empty());
+        EXPECT_EQ(c.log, lines(logger));
+    }
 }
 
 TEST_F(SettingsHome, RefusesAFileAboveOneMebibyteBeforeReadingIt)

@@ -7,6 +7,7 @@
 // runs share) and wait on it with generous time-outs.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -331,6 +332,27 @@ TEST(MotionWardenRun, FatalStartUpErrorsEndWithStatusOne)
         EXPECT_EQ(0u, count(child.output(), "Exiting ..."));
         EXPECT_EQ(c.kitStopped ? 1u : 0u, home.traceLinesStarting("csdk_deinit").size());
     }
+}
+
+// FIFOs that no one writes, one in place of the settings file and one named
+// as a model, held the program in its open for ever. The first counts as a
+// missing file (the defaults are read), the second as a model that cannot be
+// loaded, which ends the program as a broken model file does.
+TEST(MotionWardenRun, FifosInItsHtmlFolderNeverHoldIt)
+{
+    ProgramHome home;
+    ASSERT_TRUE(zutest::writeShippedDefaults(home, "MotionWarden"));  // they ask for classification
+    ASSERT_EQ(0, mkfifo((home.html() + "/settings_xml.txt").c_str(), 0600));
+    ASSERT_EQ(0, mkfifo((home.html() + "/model.bin").c_str(), 0600));
+    ChildProgram child;
+    ASSERT_TRUE(startProgram(child, home, {"CSDK_SIM_PACE=0"}));
+    EXPECT_EQ(1, child.wait(kWaitMs));
+    const std::string out = child.output();
+    EXPECT_EQ(1u, count(out, "INFO No custom settings, loading default xml.")) << out;
+    EXPECT_EQ(1u, count(out, "Unable to load classification model:  " + home.home() + "/html//model.bin")) << out;
+    const std::vector<std::string> errors = messages(out, "ERR");
+    ASSERT_FALSE(errors.empty()) << out;
+    EXPECT_EQ(0u, errors.back().find("Unable to set parameters:  ")) << errors.back();
 }
 
 // Without a settings file of the user's, the program runs from the defaults

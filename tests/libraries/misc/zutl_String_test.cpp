@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "zu_bounded_call.h"
 #include "zu_test_support.h"
 #include "zutl_Exception.h"
 #include "zutl_Integer.h"
@@ -411,6 +412,22 @@ TEST_F(StringFileTest, MissingFileGivesFalseAndEmptyText)
     EXPECT_EQ("", s);
     EXPECT_FALSE(s.fromFile(mDir.c_str()));  // a folder is no file
     EXPECT_EQ("", s);
+}
+
+// A FIFO that no one writes held the reader in its open for ever; a device
+// is no file to read whole either (/dev/null read as an empty text).
+TEST_F(StringFileTest, WhatIsNoRegularFileIsRefusedAtOnce)
+{
+    const std::string fifo = mDir + "/fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    for (const std::string& path : {fifo, std::string("/dev/null")}) {
+        String s("old");
+        bool read = true;
+        EXPECT_TRUE(zutest::endsWithin(10000, {fifo}, [&] { read = s.fromFile(path.c_str()); })) << path;
+        EXPECT_FALSE(read) << path;
+        EXPECT_EQ("", s) << path;
+    }
+    unlink(fifo.c_str());
 }
 
 TEST_F(StringFileTest, FailedWriteLeavesOldFileAndNoTemporary)

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "zu_bounded_call.h"
 #include "zu_test_support.h"
 #include "zutl_Double.h"
 #include "zutl_Exception.h"
@@ -112,6 +113,22 @@ TEST_F(FileFormTest, BrokenFilesAreRefused)
     zutl::Integer value;
     EXPECT_FALSE(value.fromFile((mDir + "/missing").c_str()));
     EXPECT_FALSE(value.fromFile(mDir.c_str()));
+}
+
+// A FIFO that no one writes held the reader in its open for ever (a model
+// file of the classifier is read this way); a device is no record file.
+TEST_F(FileFormTest, WhatIsNoRegularFileIsRefusedAtOnce)
+{
+    const std::string fifo = mDir + "/fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        zutl::Integer value(3);
+        bool read = true;
+        EXPECT_TRUE(zutest::endsWithin(10000, {fifo}, [&] { read = value.fromFile(path.c_str()); })) << path;
+        EXPECT_FALSE(read) << path;
+        EXPECT_EQ(3, value) << path;
+    }
+    unlink(fifo.c_str());
 }
 
 TEST_F(FileFormTest, BytesAfterThePayloadAreIgnored)

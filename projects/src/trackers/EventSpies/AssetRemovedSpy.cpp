@@ -96,6 +96,9 @@ bool AssetRemovedSpy::serialize(zusl::MemIOStream& stream) const
 
 bool AssetRemovedSpy::unserialize(zusl::MemIOStream& stream)
 {
+    // The frame-rule settings (zones, classes, size, distance and age) play
+    // no part in this rule's decisions, so a broken frame-rule block does not
+    // refuse it: its own records alone decide.
     return unserializeAfterBase(stream, AfterBase::Ignore, [&] {
         zutl::Double sensitivity;
         zuml::Polygon2D<float> region;

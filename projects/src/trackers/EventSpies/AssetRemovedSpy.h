@@ -13,7 +13,9 @@
 // (Polygon2D<float>), mReplaceAlarm (Integer) and the removal time
 // (ElapsedTime). The removal time is read when the next record is an
 // ElapsedTime, so forms without it still read (keeping the rule's own), and
-// readers that stop before it skip it. XML: <tag><EventSpy>..</EventSpy>
+// readers that stop before it skip it. A frame-rule block that does not
+// read whole leaves the rule accepted, since it uses none of those settings.
+// XML: <tag><EventSpy>..</EventSpy>
 // <sensitivity/><region>..</region>[<replace-alarm/>]</tag>.
 //
 // A grid that cannot be built for the region is reported once (WARN). One

@@ -106,7 +106,9 @@ bool TripbeamSpy::serialize(zusl::MemIOStream& stream) const
 
 bool TripbeamSpy::unserialize(zusl::MemIOStream& stream)
 {
-    return unserializeAfterBase(stream, AfterBase::Ignore, [&] {
+    // Each frame checks the size limits, the minimum distance and the
+    // minimum age of the frame-rule block: a rule that lost them is refused.
+    return unserializeAfterBase(stream, AfterBase::ReadOn, [&] {
         zuml::Point2D<float> first;
         zuml::Point2D<float> second;
         stream >> first >> second;

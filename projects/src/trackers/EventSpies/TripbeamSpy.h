@@ -14,7 +14,8 @@
 //
 // Binary form: the bases' records, then the segment's two end points
 // (Point2D<float>), cross-line and direction (Integer). A direction other
-// than 0, 1 or 2 is refused. XML: <tag><EventSpy>..</EventSpy><first/>
+// than 0, 1 or 2 is refused, and so is a form whose frame-rule records do not
+// read whole (its own records are read all the same). XML: <tag><EventSpy>..</EventSpy><first/>
 // <second/><cross-line/><direction/></tag>.
 //
 // Whoever writes mDirection directly sets mDirectionSign to 0 with it. One

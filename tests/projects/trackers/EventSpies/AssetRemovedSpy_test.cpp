@@ -205,6 +205,22 @@ TEST(AssetRemovedSpy, BinaryFormCarriesTheRemovalTime)
     EXPECT_FALSE(read.unserialize(cut));
 }
 
+// The frame-rule settings play no part in this rule's decisions, so a form
+// whose frame-rule block lost a record (here its min distance) still reads,
+// with the rule's own settings whole.
+TEST(AssetRemovedSpy, ABrokenFrameRuleBlockDoesNotRefuseTheRule)
+{
+    AssetRemovedSpy rule = ruleFor(2000, 1);
+    rule.mDetector.setSensitivity(0.4f);
+    const size_t kMinDistanceRecord = 8 + 5;  // after the rule base's 8 records
+    const std::vector<uint8_t> bytes = zutest::withoutRecord(zutest::binaryOf(rule), kMinDistanceRecord);
+    AssetRemovedSpy back;
+    EXPECT_EQ(bytes.size(), zutest::readFrom(back, bytes));
+    EXPECT_EQ(0.4f, back.mDetector.mSensitivity);
+    EXPECT_EQ(1, back.mReplaceAlarm.getValue());
+    EXPECT_EQ(4u, back.mDetector.mRegion.size());
+}
+
 TEST(AssetRemovedSpy, CopiesKeepSettingsAndLearnAnew)
 {
     AssetRemovedSpy rule = ruleFor(3000, 1);

@@ -381,7 +381,8 @@ std::string ownXml(const EventSpy& rule)
 
 // A frame rule's block whose frame-rule records are missing: each rule keeps
 // its own answer to that. Some refuse the rule before their own records,
-// some read them and still refuse, two read them and accept the rule.
+// some read them and still refuse; the removed-object rule, whose decisions
+// use none of the frame-rule settings, reads them and accepts the rule.
 TEST(EventSpyFactory, OwnRecordsAfterABrokenFrameRuleBlock)
 {
     typedef zuml::Point2D<float> P;
@@ -416,7 +417,7 @@ TEST(EventSpyFactory, OwnRecordsAfterABrokenFrameRuleBlock)
              return a;
          },
          true, true},
-        {"TripbeamSpy", [] { return new TripbeamSpy("", "", Segment(P(0.45f, 0.6f), P(0.95f, 0.6f)), 10); }, true,
+        {"TripbeamSpy", [] { return new TripbeamSpy("", "", Segment(P(0.45f, 0.6f), P(0.95f, 0.6f)), 10); }, false,
          true},
     };
     for (const auto& c : cases) {

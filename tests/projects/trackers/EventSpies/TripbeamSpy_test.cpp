@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -278,6 +279,48 @@ TEST(TripbeamSpy, BinaryForm)
     ASSERT_TRUE(rule.FrameEventSpy::serialize(cut));
     cut << zuml::Point2D<float>(3, 3);
     EXPECT_FALSE(read.unserialize(cut));
+}
+
+// Each frame uses the size limits, the minimum distance and the minimum age of
+// the frame-rule block, so a form that lost any record of that block is
+// refused, never run with a neighbour's value or a zero in the gap (without
+// its min-distance record the rule read back with a minimum distance of 0).
+TEST(TripbeamSpy, AFormWhoseFrameRuleBlockIsBrokenIsRefused)
+{
+    TripbeamSpy rule("beam", "", segment(0.45f, 0.6f, 0.95f, 0.6f), 50);
+    rule.mDirection = 1;
+    const std::vector<uint8_t> whole = zutest::binaryOf(rule);
+    const size_t kWhole = SIZE_MAX;
+    const size_t kBaseRecords = 8;  // of the rule base, before the frame-rule block
+    const struct {
+        const char* left;  // out of the frame-rule block
+        size_t record;
+        bool accepted;
+    } cases[] = {
+        {"nothing", kWhole, true},
+        {"zones", kBaseRecords, false},
+        {"classes", kBaseRecords + 1, false},
+        {"max-width", kBaseRecords + 2, false},
+        {"max-height", kBaseRecords + 3, false},
+        {"min-age", kBaseRecords + 4, false},
+        {"min-distance", kBaseRecords + 5, false},
+        {"alarm-blobs", kBaseRecords + 6, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        const std::vector<uint8_t> bytes = zutest::withoutRecord(whole, c.record);
+        TripbeamSpy back;
+        if (!c.accepted) {
+            EXPECT_EQ("zusl::Serializable::fromBin() - Failed!",
+                      zutest::raisedText([&] { zutest::readFrom(back, bytes); }));
+            continue;
+        }
+        EXPECT_EQ(whole, bytes);
+        ASSERT_EQ(bytes.size(), zutest::readFrom(back, bytes));
+        EXPECT_EQ(50u, back.mMinDistance);
+        EXPECT_EQ(ends(rule.mSegment), ends(back.mSegment));
+        EXPECT_EQ(1, back.mDirection);
+    }
 }
 
 TEST(TripbeamSpy, XmlForm)
