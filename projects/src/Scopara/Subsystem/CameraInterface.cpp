@@ -77,7 +77,6 @@ CameraInterface::CameraInterface(zutl::Logger* logger, uint32_t pollIntervalMs)
       mErrorLog(zutl::LOG_ERR, "Client connection errors left out of the log: "),
       mGiveWayLog(zutl::LOG_WARN, "Clients that gave way, left out of the log: "),
       mConnectionErrors(0),
-      mGivenWay(0),
       mCycles(0),
       mFrameLockMisses(0)
 {
@@ -225,7 +224,6 @@ zutl::SmartPtr<zusl::IOStream> CameraInterface::giveWay(const std::function<bool
         list->erase(chosen);
     }
     retireStream(leaving);
-    mGivenWay.fetch_add(1);
     mGiveWayLog.log(*this,
                     zutl::String::fromFormat("Client quiet for %u s gave way to a new connection (all slots held)",
                                              static_cast<unsigned int>(quietMs / 1000)));

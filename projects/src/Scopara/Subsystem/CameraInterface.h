@@ -14,10 +14,11 @@
 // the 49.7-day wrap of the 32-bit tick.
 //
 // Threads and locks: mListeners (the client list) is taken by the service
-// thread (15000 ms), the servers' accept threads (addStream, 15000 ms) and
-// the frame thread (500 ms); mRequestedImages always after mListeners, never
-// before. The subclass's handleCommand runs on the service thread with the
-// client list held (the vault lock is recursive, so it may take it again).
+// thread (15000 ms), the servers' accept threads (addStream and giveWay,
+// 15000 ms, inside the server's listener lock) and the frame thread (500
+// ms); mRequestedImages always after mListeners, never before. The
+// subclass's handleCommand runs on the service thread with the client list
+// held (the vault lock is recursive, so it may take it again).
 //
 // Streams of removed clients are never closed on the frame thread or under
 // the client-list lock (a close may wait for the peer): they are handed to
@@ -167,8 +168,6 @@ public:
     uint32_t getFrameLockMisses() const { return mFrameLockMisses.load(); }
     // Per-client errors so far, logged or left out of the log.
     uint32_t getConnectionErrors() const { return mConnectionErrors.load(); }
-    // Clients that gave way to a newcomer so far.
-    uint32_t getClientsGivenWay() const { return mGivenWay.load(); }
     // Removed clients whose streams are still closing.
     size_t getClosingCount() const { return mClosingCount.load(); }
 
@@ -234,7 +233,6 @@ private:
     ThrottledLog mErrorLog;
     ThrottledLog mGiveWayLog;
     std::atomic<uint32_t> mConnectionErrors;
-    std::atomic<uint32_t> mGivenWay;
     std::atomic<uint32_t> mCycles;
     std::atomic<uint32_t> mFrameLockMisses;
 };
