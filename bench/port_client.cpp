@@ -1,14 +1,17 @@
 // A client of an analytics program's -port service for measurements (see
 // scripts/port_measure.sh); loopback only.
 //
-//   zu_port_client PORT view SECONDS   asks for every frame with all seven
-//                                      debug images and reads everything
-//   zu_port_client PORT bad SECONDS    sends a record the service rejects and
-//                                      then holds its socket without reading
-//   zu_port_client PORT ping SECONDS   pings every 100 ms; prints the median
-//                                      and the largest time to the answer
+//   zu_port_client PORT view SECONDS     asks for every frame with all seven
+//                                        debug images and reads everything
+//   zu_port_client PORT bad SECONDS      sends a record the service rejects
+//                                        and then holds its socket unread
+//   zu_port_client PORT ping SECONDS     pings every 100 ms; prints the median
+//                                        and the largest time to the answer
+//   zu_port_client PORT listen SECONDS   sends nothing, reads everything
+//   zu_port_client PORT oneping SECONDS  one ping at once, then as listen
 //
-// Each mode ends by itself after SECONDS and prints one line.
+// Each mode ends by itself after SECONDS and prints one line; view, listen
+// and oneping print what arrived when, in seconds since connecting.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -48,28 +52,64 @@ uint16_t next(zusl::NetIOStream& stream, int ms)
     return 0;
 }
 
-int view(zusl::NetIOStream& stream, int seconds)
+// Reads everything until SECONDS after connecting or the end of the
+// conversation, and prints one line of what arrived when.
+int watch(const char* mode, zusl::NetIOStream& stream, Clock::time_point connected, int seconds)
+{
+    const auto since = [&] { return std::chrono::duration<double>(Clock::now() - connected).count(); };
+    std::string greeting, periodic, answers;
+    unsigned frames = 0;
+    double firstFrame = -1, lastFrame = -1, ended = -1;
+    const auto end = connected + std::chrono::seconds(seconds);
+    while (Clock::now() < end && ended < 0) {
+        const uint16_t type = next(stream, 100);
+        char at[32];
+        std::snprintf(at, sizeof at, " %.2f", since());
+        if (type == 0) {
+            if (stream.hasFailed())
+                ended = since();
+            continue;
+        }
+        if (type == zusl::TypeIds::EndOfFile) {
+            ended = since();
+        } else if (type == zusl::TypeIds::Heartbeat) {
+            Heartbeat heartbeat;
+            stream >> heartbeat;
+            if (!heartbeat.getAttribute("video-loss").empty())
+                periodic += at;
+            else if (greeting.empty())
+                greeting = at;
+            else
+                answers += at;
+        } else {
+            if (type == zusl::TypeIds::Frame) {
+                lastFrame = since();
+                if (frames++ == 0)
+                    firstFrame = lastFrame;
+            }
+            stream.skip();
+        }
+    }
+    std::printf("%s: greeting at%s s; heartbeats at%s s; ping answers at%s s; %u frames", mode,
+                greeting.empty() ? " -" : greeting.c_str(), periodic.empty() ? " -" : periodic.c_str(),
+                answers.empty() ? " -" : answers.c_str(), frames);
+    if (frames > 0)
+        std::printf(" (%.2f to %.2f s)", firstFrame, lastFrame);
+    if (ended >= 0)
+        std::printf("; ended at %.2f s\n", ended);
+    else
+        std::printf("; still connected at %.2f s\n", since());
+    return 0;
+}
+
+int view(zusl::NetIOStream& stream, Clock::time_point connected, int seconds)
 {
     FrameRequest request;
     request.mFps = zutl::Integer(0);
     for (const char* name : kImages)
         request.mImageTypes.insert(name);
     stream << ConnectionCmd::frameRequest(zutl::url("scopara://m1.localsite/cam1"), request);
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    unsigned frames = 0;
-    while (Clock::now() < end) {
-        const uint16_t type = next(stream, 100);
-        if (type == 0) {
-            if (stream.hasFailed())
-                break;
-            continue;
-        }
-        if (type == zusl::TypeIds::Frame)
-            ++frames;
-        stream.skip();
-    }
-    std::printf("view: %u frames\n", frames);
-    return 0;
+    return watch("view", stream, connected, seconds);
 }
 
 int ping(zusl::NetIOStream& stream, int seconds)
@@ -121,6 +161,7 @@ int main(int argc, char** argv)
     const std::string mode = argv[2];
     const int seconds = std::atoi(argv[3]);
     const int socket = zutest::connectLoopback(static_cast<uint16_t>(port));
+    const Clock::time_point connected = Clock::now();
     if (socket < 0) {
         std::fprintf(stderr, "cannot connect to port %d\n", port);
         return 1;
@@ -140,7 +181,13 @@ int main(int argc, char** argv)
     limits.maxPayload = 256u << 20;
     zusl::NetIOStream stream(socket, 50, limits);
     if (mode == "view")
-        return view(stream, seconds);
+        return view(stream, connected, seconds);
+    if (mode == "listen")
+        return watch("listen", stream, connected, seconds);
+    if (mode == "oneping") {
+        stream << zusl::Ping();
+        return watch("oneping", stream, connected, seconds);
+    }
     if (mode == "ping")
         return ping(stream, seconds);
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());

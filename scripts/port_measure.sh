@@ -7,7 +7,10 @@
 #    clients asking for every frame with all seven debug images;
 #  - stalls: a client pings every 100 ms while seven clients send a record
 #    the service rejects and then hold their sockets without reading; the
-#    median and the largest time to each answer.
+#    median and the largest time to each answer;
+#  - clients and slots: what a listening, a one-ping and a frame client get
+#    over 35 s, with the times; a newcomer when eight quiet clients hold the
+#    slots, and when eight frame clients do.
 #
 #   bash scripts/port_measure.sh [MotionWarden] [zu_port_client]
 #
@@ -38,8 +41,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-port=47310
-start_program() {  # resolution; sets pid
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+start_program() {  # resolution; sets pid and port
   local home=$work/MotionWarden
   rm -rf "$home"
   mkdir -p "$home/html"
@@ -50,7 +55,7 @@ start_program() {  # resolution; sets pid
   <video_resolution>$1</video_resolution>
 </Settings>
 XML
-  port=$((port + 1))
+  port=$(free_port)
   CS_APP_HOME=$home CSDK_SIM_SOURCE=$clip CSDK_SIM_END=loop "$prog" -port "$port" >"$work/program.log" 2>&1 &
   pid=$!
   pids+=("$pid")
@@ -91,7 +96,8 @@ for res in 320x240 640x480; do
   done
   echo "$line"
 done
-grep -h "view:" "$work/clients.log" | sort | uniq -c | sort -rn | head -3 | sed 's/^/   clients: /'
+grep -h "view:" "$work/clients.log" | grep -o '[0-9]* frames' | sort | uniq -c | sort -rn | head -3 |
+  sed 's/^/   clients: /'
 
 echo "== pings while seven dropped clients hold their sockets (320x240)"
 start_program 320x240
@@ -104,4 +110,49 @@ for _ in 1 2 3 4 5 6 7; do
 done
 wait "$ping_pid" 2>/dev/null || true
 cat "$work/ping.log"
+stop_program
+
+echo "== a listening, a one-ping and a frame client, 35 s (320x240; times in s since each connected)"
+start_program 320x240
+cpids=()
+for mode in listen oneping view; do
+  "$client" "$port" "$mode" 35 >"$work/$mode.log" 2>&1 &
+  cpids+=("$!"); pids+=("$!")
+done
+for c in "${cpids[@]}"; do wait "$c" 2>/dev/null || true; done
+cat "$work/listen.log" "$work/oneping.log" "$work/view.log"
+stop_program
+
+echo "== eight quiet clients (four silent, four one-ping) hold the slots for 12 s; then newcomers"
+start_program 320x240
+cpids=()
+for mode in listen oneping listen oneping listen oneping listen oneping; do
+  "$client" "$port" "$mode" 20 >>"$work/held.log" 2>&1 &
+  cpids+=("$!"); pids+=("$!")
+  sleep 0.2
+done
+sleep 12
+for _ in 1 2; do
+  "$client" "$port" listen 4 >>"$work/newcomers.log" 2>&1 &
+  cpids+=("$!"); pids+=("$!")
+  sleep 0.5
+done
+for c in "${cpids[@]}"; do wait "$c" 2>/dev/null || true; done
+sed 's/^/   newcomer /' "$work/newcomers.log"
+sed 's/^/   held /' "$work/held.log"
+grep -h "gave way" "$work/program.log" | sed 's/^/   log: /' || true
+stop_program
+
+echo "== eight frame clients hold the slots for 12 s; then a newcomer"
+start_program 320x240
+cpids=()
+for _ in 1 2 3 4 5 6 7 8; do
+  "$client" "$port" view 16 >>"$work/viewers.log" 2>&1 &
+  cpids+=("$!"); pids+=("$!")
+  sleep 0.2
+done
+sleep 12
+"$client" "$port" listen 3 2>&1 | sed 's/^/   newcomer /'
+for c in "${cpids[@]}"; do wait "$c" 2>/dev/null || true; done
+sed 's/^/   held /' "$work/viewers.log"
 stop_program

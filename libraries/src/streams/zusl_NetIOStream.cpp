@@ -433,6 +433,11 @@ void NetIOStream::closeSocket()
 
 void NetIOStream::setCloseCounter(const std::shared_ptr<std::atomic<uint32_t>>& counter) { mCloseCounter = counter; }
 
+bool NetIOStream::isCountedIn(const std::shared_ptr<std::atomic<uint32_t>>& counter) const
+{
+    return counter && mCloseCounter == counter && !mCounted.load();
+}
+
 void NetIOStream::countClosed()
 {
     if (mCloseCounter && !mCounted.exchange(true))

@@ -160,6 +160,11 @@ public:
     const Limits& limits() const { return mLimits; }
     // Called once when the stream closes (a server counts open clients).
     void setCloseCounter(const std::shared_ptr<std::atomic<uint32_t>>& counter);
+    // Whether the stream is still counted in that counter.
+    bool isCountedIn(const std::shared_ptr<std::atomic<uint32_t>>& counter) const;
+    // Leaves the count now (once), for a stream on its way out whose close
+    // may still take its bound.
+    void leaveCount() { countClosed(); }
 
 protected:
     void pump() override;

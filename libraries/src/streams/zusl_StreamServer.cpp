@@ -17,6 +17,11 @@ const int kBacklog = 128;
 
 StreamListener::~StreamListener() {}
 
+zutl::SmartPtr<IOStream> StreamListener::giveWay(const std::function<bool(const IOStream&)>&)
+{
+    return zutl::SmartPtr<IOStream>();
+}
+
 StreamServer::StreamServer() : mListener(nullptr) {}
 
 StreamServer::~StreamServer() {}
@@ -41,6 +46,7 @@ NetStreamServer::NetStreamServer(unsigned short port, unsigned int kept1, unsign
       mBoundPort(0),
       mCycles(0),
       mRefused(0),
+      mGivenWay(0),
       mOpen(std::make_shared<std::atomic<uint32_t>>(0))
 {
     (void)mKept1;
@@ -108,12 +114,42 @@ void NetStreamServer::onTimeOut()
     const int socket = ::accept4(mSocket.load(), nullptr, nullptr, SOCK_CLOEXEC);
     if (socket < 0)
         return;
-    if (mOpen->load() >= mOptions.maxClients) {
+    if (mOpen->load() >= mOptions.maxClients && !makeRoom()) {
         mRefused.fetch_add(1);
         ::close(socket);
         return;
     }
     handOut(socket);
+}
+
+bool NetStreamServer::makeRoom()
+{
+    const std::shared_ptr<std::atomic<uint32_t>> open = mOpen;
+    const auto holdsSlot = [&open](const IOStream& stream) {
+        const NetIOStream* net = dynamic_cast<const NetIOStream*>(&stream);
+        return net != nullptr && net->isCountedIn(open);
+    };
+    zutl::SmartPtr<IOStream> leaving;
+    try {
+        zust::VaultSafePointer<StreamListener*> listener = mListener.getWritePtr(kListenerLockMs);
+        if (listener.isNull() || *listener == nullptr)
+            return false;
+        leaving = (*listener)->giveWay(holdsSlot);
+    } catch (const std::exception& e) {
+        fprintf(stderr, "zusl::NetStreamServer - the listener failed to make room: %s\n", e.what());
+        return false;
+    } catch (...) {
+        fprintf(stderr, "zusl::NetStreamServer - the listener failed to make room.\n");
+        return false;
+    }
+    NetIOStream* net = dynamic_cast<NetIOStream*>(leaving.get());
+    if (net == nullptr || !net->isCountedIn(open))
+        return false;
+    // Its close may still take the close bound; the slot is the newcomer's
+    // now. (Had the listener kept no share, dropping this one closes it here.)
+    net->leaveCount();
+    mGivenWay.fetch_add(1);
+    return true;
 }
 
 void NetStreamServer::handOut(int socket)

@@ -12,20 +12,26 @@
 // zusl::NetIOStream (send queue of 50 records, server-side Limits) and hands
 // it to the listener on the worker thread.
 //
-// The server caps the clients it has handed out that are still open: a
-// connection beyond the cap is closed at once, without greeting, EndOfFile
-// or drain. Memory: each client's send queue keeps at most maxQueuedBytes
-// (4 MiB) of records alive, plus the one record being sent (a single record
-// above the bound is kept alone), and its receive buffer at most maxPayload
-// (64 KiB); so the whole service keeps at most maxClients x (4 MiB + one
-// record + 64 KiB), with the defaults 8 x that. A connection dropped because no listener is set gets its
-// EndOfFile within the stream's close bound, on the server's thread. An
-// exception thrown by the listener's addStream is caught there, and the
-// accept loop goes on.
+// The server caps the clients it has handed out that are still open (its
+// slots). When all are held and a connection arrives, the listener is asked
+// to let one of its streams give way (StreamListener::giveWay); the stream
+// that gives way leaves its slot at once and closes within its close bound
+// while the newcomer is handed out. When none gives way, the newcomer is
+// closed at once, without greeting, EndOfFile or drain. Memory: each
+// client's send queue keeps at most maxQueuedBytes (4 MiB) of records alive,
+// plus the one record being sent (a single record above the bound is kept
+// alone), and its receive buffer at most maxPayload (64 KiB); so the whole
+// service keeps at most maxClients x (4 MiB + one record + 64 KiB), with the
+// defaults 8 x that, besides the streams still closing after giving way. A
+// connection dropped because no listener is set gets its EndOfFile within
+// the stream's close bound, on the server's thread. An exception thrown by
+// the listener's addStream or giveWay is caught there, and the accept loop
+// goes on.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "zusl_IOStream.h"
@@ -41,6 +47,12 @@ public:
     virtual ~StreamListener();
     // Takes a newly accepted connection; keep it by copying the pointer.
     virtual bool addStream(zutl::SmartPtr<IOStream>& stream) = 0;
+    // Asked on a server's thread when all of its slots are held and a new
+    // connection waits. The listener may let go of one stream it holds, among
+    // those for which holdsSlot answers true (the ones that server counts),
+    // so that the newcomer takes its slot; it answers that stream, already on
+    // its way to being closed, or null when none gives way (the default).
+    virtual zutl::SmartPtr<IOStream> giveWay(const std::function<bool(const IOStream&)>& holdsSlot);
 };
 
 class StreamServer {
@@ -94,9 +106,11 @@ public:
 
     // The port actually bound, 0 while no socket listens.
     unsigned short getBoundPort() const { return mBoundPort.load(); }
-    // Poll ticks run so far, and connections refused for the client cap.
+    // Poll ticks run so far, connections refused for the client cap, and
+    // streams that gave their slot up to a newcomer.
     uint32_t getPollCycles() const { return mCycles.load(); }
     uint32_t getRefusedClients() const { return mRefused.load(); }
+    uint32_t getGivenWay() const { return mGivenWay.load(); }
     // Handed-out streams that are still open.
     uint32_t getOpenClients() const { return mOpen->load(); }
 
@@ -105,6 +119,8 @@ private:
     void onDeinitialize() override;
     void onTimeOut() override;
     void closeListeningSocket();
+    // All slots held: whether a listener's stream gave its slot up.
+    bool makeRoom();
     void handOut(int socket);
 
     unsigned short mPort;
@@ -115,6 +131,7 @@ private:
     std::atomic<unsigned short> mBoundPort;
     std::atomic<uint32_t> mCycles;
     std::atomic<uint32_t> mRefused;
+    std::atomic<uint32_t> mGivenWay;
     std::shared_ptr<std::atomic<uint32_t>> mOpen;
 };
 

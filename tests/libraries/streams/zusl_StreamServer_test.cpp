@@ -88,6 +88,21 @@ public:
         return true;
     }
 
+    // With mGiveWay set, lets go of the oldest stream it holds of those the
+    // asking server counts.
+    zutl::SmartPtr<zusl::IOStream> giveWay(const std::function<bool(const zusl::IOStream&)>& holdsSlot) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (auto it = mStreams.begin(); mGiveWay.load() && it != mStreams.end(); ++it) {
+            if (!holdsSlot(**it))
+                continue;
+            zutl::SmartPtr<zusl::IOStream> leaving = *it;
+            mStreams.erase(it);
+            return leaving;
+        }
+        return zutl::SmartPtr<zusl::IOStream>();
+    }
+
     // Drops the oldest stream it holds.
     void releaseOne()
     {
@@ -97,6 +112,7 @@ public:
     }
 
     std::atomic<bool> mThrow{false};
+    std::atomic<bool> mGiveWay{false};
     std::atomic<uint32_t> mAdded{0}, mFailed{0}, mEnded{0}, mRefusedReads{0}, mWriteThrewAfterFailure{0};
     std::atomic<uint32_t> mMaxCapacity{0}, mMaxQueued{0}, mCycles{0};
     std::atomic<double> mCpuMs{0};
@@ -331,6 +347,46 @@ TEST(NetStreamServerTest, ClientCapAndFreedSlots)
     EXPECT_LE(server.getPollCycles() - cycles, 50u);
     EXPECT_TRUE(c.pingAnswered());
     EXPECT_EQ(1u, server.getRefusedClients());
+}
+
+// A full server asks its listener to let one of that server's own streams
+// go: the stream named gets its end of file and leaves the count at once,
+// and the newcomer is served in its slot. A stream of another server never
+// makes room, even the oldest.
+TEST(NetStreamServerTest, AFullServerServesANewcomerInTheSlotGivenUp)
+{
+    Service service;
+    zusl::NetStreamServer first(0, 0xFFFFFFFF, 50, 10, options(1));
+    zusl::NetStreamServer second(0, 0xFFFFFFFF, 50, 10, options(1));
+    first.setStreamListener(&service);
+    second.setStreamListener(&service);
+    ASSERT_TRUE(first.listen());
+    ASSERT_TRUE(second.listen());
+    const uint16_t firstPort = waitForPort(first);
+    const uint16_t secondPort = waitForPort(second);
+    Client a(firstPort);
+    ASSERT_TRUE(eventually([&] { return service.mAdded.load() == 1; }));
+    Client b(secondPort);
+    ASSERT_TRUE(eventually([&] { return service.mAdded.load() == 2; }));
+
+    const int refused = zutest::connectLoopback(secondPort);
+    uint8_t byte = 0;
+    EXPECT_EQ(0, zutest::recvWithin(refused, &byte, 1, 5000)) << "none gives way";
+    ::close(refused);
+    EXPECT_EQ(1u, second.getRefusedClients());
+
+    service.mGiveWay.store(true);
+    Client c(secondPort);
+    EXPECT_TRUE(eventually([&] { return service.mAdded.load() == 3; }));
+    EXPECT_TRUE(c.pingAnswered());
+    EXPECT_TRUE(eventually([&] { return b.mStream.hasWholeRecord() || b.mStream.hasFailed(); }));
+    EXPECT_TRUE(b.mStream.hasWholeRecord() && b.mStream.getNextType() == zusl::TypeIds::EndOfFile);
+    EXPECT_TRUE(a.pingAnswered()) << "the other server's stream stays";
+    EXPECT_EQ(1u, second.getGivenWay());
+    EXPECT_EQ(1u, second.getRefusedClients());
+    EXPECT_EQ(1u, second.getOpenClients());
+    EXPECT_EQ(1u, first.getOpenClients());
+    EXPECT_EQ(0u, first.getGivenWay());
 }
 
 std::vector<uint8_t> commandForm()

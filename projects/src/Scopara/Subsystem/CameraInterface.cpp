@@ -31,6 +31,15 @@ bool recordReady(const zusl::IOStream& stream)
     return !stream.isEmpty();
 }
 
+// Whether a whole record has arrived (not a failure).
+bool wholeRecordWaiting(const zusl::IOStream& stream)
+{
+    const zusl::NetIOStream* net = dynamic_cast<const zusl::NetIOStream*>(&stream);
+    if (net != nullptr)
+        return net->hasWholeRecord();
+    return !stream.isEmpty();
+}
+
 const std::set<zutl::String>& names(const zusl::Set<zutl::String>& set) { return set; }
 
 }  // namespace
@@ -44,8 +53,7 @@ CameraInterface::Listener::Listener(const zutl::SmartPtr<zusl::IOStream>& s)
       active(false),
       sendParams(false),
       pendingFlags(0),
-      connectedMs(zutl::LogicClock::milliseconds()),
-      spoken(false)
+      heardMs(zutl::LogicClock::milliseconds())
 {
 }
 
@@ -66,9 +74,8 @@ CameraInterface::CameraInterface(zutl::Logger* logger, uint32_t pollIntervalMs)
       mVideoLoss(true, false),
       mPollInterval(pollIntervalMs),
       mClosingCount(0),
-      mErrorLogWindow(CONNECTION_ERROR_LOG_MS),
-      mErrorLogged(false),
-      mErrorsLeftOut(0),
+      mErrorLog(zutl::LOG_ERR, "Client connection errors left out of the log: "),
+      mGiveWayLog(zutl::LOG_WARN, "Clients that gave way, left out of the log: "),
       mConnectionErrors(0),
       mCycles(0),
       mFrameLockMisses(0)
@@ -189,6 +196,40 @@ bool CameraInterface::addStream(zutl::SmartPtr<zusl::IOStream>& stream)
     return true;
 }
 
+zutl::SmartPtr<zusl::IOStream> CameraInterface::giveWay(const std::function<bool(const zusl::IOStream&)>& holdsSlot)
+{
+    zutl::SmartPtr<zusl::IOStream> leaving;
+    uint64_t quietMs = 0;
+    {
+        zust::VaultSafePointer<ListenerList> list = mListeners.getWritePtr(LOCK_MS);
+        if (!list)
+            return leaving;
+        const uint64_t now = zutl::LogicClock::milliseconds();
+        auto chosen = list->end();
+        for (auto it = list->begin(); it != list->end(); ++it) {
+            if (it->active || !holdsSlot(*it->stream))
+                continue;
+            // A record that has arrived but awaits its cycle counts as heard.
+            if (wholeRecordWaiting(*it->stream))
+                continue;
+            const uint64_t quiet = now > it->heardMs ? now - it->heardMs : 0;
+            if (quiet >= GIVE_WAY_QUIET_MS && (chosen == list->end() || quiet > quietMs)) {
+                chosen = it;
+                quietMs = quiet;
+            }
+        }
+        if (chosen == list->end())
+            return leaving;
+        leaving = chosen->stream;
+        list->erase(chosen);
+    }
+    retireStream(leaving);
+    mGiveWayLog.log(*this,
+                    zutl::String::fromFormat("Client quiet for %u s gave way to a new connection (all slots held)",
+                                             static_cast<unsigned int>(quietMs / 1000)));
+    return leaving;
+}
+
 bool CameraInterface::clearListeners()
 {
     StreamList streams;
@@ -237,33 +278,48 @@ void CameraInterface::releaseRetired()
 void CameraInterface::logConnectionError(const zutl::String& text)
 {
     mConnectionErrors.fetch_add(1);
-    std::lock_guard<std::mutex> guard(mErrorLogLock);
-    if (mErrorLogged && !mErrorLogWindow.isExpired()) {
-        ++mErrorsLeftOut;
-        return;
-    }
-    logLeftOut();
-    log(zutl::LOG_ERR, text);
-    mErrorLogged = true;
-    mErrorLogWindow.restart();
+    mErrorLog.log(*this, text);
 }
 
 void CameraInterface::reportLeftOutErrors()
 {
-    std::lock_guard<std::mutex> guard(mErrorLogLock);
-    if (mErrorLogged && mErrorLogWindow.isExpired()) {
-        logLeftOut();
-        mErrorLogged = false;
+    mErrorLog.reportLeftOut(*this);
+    mGiveWayLog.reportLeftOut(*this);
+}
+
+CameraInterface::ThrottledLog::ThrottledLog(zutl::LogType type, const char* leftOutText)
+    : mType(type), mLeftOutText(leftOutText), mWindow(CONNECTION_ERROR_LOG_MS), mLogged(false), mLeftOut(0)
+{
+}
+
+void CameraInterface::ThrottledLog::log(LogInterface& out, const zutl::String& text)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (mLogged && !mWindow.isExpired()) {
+        ++mLeftOut;
+        return;
+    }
+    logLeftOut(out);
+    out.log(mType, text);
+    mLogged = true;
+    mWindow.restart();
+}
+
+void CameraInterface::ThrottledLog::reportLeftOut(LogInterface& out)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (mLogged && mWindow.isExpired()) {
+        logLeftOut(out);
+        mLogged = false;
     }
 }
 
-void CameraInterface::logLeftOut()
+void CameraInterface::ThrottledLog::logLeftOut(LogInterface& out)
 {
-    if (mErrorsLeftOut == 0)
+    if (mLeftOut == 0)
         return;
-    log(zutl::LOG_ERR, zutl::String::fromFormat("Client connection errors left out of the log: %u",
-                                                static_cast<unsigned int>(mErrorsLeftOut)));
-    mErrorsLeftOut = 0;
+    out.log(mType, zutl::String::fromFormat("%s%u", mLeftOutText, static_cast<unsigned int>(mLeftOut)));
+    mLeftOut = 0;
 }
 
 void CameraInterface::closeStreams(StreamList& streams)
@@ -305,12 +361,9 @@ void CameraInterface::readListeners()
     for (auto it = list->begin(); it != list->end();) {
         bool keep = false;
         try {
-            if (!it->spoken && recordReady(*it->stream))
-                it->spoken = true;
-            if (!it->spoken && now >= it->connectedMs && now - it->connectedMs >= SILENT_CLIENT_MS)
-                keep = false;  // never spoke the protocol: give its slot back
-            else
-                keep = readFromStream(*it->stream);
+            if (wholeRecordWaiting(*it->stream))
+                it->heardMs = now;
+            keep = readFromStream(*it->stream);
         } catch (const std::exception& e) {
             logConnectionError(zutl::String::fromFormat("Reading from client: %s", e.what()));
         } catch (...) {

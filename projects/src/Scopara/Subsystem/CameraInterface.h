@@ -14,10 +14,11 @@
 // the 49.7-day wrap of the 32-bit tick.
 //
 // Threads and locks: mListeners (the client list) is taken by the service
-// thread (15000 ms), the servers' accept threads (addStream, 15000 ms) and
-// the frame thread (500 ms); mRequestedImages always after mListeners, never
-// before. The subclass's handleCommand runs on the service thread with the
-// client list held (the vault lock is recursive, so it may take it again).
+// thread (15000 ms), the servers' accept threads (addStream and giveWay,
+// 15000 ms, inside the server's listener lock) and the frame thread (500
+// ms); mRequestedImages always after mListeners, never before. The
+// subclass's handleCommand runs on the service thread with the client list
+// held (the vault lock is recursive, so it may take it again).
 //
 // Streams of removed clients are never closed on the frame thread or under
 // the client-list lock (a close may wait for the peer): they are handed to
@@ -31,17 +32,21 @@
 // and the streams are then released within one overall close bound.
 //
 // The service has no authentication, so every peer that reaches the port is
-// a client, bounded by the server's client cap. A connection that has sent
-// no whole record within SILENT_CLIENT_MS of connecting is dropped, so
-// connections that never speak the protocol cannot hold the cap; a client
-// that has spoken keeps its slot while it only reads. Per-client errors
-// (resets, bad records, failed sends) are logged at most once per
-// CONNECTION_ERROR_LOG_MS, the ones left out counted in a later line, so no
-// peer can wash the log away.
+// a client, bounded by the server's client slots. No client is closed for
+// being quiet: one that only listens keeps its heartbeats. When all slots
+// are held and a connection arrives, the server asks giveWay: among the
+// clients without a frame request, the one quiet longest (no whole record
+// since its last one, or since it connected) gives way, provided it has
+// been quiet at least GIVE_WAY_QUIET_MS; a client receiving frames never
+// does. Per-client errors (resets, bad records, failed sends) and clients
+// that gave way are each logged at most once per CONNECTION_ERROR_LOG_MS,
+// the ones left out counted in a later line, so no peer can wash the log
+// away.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -83,17 +88,20 @@ public:
         bool sendParams;
         uint32_t pendingFlags;  // flags of frames not sent to this client
         zuvl::Resolution resolution;
-        uint64_t connectedMs;  // LogicClock::milliseconds() when listed
-        bool spoken;           // a whole record has arrived from it
+        // LogicClock::milliseconds() when its last whole record was seen, or
+        // when it was listed.
+        uint64_t heardMs;
     };
     typedef std::vector<Listener> ListenerList;
     typedef std::vector<zutl::SmartPtr<zusl::StreamServer>> ServerList;
     // Heartbeat periods.
     static constexpr uint32_t HEARTBEAT_MS = 15000;
     static constexpr uint32_t VIDEO_LOSS_HEARTBEAT_MS = 1000;
-    // How long a connection may stay without sending a whole record.
-    static constexpr uint32_t SILENT_CLIENT_MS = 10000;
-    // At most one per-client error line per this period.
+    // How long a client without a frame request must have been quiet before
+    // it gives way to a newcomer.
+    static constexpr uint32_t GIVE_WAY_QUIET_MS = 10000;
+    // At most one per-client error line, and one line on clients that gave
+    // way, per this period.
     static constexpr uint32_t CONNECTION_ERROR_LOG_MS = 10000;
     // Lock budgets: the service and accept side, and the frame side.
     static constexpr unsigned int LOCK_MS = 15000;
@@ -119,6 +127,10 @@ public:
     // inactive. False (not listed) for a null stream, a lock time-out or a
     // greeting that could not be queued.
     bool addStream(zutl::SmartPtr<zusl::IOStream>& stream) override;
+    // All slots held and a connection waits (a server's thread): removes the
+    // client that gives way (see above) and hands its stream to the service
+    // thread to close, as any removed client's; answers that stream, or null.
+    zutl::SmartPtr<zusl::IOStream> giveWay(const std::function<bool(const zusl::IOStream&)>& holdsSlot) override;
 
     // Answers one received command into result (its identity is filled in
     // afterwards); false: not supported.
@@ -193,16 +205,33 @@ protected:
     uint32_t mPollInterval;
 
 private:
-    void logLeftOut();
+    // One kind of line logged at most once per CONNECTION_ERROR_LOG_MS; the
+    // lines left out are counted, and the count is logged once the period
+    // has passed (or before the next line).
+    class ThrottledLog {
+    public:
+        // leftOutText comes before the count in the count's line.
+        ThrottledLog(zutl::LogType type, const char* leftOutText);
+        void log(LogInterface& out, const zutl::String& text);
+        void reportLeftOut(LogInterface& out);
+
+    private:
+        void logLeftOut(LogInterface& out);
+
+        std::mutex mLock;
+        const zutl::LogType mType;
+        const char* const mLeftOutText;
+        zutl::Countdown mWindow;  // since the last line
+        bool mLogged;             // the window is open
+        uint32_t mLeftOut;
+    };
 
     std::mutex mRetiredLock;
     std::vector<zutl::SmartPtr<zusl::IOStream>> mRetired;
     std::vector<zutl::SmartPtr<zusl::IOStream>> mClosing;  // service thread
     std::atomic<size_t> mClosingCount;
-    std::mutex mErrorLogLock;
-    zutl::Countdown mErrorLogWindow;  // since the last error line
-    bool mErrorLogged;                // the window is open
-    uint32_t mErrorsLeftOut;
+    ThrottledLog mErrorLog;
+    ThrottledLog mGiveWayLog;
     std::atomic<uint32_t> mConnectionErrors;
     std::atomic<uint32_t> mCycles;
     std::atomic<uint32_t> mFrameLockMisses;

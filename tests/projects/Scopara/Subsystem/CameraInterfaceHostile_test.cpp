@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -319,42 +320,221 @@ TEST(CameraInterfaceHostile, ClosingDroppedClientsDoesNotStallTheService)
         close(peer);
 }
 
-// A connection that sends no whole record within 10 s of connecting gives
-// its slot back; a client that has spoken keeps it while it only reads.
-TEST(CameraInterfaceHostile, ConnectionsThatNeverSpeakAreDroppedAfterTenSeconds)
+namespace {
+
+// A newcomer when every slot is held: greeted (true) or closed before any
+// byte (false).
+bool newcomerGreeted(uint16_t port, std::vector<std::unique_ptr<Client>>& newcomers)
+{
+    newcomers.emplace_back(new Client(port));
+    zusl::NetIOStream& s = newcomers.back()->mStream;
+    EXPECT_TRUE(eventually([&] { return s.hasWholeRecord() || s.hasFailed(); })) << "neither greeted nor closed";
+    if (s.hasWholeRecord())
+        return readGreeting(*newcomers.back());
+    return false;
+}
+
+int countEnded(std::vector<std::unique_ptr<Client>>& clients)
+{
+    int ended = 0;
+    for (auto& c : clients)
+        ended += c->ended() ? 1 : 0;
+    return ended;
+}
+
+// Waits a few service cycles, so that a change that would come does.
+bool settle(TestInterface& iface)
+{
+    const uint32_t cycles = iface.getCycles();
+    return eventually([&] { return iface.getCycles() >= cycles + 5; });
+}
+
+}  // namespace
+
+// Eight connections that hold every slot and then only listen (silent from
+// the start, or after one ping, as a monitor of the heartbeats does) are
+// all kept; once they have been quiet 10 s, a newcomer is greeted and one
+// of them, only one, gives way to it.
+TEST(CameraInterfaceSlots, QuietHoldersGiveWayToANewcomer)
+{
+    struct Case {
+        const char* name;
+        bool ping;
+    };
+    const Case cases[] = {{"silent", false}, {"one ping", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zutl::ManualLogicClock clock(1000, 0);
+        zutest::MemoryLogger logger;
+        TestInterface iface(&logger, 10);
+        const uint16_t port = iface.listen();
+        ASSERT_TRUE(iface.startStreamServers());
+        std::vector<std::unique_ptr<Client>> held;
+        for (int i = 0; i < 8; ++i) {
+            held.emplace_back(new Client(port));
+            ASSERT_TRUE(readGreeting(*held.back()));
+            if (c.ping) {
+                ASSERT_TRUE(pingAnswered(*held.back(), 5000));
+            }
+        }
+        ASSERT_EQ(8u, iface.getListenerCount());
+
+        clock.advance(60000);
+        ASSERT_TRUE(settle(iface));
+        EXPECT_EQ(8u, iface.getListenerCount()) << "nobody is closed for silence";
+        std::vector<std::unique_ptr<Client>> newcomers;
+        EXPECT_TRUE(newcomerGreeted(port, newcomers));
+        ASSERT_TRUE(eventually([&] { return countEnded(held) >= 1; }));
+        ASSERT_TRUE(settle(iface));
+        EXPECT_EQ(1, countEnded(held)) << "one gives way";
+        EXPECT_EQ(8u, iface.getListenerCount());
+        EXPECT_EQ(8u, iface.mServer->getOpenClients());
+        EXPECT_EQ(1u, iface.mServer->getGivenWay());
+        EXPECT_EQ(1u, logger.count("WARN Client quiet for 60 s gave way to a new connection"));
+    }
+}
+
+// Clients that receive frames never give way, however long they stay
+// quiet: with all eight slots held by them a newcomer is closed unserved,
+// and every frame reaches each of them. A quiet client beside seven of them
+// is the one that gives way.
+TEST(CameraInterfaceSlots, ClientsReceivingFramesNeverGiveWay)
 {
     zutl::ManualLogicClock clock(1000, 0);
     TestInterface iface(nullptr, 10);
     const uint16_t port = iface.listen();
     ASSERT_TRUE(iface.startStreamServers());
-    Client viewer(port);
-    ASSERT_TRUE(requestFrames(viewer));
-    Client pinger(port);
-    ASSERT_TRUE(readGreeting(pinger));
-    ASSERT_TRUE(pingAnswered(pinger, 5000));
-    const int silent = zutest::connectLoopback(port);
-    const int reader = zutest::connectLoopback(port);  // reads, never sends
-    ASSERT_GE(silent, 0);
-    ASSERT_GE(reader, 0);
-    ASSERT_TRUE(eventually([&] { return iface.getListenerCount() == 4; }));
-    uint8_t greeting[64];
-    ASSERT_GT(zutest::recvWithin(reader, greeting, sizeof greeting, 10000), 0);
+    std::vector<std::unique_ptr<Client>> viewers;
+    for (int i = 0; i < 7; ++i) {
+        viewers.emplace_back(new Client(port));
+        ASSERT_TRUE(requestFrames(*viewers.back()));
+    }
+    Client quiet(port);
+    ASSERT_TRUE(readGreeting(quiet));
+    ASSERT_EQ(8u, iface.getListenerCount());
 
-    const auto waitCycles = [&] {
-        const uint32_t cycles = iface.getCycles();
-        return eventually([&] { return iface.getCycles() >= cycles + 3; });
+    Frame frame;
+    uint32_t pushed = 0;
+    const auto push = [&](uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) {
+            iface.updateFrameListeners(frame);
+            clock.advance(1);
+            ++pushed;
+        }
     };
-    clock.advance(CameraInterface::SILENT_CLIENT_MS - 1);
-    ASSERT_TRUE(waitCycles());
-    EXPECT_EQ(4u, iface.getListenerCount());
-    clock.advance(1);
-    EXPECT_TRUE(eventually([&] { return iface.getListenerCount() == 2; }));
-    EXPECT_TRUE(eventually([&] { return iface.mServer->getOpenClients() == 2; })) << "slots given back";
+    push(20);
     clock.advance(60000);
-    ASSERT_TRUE(waitCycles());
-    EXPECT_EQ(2u, iface.getListenerCount()) << "the viewer and the pinger keep their slots";
-    close(silent);
-    close(reader);
+    ASSERT_TRUE(settle(iface));
+    ASSERT_EQ(8u, iface.getListenerCount()) << "nobody is closed for silence";
+    std::vector<std::unique_ptr<Client>> newcomers;
+    EXPECT_TRUE(newcomerGreeted(port, newcomers));
+    EXPECT_TRUE(eventually([&] { return quiet.ended(); })) << "the quiet one gave way";
+    const uint32_t pushedBeforeLast = pushed;
+    ASSERT_TRUE(requestFrames(*newcomers.back()));
+    push(20);
+
+    clock.advance(60000);
+    ASSERT_TRUE(settle(iface));
+    EXPECT_FALSE(newcomerGreeted(port, newcomers)) << "eight viewers hold the slots";
+    EXPECT_EQ(1u, iface.mServer->getRefusedClients());
+    push(20);
+    for (auto& v : viewers)
+        EXPECT_TRUE(readFrames(*v, pushed));
+    EXPECT_TRUE(readFrames(*newcomers[0], pushed - pushedBeforeLast));
+    for (auto& v : viewers)
+        EXPECT_FALSE(v->ended());
+    EXPECT_EQ(8u, iface.getListenerCount());
+    EXPECT_EQ(1u, iface.mServer->getGivenWay());
+}
+
+// Held clients give way one per newcomer, the one quiet longest first (no
+// whole record since its last one, or since it connected), never one quiet
+// less than 10 s and never one receiving frames; the lines on them are
+// throttled like the connection errors.
+TEST(CameraInterfaceSlots, TheLongestQuietGivesWayFirst)
+{
+    // Seconds on the test clock; ping -1: never pings.
+    struct Holder {
+        const char* name;
+        uint32_t connectAt;
+        int pingAt;
+        bool frames;
+        int order;  // when it gives way; 0: never
+    };
+    const Holder holders[] = {
+        {"silent since 0", 0, -1, false, 1},
+        {"viewer since 0", 0, -1, true, 0},
+        {"pinged at 1", 0, 1, false, 2},
+        {"silent since 2", 2, -1, false, 3},
+        {"pinged at 3", 1, 3, false, 4},
+        {"pinged at 5, connected at 0", 0, 5, false, 5},  // quiet exactly 10 s at 15
+        {"silent since 6", 6, -1, false, 6},              // 9 s at 15
+        {"pinged at 12", 4, 12, false, 0},
+    };
+    zutl::ManualLogicClock clock(1000, 0);
+    zutest::MemoryLogger logger;
+    TestInterface iface(&logger, 10);
+    const uint16_t port = iface.listen();
+    ASSERT_TRUE(iface.startStreamServers());
+    std::vector<std::unique_ptr<Client>> held(sizeof holders / sizeof holders[0]);
+    size_t connected = 0;
+    for (uint32_t second = 0; second < 15; ++second) {
+        for (size_t i = 0; i < held.size(); ++i) {
+            const Holder& h = holders[i];
+            if (h.connectAt == second) {
+                held[i].reset(new Client(port));
+                ASSERT_TRUE(readGreeting(*held[i])) << h.name;
+                ++connected;
+                ASSERT_TRUE(eventually([&] { return iface.getListenerCount() == connected; }));
+                if (h.frames) {
+                    ASSERT_TRUE(requestFrames(*held[i])) << h.name;
+                }
+            }
+            if (h.pingAt == static_cast<int>(second)) {
+                ASSERT_TRUE(pingAnswered(*held[i], 5000)) << h.name;
+            }
+        }
+        clock.advance(1000);
+    }
+    ASSERT_EQ(8u, iface.getListenerCount());
+
+    std::vector<std::unique_ptr<Client>> newcomers;
+    // Expects the holder of that order to have given way, and no other one
+    // beyond those of the orders before.
+    const auto gaveWayUpTo = [&](int order) {
+        for (size_t i = 0; i < held.size(); ++i) {
+            if (holders[i].order == order) {
+                EXPECT_TRUE(eventually([&] { return held[i]->ended(); })) << holders[i].name;
+            }
+        }
+        EXPECT_TRUE(settle(iface));
+        for (size_t i = 0; i < held.size(); ++i) {
+            const bool gone = holders[i].order != 0 && holders[i].order <= order;
+            EXPECT_EQ(gone, held[i]->ended()) << holders[i].name << " after " << order;
+        }
+    };
+    for (int order = 1; order <= 5; ++order) {
+        EXPECT_TRUE(newcomerGreeted(port, newcomers)) << order;
+        gaveWayUpTo(order);
+    }
+    // Left: the viewer, quiet 15 s; one quiet 9 s; one quiet 3 s; the
+    // newcomers, quiet 0 s.
+    EXPECT_FALSE(newcomerGreeted(port, newcomers));
+    clock.advance(999);
+    EXPECT_FALSE(newcomerGreeted(port, newcomers));
+    clock.advance(1);
+    EXPECT_TRUE(newcomerGreeted(port, newcomers));
+    gaveWayUpTo(6);
+    EXPECT_FALSE(newcomerGreeted(port, newcomers));
+    EXPECT_EQ(8u, iface.getListenerCount());
+    EXPECT_EQ(6u, iface.mServer->getGivenWay());
+    EXPECT_EQ(3u, iface.mServer->getRefusedClients());
+
+    // One line for the first, the other five counted once 10 s have passed.
+    EXPECT_EQ(1u, logger.count("gave way"));
+    EXPECT_EQ(1u, logger.count("WARN Client quiet for 15 s gave way to a new connection"));
+    clock.advance(CameraInterface::CONNECTION_ERROR_LOG_MS);
+    EXPECT_TRUE(eventually([&] { return logger.count("Clients that gave way, left out of the log: 5") == 1; }));
 }
 
 // A peer that resets or garbles connection after connection gets one error

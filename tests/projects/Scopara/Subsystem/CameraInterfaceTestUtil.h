@@ -167,6 +167,18 @@ public:
         mStream >> object;
         return true;
     }
+    // Without waiting: reads past what has arrived up to the end of the
+    // conversation; true once the service ended it (its EndOfFile, or the
+    // connection closed).
+    bool ended()
+    {
+        while (mStream.hasWholeRecord()) {
+            if (mStream.getNextType() == zusl::TypeIds::EndOfFile)
+                return true;
+            mStream.skip();
+        }
+        return mStream.hasFailed();
+    }
     zusl::NetIOStream mStream;
 };
 

@@ -343,4 +343,37 @@ TEST(CameraInterfaceConversation, ScriptedLoopbackConversation)
     EXPECT_TRUE(eventually([&] { return logger.count("ERR  Reading from stream: ") == 1; }));
 }
 
+// A client that only listens (a monitor of the video-loss state) is never
+// closed for its silence: it gets the greeting at once, a heartbeat at the
+// first cycle and every 15 s after, and no frames.
+TEST(CameraInterfaceConversation, AListeningClientKeepsItsHeartbeats)
+{
+    zutl::ManualLogicClock clock(1000, 1700000000000LL);
+    TestInterface iface;
+    const uint16_t port = iface.listen();
+    Client client(port);
+    Heartbeat greeting;
+    ASSERT_TRUE(client.readAs(greeting));
+    EXPECT_TRUE(greeting.getAttribute("video-loss").empty());
+    ASSERT_TRUE(eventually([&] { return iface.getListenerCount() == 1; }));
+    ASSERT_TRUE(iface.startStreamServers());  // its first cycle sends a heartbeat
+    Heartbeat first;
+    ASSERT_TRUE(client.readAs(first));
+    EXPECT_EQ("false", std::string(first.getAttribute("video-loss")));
+
+    clock.advance(14999);
+    EXPECT_EQ(0, client.next(300)) << "nothing before 15 s";
+    clock.advance(1);
+    Heartbeat periodic;
+    ASSERT_TRUE(client.readAs(periodic));
+    EXPECT_EQ("false", std::string(periodic.getAttribute("video-loss")));
+
+    clock.advance(5000);  // 20 s since it connected
+    const uint32_t cycles = iface.getCycles();
+    ASSERT_TRUE(eventually([&] { return iface.getCycles() >= cycles + 5; }));
+    EXPECT_EQ(0, client.next(300)) << "no frame, no end of the conversation";
+    EXPECT_EQ(1u, iface.getListenerCount());
+    EXPECT_EQ(1u, iface.mServer->getOpenClients());
+}
+
 }  // namespace
