@@ -432,7 +432,7 @@ void SimpleTracker::updateMask(const ObjectMap& objects, zu_image& mask)
     mMaskBoxes.clear();
     for (const auto& entry : objects) {
         const Object& object = entry.second;
-        if (object.mClassName != kMoving || !(object.mState == 1 || object.mState >= 3))
+        if (object.mClassName != kMoving || !(object.mState == Object::Nascent || object.mState >= Object::Tracked))
             continue;
         zuml::BoundingBox<int> box;
         if (!object.newest(box))

@@ -52,7 +52,7 @@ float axisShift(int to, int toSize, int from, int fromSize)
 }  // namespace
 
 Object::Object(const zutl::String& className, const zutl::ElapsedTime& window)
-    : mId(0), mTrack(window), mClassName(className), mAvgVelX(0.0f), mAvgVelY(0.0f), mFullTrack(false), mState(-1)
+    : mId(0), mTrack(window), mClassName(className), mAvgVelX(0.0f), mAvgVelY(0.0f), mFullTrack(false), mState(NotValid)
 {
 }
 

@@ -125,7 +125,7 @@ bool AssetRemovedSpy::hasOverlap(const ObjectMap& objects) const
     zuml::BoundingBox<int> newest;
     for (const auto& entry : objects) {
         const Object& object = entry.second;
-        if (object.mState <= 2 || object.mClassName == "Static" || !object.newest(newest))
+        if (object.mState <= Object::InLimbo || object.mClassName == "Static" || !object.newest(newest))
             continue;
         if (mDetector.mMask.getOverlap(newest, 1) > 0.0)
             return true;

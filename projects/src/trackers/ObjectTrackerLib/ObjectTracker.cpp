@@ -75,7 +75,7 @@ bool ObjectTracker::removeObject(uint32_t id)
     Object* object = living->findObject(id);
     if (object == nullptr)
         return false;
-    object->mState = 0;
+    object->mState = Object::Removed;
     return true;
 }
 
@@ -248,7 +248,9 @@ void ObjectTracker::updateObjects(LivingPtr living, const ProcessFrame& frame)
     for (auto& entry : mLists) {
         const zutl::String label = frame.getUntrackedClass(entry.first);
         for (zu_object* c = entry.second.live; c != nullptr; c = c->next) {
-            const int32_t state = c->lost_since != 0 ? 5 : (c->flags & ZU_OBJECT_NASCENT) != 0 ? 1 : 3;
+            const int32_t state = c->lost_since != 0                    ? Object::Lost
+                                  : (c->flags & ZU_OBJECT_NASCENT) != 0 ? Object::Nascent
+                                                                        : Object::Tracked;
             const zutl::Integer key(static_cast<int32_t>(c->id));
             auto found = living->find(key);
             if (found == living->end()) {
@@ -258,7 +260,7 @@ void ObjectTracker::updateObjects(LivingPtr living, const ProcessFrame& frame)
                 found = living->emplace(key, blank).first;
             }
             Object& object = found->second;
-            if (object.mState != 0)
+            if (object.mState != Object::Removed)
                 object.mState = state;
 
             // Objects that share this detection (same box) with this one.
@@ -305,7 +307,7 @@ void ObjectTracker::updateObjects(LivingPtr living, const ProcessFrame& frame)
             } else {
                 auto valid = mValidTimes.find(key);
                 if (valid == mValidTimes.end() || valid->second + mParams.invalidWindow < position)
-                    object.mState = -1;
+                    object.mState = Object::NotValid;
                 else
                     setValidTime(validTimes, key, valid->second);
             }
@@ -346,7 +348,7 @@ void ObjectTracker::cleanObjects(LivingPtr living, const zutl::ElapsedTime& posi
     while (it != living->end()) {
         zutl::TimeStamp newest;
         const bool stale = !it->second.newestTime(newest) || newest < stamp;
-        if (it->second.mState == -1 || stale)
+        if (it->second.mState == Object::NotValid || stale)
             it = purgeObject(it->second.mId, living, limbo);
         else
             ++it;
@@ -365,7 +367,7 @@ ObjectMap::iterator ObjectTracker::purgeObject(uint32_t id, LivingPtr living, Li
     if (mResurrection && object.newestTime(newest) && object.age().mMilliseconds >= 2500) {
         if (limbo.isNull())
             ZU_THROW_HERE("ObjectTracker", "purgeObject - No pointer to limbo objects.");
-        object.mState = 2;
+        object.mState = Object::InLimbo;
         limbo->insert(object, newest);
     }
     auto list = mLists.find(object.mClassName);

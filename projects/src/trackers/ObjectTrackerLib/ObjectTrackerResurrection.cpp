@@ -129,7 +129,7 @@ bool ObjectTracker::resurrectObject(uint32_t newId, const Object& parked, Object
 
     Object object = found->second;
     object.mergeTrack(parked);
-    object.mState = 4;
+    object.mState = Object::Resurrected;
     object.mId = oldId;
     object.mFullTrack = object.mClassName != "Static";
     object.setAttribute("GUID", parked.getAttribute("GUID"));
@@ -166,7 +166,7 @@ bool ObjectTracker::checkOverlap(const zuml::BoundingBox<int>& box, const Object
     for (const auto& entry : objects) {
         const Object& object = entry.second;
         zuml::BoundingBox<int> newest;
-        if (object.mClassName != className || object.mState <= 2 || !object.newest(newest))
+        if (object.mClassName != className || object.mState <= Object::InLimbo || !object.newest(newest))
             continue;
         const int64_t left = std::max<int64_t>(box.x, newest.x);
         const int64_t right =
@@ -220,13 +220,13 @@ bool ObjectTracker::removeFalseObjects(LivingPtr living, ProcessFrame& frame)
         if (cached != cache.end()) {
             zu_running_avg_sample(&average->second, cached->second);
             if (average->second.value > kFalseLimit)
-                object.mState = -1;
+                object.mState = Object::NotValid;
         } else {
             float confidence = 0.f;
             if (mBackground->getFalseConfidence(frame, object.mClassName, grown, kFalseLevel, confidence)) {
                 zu_running_avg_sample(&average->second, confidence);
                 if (average->second.value > kFalseLimit) {
-                    object.mState = -1;
+                    object.mState = Object::NotValid;
                     // The box is blanked only where the activity image has
                     // pixels, whatever its size.
                     const int aw = static_cast<int>(activity.getWidth());

@@ -211,7 +211,7 @@ bool SvmClassifier::cleanObjects(const ObjectMap& objects, bool collect)
 {
     for (auto it = mObjectInfos.begin(); it != mObjectInfos.end();) {
         const Object* object = objects.findObject(static_cast<uint32_t>(it->first));
-        if (object == nullptr || object->mState < 3) {
+        if (object == nullptr || object->mState < Object::Tracked) {
             if (collect)
                 insertData(it->first, it->second.data, false);
             it = mObjectInfos.erase(it);

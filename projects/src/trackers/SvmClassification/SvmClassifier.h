@@ -131,7 +131,7 @@ public:
     // The steps of process().
     bool createObjFeatureMap(ProcessFrame& frame, const zutl::String& imageName, bool collect);
     ObjectInfo& findObjectInfo(int32_t id);
-    // Drops the vote record of every object that is gone or below state 3.
+    // Drops the vote record of every object that is gone or below state Tracked.
     bool cleanObjects(const ObjectMap& objects, bool collect);
     void updateClassHistogram(ObjectInfo& info);
     zutl::String computeClassID(const ObjectInfo& info) const;
