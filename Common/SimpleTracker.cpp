@@ -74,7 +74,7 @@ SimpleTracker::SimpleTracker(zutl::Logger* logger, uint32_t port, bool fpsLog, c
       mMinWidth(11),
       mMinHeight(11),
       mLastUpdate(0),
-      mMode(4),
+      mMode(ZU_BLOBS_MODE_BOTH),
       mSceneThreshold(0.75f),
       mFps(10),
       mFpsLogCountdown(fpsLog ? 10000u : zutl::Countdown::NEVER),
@@ -165,7 +165,7 @@ bool SimpleTracker::setParameters(const Params& params)
     else
         mSceneThreshold = 1.0f - (s * 0.5f + 0.25f);
 
-    if (mMode > 2) {
+    if (mMode >= ZU_BLOBS_MODE_BACKGROUND) {
         zu_background_deinit(&mBackground);
         zu_background_init(&mBackground, 100, 100, 1);
         zu_background_set_weight(&mBackground, kLearningWeight);
@@ -275,7 +275,7 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
     // once it runs. count is the comparison's count of changed pixels, and
     // 10 while differencing alone runs, so that detection runs.
     uint32_t count = 0;
-    if (mMode == 2 || mMode == 4) {
+    if (mMode == ZU_BLOBS_MODE_DIFFERENCING || mMode == ZU_BLOBS_MODE_BOTH) {
         const zu_image* differenced = &input;
         if (!mExclusionZones.empty()) {
             startStep(kMaskImage);
@@ -296,7 +296,7 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
         if (!differencedOk)
             return fail("Peripheral Detection Failed", __LINE__);
     }
-    if (mMode == 3 || mMode == 4) {
+    if (mMode == ZU_BLOBS_MODE_BACKGROUND || mMode == ZU_BLOBS_MODE_BOTH) {
         const int32_t colourMode = colour ? 1 : 0;
         if (mBackground.width != width || mBackground.height != height || mBackground.colour_mode != colourMode) {
             log(zutl::LOG_INFO, zutl::String::fromFormat("Now processing in %s mode", colour ? "color" : "grayscale"));
@@ -342,14 +342,14 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
         const uint32_t minHeight = static_cast<uint32_t>(mMinHeight);
         startStep(kClose);
         const bool cleaned = zu_blobs_clean(&mForeground.mImage, &mMasked.mImage, mMode, minWidth, minHeight) != 0;
-        if (cleaned && mMode >= 3)
+        if (cleaned && mMode >= ZU_BLOBS_MODE_BACKGROUND)
             frame.setImage(kProcessedImage, mForeground.mImage, zuil::MultiImage::FlatGray);
         stopStep(kClose);
         if (!cleaned)
             return fail("Peripheral Detection Failed", __LINE__);
         // Background comparison alone leaves no differencing to judge the
         // blobs by: every blob is certain.
-        const zu_image* difference = mMode == 3 ? nullptr : &mDifference.mImage;
+        const zu_image* difference = mMode == ZU_BLOBS_MODE_BACKGROUND ? nullptr : &mDifference.mImage;
         uint32_t kept = 0;
         startStep(kConncomp);
         const int found =
@@ -377,14 +377,15 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
     filterEvents(events);
 
     // Background comparison alone forgets old objects that stay.
-    if (mMode == 3)
+    if (mMode == ZU_BLOBS_MODE_BACKGROUND)
         pruneObjects(position);
 
     // The background learns outside the moving objects: on every frame
     // during a lighting change and until the first learning at 5 s, then at
     // most every 501 ms. The tracker's objects are copied only for the
     // frames that learn: nothing else reads the copy.
-    if (mMode >= 3 && (mLightingChange || mLastUpdate <= kWarmUpMs - 1 || position - mLastUpdate > kUpdatePeriodMs)) {
+    if (mMode >= ZU_BLOBS_MODE_BACKGROUND &&
+        (mLightingChange || mLastUpdate <= kWarmUpMs - 1 || position - mLastUpdate > kUpdatePeriodMs)) {
         mObjects.recycle();
         mObjectTracker.getObjects(mObjects);
         startStep(kUpdateMask);
