@@ -8,6 +8,7 @@
 #include "ClassificationModel.h"
 #include "ClassificationParams.h"
 #include "FrameEventSpy.h"
+#include "FrameNames.h"
 #include "MovingObjectParams.h"
 #include "zu_alloc.h"
 #include "zu_image.h"
@@ -22,18 +23,9 @@ const uint32_t kLightingMs = 5000;
 const uint32_t kUpdatePeriodMs = 500;
 const float kLearningWeight = 0.1f;
 const float kLightingWeight = 0.01f;
-const char* const kNative = "Native Image";
-const zutl::String kNativeImage(kNative);
-const char* const kMoving = "Moving";
-// Names used on every frame that are too long for a short text: made once,
-// so that using them costs no heap block.
+// A name used on every frame that is too long for a short text: made once,
+// so that using it costs no heap block.
 const zutl::String kForegroundPixels("foreground-pixels");
-const zutl::String kBackgroundImage("Background Image");
-const zutl::String kPeripheralImage("Peripheral Image");
-const zutl::String kProcessedImage("Processed Image");
-const zutl::String kActivityImage("Activity Image");
-const zutl::String kExclusionMask("Exclusion Mask");
-const zutl::String kForegroundImage("Foreground Image");
 
 // The means of a model channel, clamped to a byte.
 uint8_t meanByte(const zu_distribution& d)
@@ -226,9 +218,9 @@ bool SimpleTracker::setParameters(const Params& params)
 bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>& events)
 {
     // The input: the frame's native image in the layout asked for.
-    if (!frame.isImageSet(kNative, colour ? zuil::MultiImage::FlatRGB : zuil::MultiImage::FlatGray))
+    if (!frame.isImageSet(FrameImage::Native, colour ? zuil::MultiImage::FlatRGB : zuil::MultiImage::FlatGray))
         return fail("Invalid Input Image", __LINE__);
-    const zuil::MultiImage& native = frame.getMultiImage(kNative);
+    const zuil::MultiImage& native = frame.getMultiImage(FrameImage::Native);
     // A name can be valid while its image holds no pixels; that is no input
     // (and the grey form would raise on it).
     const zu_image* source = nullptr;
@@ -343,7 +335,7 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
         startStep(kClose);
         const bool cleaned = zu_blobs_clean(&mForeground.mImage, &mMasked.mImage, mMode, minWidth, minHeight) != 0;
         if (cleaned && mMode >= ZU_BLOBS_MODE_BACKGROUND)
-            frame.setImage(kProcessedImage, mForeground.mImage, zuil::MultiImage::FlatGray);
+            frame.setImage(FrameImage::Processed, mForeground.mImage, zuil::MultiImage::FlatGray);
         stopStep(kClose);
         if (!cleaned)
             return fail("Peripheral Detection Failed", __LINE__);
@@ -359,7 +351,7 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
             return fail("Connected Components Failed", __LINE__);
     }
     // The frame owns the detections from here.
-    frame.spliceUntracked(&blobs, kMoving, 0xFFFFFFFFu);
+    frame.spliceUntracked(&blobs, ObjectClass::Moving, 0xFFFFFFFFu);
 
     // The stages, and the events they raised.
     startStep(kTracker);
@@ -433,7 +425,8 @@ void SimpleTracker::updateMask(const ObjectMap& objects, zu_image& mask)
     mMaskBoxes.clear();
     for (const auto& entry : objects) {
         const Object& object = entry.second;
-        if (object.mClassName != kMoving || !(object.mState == Object::Nascent || object.mState >= Object::Tracked))
+        if (object.mClassName != ObjectClass::Moving ||
+            !(object.mState == Object::Nascent || object.mState >= Object::Tracked))
             continue;
         zuml::BoundingBox<int> box;
         if (!object.newest(box))
@@ -498,7 +491,7 @@ void SimpleTracker::pruneObjects(uint32_t)
         // Attributes are never stored empty: an empty text means absent.
         const zutl::String& widthText = object.getAttribute("Width Confidence");
         const zutl::String& heightText = object.getAttribute("Height Confidence");
-        const zutl::String& edgeText = object.getAttribute("Near Edge");
+        const zutl::String& edgeText = object.getAttribute(ObjectAttribute::NearEdge);
         if (widthText.empty() || heightText.empty() || edgeText.empty())
             continue;
         const bool nearEdge = edgeText.toBool();
@@ -544,7 +537,7 @@ void SimpleTracker::backgroundImage(ProcessFrame& frame)
             for (uint64_t i = 0; i < n; ++i)
                 mMasked.mImage.data[i] = meanByte(mBackground.dist_a[i]);
         }
-        frame.setImage(kBackgroundImage, mMasked.mImage, zuil::MultiImage::FlatGray);
+        frame.setImage(FrameImage::Background, mMasked.mImage, zuil::MultiImage::FlatGray);
         return;
     }
     zu_image picture{};
@@ -558,7 +551,7 @@ void SimpleTracker::backgroundImage(ProcessFrame& frame)
         out[2] = meanByte(mBackground.dist_c[i]);
         out[3] = 255;
     }
-    frame.setImage(kBackgroundImage, picture, zuil::MultiImage::FlatRGB);
+    frame.setImage(FrameImage::Background, picture, zuil::MultiImage::FlatRGB);
     zu_free_image(&picture);
 }
 
@@ -567,9 +560,9 @@ void SimpleTracker::updateProxy(Frame& base)
     // Without a client the set is "Native Image" alone (reset only when a
     // client's names are still in it).
     if (!mProxy.getRequestedImages(mWantedImages, mWantedResolution) &&
-        (mWantedImages.size() != 1 || *mWantedImages.begin() != kNativeImage)) {
+        (mWantedImages.size() != 1 || *mWantedImages.begin() != FrameImage::Native)) {
         mWantedImages.clear();
-        mWantedImages.insert(kNativeImage);
+        mWantedImages.insert(FrameImage::Native);
     }
     // The pipeline hands this its own ProcessFrame; a plain frame has no
     // image slots to fill.
@@ -581,18 +574,18 @@ void SimpleTracker::updateProxy(Frame& base)
             return mWantedImages.count(name) != 0 || frame->mImageNames.count(name) != 0;
         };
         const uint32_t grey = zuil::MultiImage::FlatGray;
-        if (wanted(kBackgroundImage))
+        if (wanted(FrameImage::Background))
             backgroundImage(*frame);
-        if (wanted(kPeripheralImage))
-            frame->setImage(kPeripheralImage, mDifference.mImage, grey);
-        if (wanted(kProcessedImage) && !frame->isImageSet(kProcessedImage, grey))
-            frame->setImage(kProcessedImage, mForeground.mImage, grey);
-        if (wanted(kActivityImage))
-            frame->setImage(kActivityImage, mUpdateMask.mImage, grey);
-        if (wanted(kExclusionMask))
-            frame->setImage(kExclusionMask, mExclusionMask.mImage, grey);
-        if (wanted(kForegroundImage))
-            frame->setImage(kForegroundImage, mComparison.mImage, grey);
+        if (wanted(FrameImage::Peripheral))
+            frame->setImage(FrameImage::Peripheral, mDifference.mImage, grey);
+        if (wanted(FrameImage::Processed) && !frame->isImageSet(FrameImage::Processed, grey))
+            frame->setImage(FrameImage::Processed, mForeground.mImage, grey);
+        if (wanted(FrameImage::Activity))
+            frame->setImage(FrameImage::Activity, mUpdateMask.mImage, grey);
+        if (wanted(FrameImage::ExclusionMask))
+            frame->setImage(FrameImage::ExclusionMask, mExclusionMask.mImage, grey);
+        if (wanted(FrameImage::Foreground))
+            frame->setImage(FrameImage::Foreground, mComparison.mImage, grey);
     }
     mProxy.updateFrameListeners(base);
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "FrameNames.h"
 #include "zuml_Utility.h"
 #include "zusl_BinReader.h"
 #include "zusl_ByteOrder.h"
@@ -80,7 +81,7 @@ void Object::serializeTrack(zusl::MemIOStream& stream) const
         return;
     }
     stream << (mTrack.newestTime() - mTrack.oldestTime());
-    if (mFullTrack && mClassName != "Static") {
+    if (mFullTrack && mClassName != ObjectClass::Static) {
         for (const Track::Entry& entry : mTrack)
             stream << entry.first << entry.second.box << entry.second.mergedIds;
         return;

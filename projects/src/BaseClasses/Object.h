@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <string>
 
+#include "FrameNames.h"
 #include "zuml_BoundingBox.h"
 #include "zuml_ColorHistogram.h"
 #include "zusl_List.h"
@@ -70,7 +71,7 @@ public:
 
     // Containers build their blank objects as Object(): class "Moving", 15 s.
     // A negative window raises the track's exception.
-    explicit Object(const zutl::String& className = zutl::String("Moving"),
+    explicit Object(const zutl::String& className = ObjectClass::Moving,
                     const zutl::ElapsedTime& window = zutl::ElapsedTime(15000));
     Object(const Object& other);
     Object& operator=(const Object& other);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "FrameNames.h"
 #include "RuleNumbers.h"
 #include "zuml_Constants.h"
 #include "zuml_Line2d.h"
@@ -198,7 +199,7 @@ void Direction::internalSpy(const ProcessFrame& frame)
         const Object& object = entry.second;
         if (!object.newest(node, t))
             continue;
-        if (object.mClassName == "Static" || object.mState < Object::InLimbo)
+        if (object.mClassName == ObjectClass::Static || object.mState < Object::InLimbo)
             continue;
         auto held = mInstances.find(object.mId);
         InstanceMap::iterator record;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "FrameNames.h"
 #include "zusl_TypeIds.h"
 #include "zutl_Double.h"
 
@@ -265,7 +266,7 @@ FrameEventSpy::Seen FrameEventSpy::seenOf(const Object& object)
     Seen seen;
     seen.id = object.mId;
     seen.state = object.mState;
-    seen.isStatic = object.mClassName == "Static";
+    seen.isStatic = object.mClassName == ObjectClass::Static;
     seen.hasNewest = object.newest(seen.newestBox);
     seen.firstBox = object.mFirstBox;
     seen.age = object.age();

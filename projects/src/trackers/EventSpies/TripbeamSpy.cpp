@@ -1,5 +1,6 @@
 #include "TripbeamSpy.h"
 
+#include "FrameNames.h"
 #include "zusl_TypeIds.h"
 #include "zutl_Integer.h"
 
@@ -168,7 +169,7 @@ void TripbeamSpy::internalSpy(const ProcessFrame& frame)
         const Object& object = entry.second;
         if (!object.newest(newest))
             continue;
-        if (object.mClassName == "Static" || object.mState < Object::InLimbo)
+        if (object.mClassName == ObjectClass::Static || object.mState < Object::InLimbo)
             continue;
         auto held = mTrippedObjects.find(object.mId);
         if (held == mTrippedObjects.end()) {
