@@ -8,7 +8,6 @@
 
 namespace {
 
-const zutl::String kNoise("zu-noise");
 const zutl::String kUnknown("unknown");
 const zutl::String kNone("none");
 const uint32_t kGrey = 2;
@@ -46,7 +45,7 @@ SvmClassifier::SvmClassifier()
 SvmClassifier::SvmClassifier(const zusl::Set<zutl::String>& classNames) : SvmClassifier()
 {
     for (const zutl::String& name : classNames)
-        if (name != kNoise)
+        if (name != kNoiseClass)
             mSubClassifiers.emplace(name, SubClassifier(name, 1));
 }
 
@@ -71,7 +70,7 @@ bool SvmClassifier::setEnabledFeatures(const std::vector<int32_t>& ids)
 
 bool SvmClassifier::setModel(const ClassificationModel& model)
 {
-    if (model.name == kNoise)
+    if (model.name == kNoiseClass)
         return true;
     SvmModel svm;
     try {

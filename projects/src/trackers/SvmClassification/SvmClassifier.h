@@ -96,6 +96,9 @@ public:
     // background collection lasts.
     static constexpr size_t kBackgroundSlots = 24;
     static constexpr uint32_t kBackgroundFrames = 12;
+    // The class of background samples: the negative side of every model,
+    // with no model of its own.
+    static inline const zutl::String kNoiseClass{"zu-noise"};
 
     SvmClassifier();
     // A sub-classifier for every name but "zu-noise".
