@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "ClassificationModel.h"
 #include "ClassificationParams.h"
@@ -594,14 +593,7 @@ void SimpleTracker::proxyImage(ProcessFrame&) {}
 
 void SimpleTracker::dumpStats()
 {
-    for (auto& entry : mStats) {
-        zutl::StatTracker& tracker = entry.second;
-        tracker.popFront(10);
-        std::ostringstream line;
-        line << entry.first << " -- mean: " << tracker.mean() << ", median: " << tracker.median()
-             << ", samples: " << tracker.samples.size();
-        log(zutl::LOG_INFO, line.str());
-    }
+    zutl::reportSteps(mStats, [this](const zutl::String& line) { log(zutl::LOG_INFO, line); });
     mObjectTracker.dumpStats();
     mClassification.dumpStats();
     mEventDetector.dumpStats();
