@@ -1,14 +1,14 @@
 // Helpers of the record tests: binary forms as byte vectors, reading from
-// exact-size copies (so that an over-read shows under the sanitizer) and the
-// text of a raised exception.
+// exact-size copies (so that an over-read shows under the sanitizer) and,
+// through zu_raised_text.h, the text of a raised exception.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "zu_raised_text.h"
 #include "zusl_Serializable.h"
-#include "zutl_Exception.h"
 
 namespace zutest {
 
@@ -29,17 +29,6 @@ inline uint32_t readFrom(zusl::Serializable& object, const std::vector<uint8_t>&
 inline uint32_t readFrom(zusl::Serializable& object, const std::vector<uint8_t>& bytes)
 {
     return readFrom(object, bytes, bytes.size());
-}
-
-template <class F>
-std::string raisedText(F f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(nothing raised)";
 }
 
 }  // namespace zutest

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "zu_raised_text.h"
+
 namespace {
 
 using zutl::ElapsedTime;
@@ -25,16 +27,6 @@ std::vector<T> values(const TimeQueue<T>& q)
     for (const auto& entry : q)
         out.push_back(entry.second);
     return out;
-}
-
-std::string raisedBy(void (*f)())
-{
-    try {
-        f();
-    } catch (const zutl::Exception& e) {
-        return e.what();
-    }
-    return "";
 }
 
 bool endsWith(const std::string& text, const std::string& tail)
@@ -185,15 +177,15 @@ TEST(TimeQueueTest, RemovalClearAndWindowOperations)
 TEST(TimeQueueTest, MisuseThrows)
 {
     const char* const tail = "zuml::TimeQueue::";
-    EXPECT_TRUE(endsWith(raisedBy([] { TimeQueue<int> q(ElapsedTime(-1)); }),
+    EXPECT_TRUE(endsWith(zutest::raisedText([] { TimeQueue<int> q(ElapsedTime(-1)); }),
                          std::string(tail) + "TimeQueue() - time window can not be negative"));
-    EXPECT_TRUE(endsWith(raisedBy([] { TimeQueue<int>(ElapsedTime(0)).oldest(); }),
+    EXPECT_TRUE(endsWith(zutest::raisedText([] { TimeQueue<int>(ElapsedTime(0)).oldest(); }),
                          std::string(tail) + "oldest() - queue is empty"));
-    EXPECT_TRUE(endsWith(raisedBy([] { TimeQueue<int>(ElapsedTime(0)).newest(); }),
+    EXPECT_TRUE(endsWith(zutest::raisedText([] { TimeQueue<int>(ElapsedTime(0)).newest(); }),
                          std::string(tail) + "newest() - queue is empty"));
-    EXPECT_TRUE(endsWith(raisedBy([] { TimeQueue<int>(ElapsedTime(0)).oldestTime(); }),
+    EXPECT_TRUE(endsWith(zutest::raisedText([] { TimeQueue<int>(ElapsedTime(0)).oldestTime(); }),
                          std::string(tail) + "oldestTime() - queue is empty"));
-    EXPECT_TRUE(endsWith(raisedBy([] { TimeQueue<int>(ElapsedTime(0)).newestTime(); }),
+    EXPECT_TRUE(endsWith(zutest::raisedText([] { TimeQueue<int>(ElapsedTime(0)).newestTime(); }),
                          std::string(tail) + "newestTime() - queue is empty"));
     TimeQueue<int> q(ElapsedTime(5));
     EXPECT_THROW(q.setTimeWindow(ElapsedTime(-5)), zutl::Exception);
