@@ -212,6 +212,7 @@ int FrameEventSpy::pixelSide(unsigned int side)
                                                                              : static_cast<int>(side);
 }
 
+// Signed, unlike the mask image's toPixels: zones meet signed object boxes and may reach off the frame.
 zuml::Polygon2D<int> FrameEventSpy::pixelShape(const zuml::Polygon2D<float>& shape, int width, int height)
 {
     const bool normalized = allNormalized(shape.getVertices());
