@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "FrameNames.h"
 #include "MovingObjectParams.h"
 #include "zu_conversion.h"
 #include "zu_cstring.h"
@@ -28,7 +29,6 @@ namespace {
 const uint32_t kRefreshPauseMs = 1000;
 const uint32_t kFlushMs = 1500;
 const uint32_t kNeverMs = zutl::Countdown::NEVER;
-const char* const kNative = "Native Image";
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 static_assert(CSDK_CHROMA_U_FIRST, "the kit's chroma pairs must come U first, as the frame conversion reads them");
@@ -248,8 +248,8 @@ bool Coordinator::storeFrame(const uint8_t* bytes, uint32_t width, uint32_t heig
     if (width <= kMaxColourWidth && size >= lumaBytes + chromaBytes && mDayMode.wait(0) &&
         zu_ensure_image(&colour, width, height, 4) == 1) {
         convertYUV420_NV21toARGB8888(bytes, colour);
-        frame.setAttribute("native-resolution", native);
-        frame.setBGRY(kNative, colour);
+        frame.setAttribute(FrameAttribute::NativeResolution, native);
+        frame.setBGRY(FrameImage::Native, colour);
         return true;
     }
     // The luma plane wrapped as it is; the frame keeps a copy of it.
@@ -259,8 +259,8 @@ bool Coordinator::storeFrame(const uint8_t* bytes, uint32_t width, uint32_t heig
     luma.height = height;
     luma.channels = 1;
     luma.size = static_cast<uint32_t>(lumaBytes);
-    frame.setAttribute("native-resolution", native);
-    frame.setImage(kNative, luma, 2);
+    frame.setAttribute(FrameAttribute::NativeResolution, native);
+    frame.setImage(FrameImage::Native, luma, 2);
     return false;
 }
 

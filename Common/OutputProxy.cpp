@@ -1,6 +1,7 @@
 #include "OutputProxy.h"
 
 #include "CameraMap.h"
+#include "FrameNames.h"
 #include "FrameRequest.h"
 #include "zust_VaultSafePtr.h"
 #include "zutl_Platform.h"
@@ -60,9 +61,9 @@ uint16_t OutputProxy::getBoundPort() const { return mServer != nullptr ? mServer
 
 const zusl::Set<zutl::String>& OutputProxy::imageNames()
 {
-    static const zusl::Set<zutl::String> names = {"Activity Image",   "Background Image", "Exclusion Mask",
-                                                  "Foreground Image", "Native Image",     "Peripheral Image",
-                                                  "Processed Image"};
+    static const zusl::Set<zutl::String> names = {
+        FrameImage::Activity, FrameImage::Background, FrameImage::ExclusionMask, FrameImage::Foreground,
+        FrameImage::Native,   FrameImage::Peripheral, FrameImage::Processed};
     return names;
 }
 

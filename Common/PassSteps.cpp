@@ -15,7 +15,7 @@ void readDetectionParams(SettingsMap& settings, SimpleTracker::Params& params)
     params.minWidth = settingInteger(settings, "min_width");
     params.minHeight = settingInteger(settings, "min_height");
     params.sensitivity = settingPercentOfInteger(settings, "sensitivity");
-    params.mode = 4;
+    params.mode = ZU_BLOBS_MODE_BOTH;
     params.sceneSensitivity = settingPercentOfInteger(settings, "light_sensitivity");
 }
 

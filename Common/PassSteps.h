@@ -14,7 +14,7 @@
 // empty key gives no zones).
 const char* readZonesKey(SettingsMap& settings, zusl::List<zuml::Polygon2D<float>>& zones);
 
-// minWidth (min_width), minHeight (min_height), sensitivity, mode 4 and
+// minWidth (min_width), minHeight (min_height), sensitivity, mode ZU_BLOBS_MODE_BOTH and
 // sceneSensitivity (light_sensitivity), read in that order.
 void readDetectionParams(SettingsMap& settings, SimpleTracker::Params& params);
 

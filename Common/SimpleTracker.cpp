@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "ClassificationModel.h"
 #include "ClassificationParams.h"
 #include "FrameEventSpy.h"
+#include "FrameNames.h"
 #include "MovingObjectParams.h"
 #include "zu_alloc.h"
 #include "zu_image.h"
@@ -22,18 +22,9 @@ const uint32_t kLightingMs = 5000;
 const uint32_t kUpdatePeriodMs = 500;
 const float kLearningWeight = 0.1f;
 const float kLightingWeight = 0.01f;
-const char* const kNative = "Native Image";
-const zutl::String kNativeImage(kNative);
-const char* const kMoving = "Moving";
-// Names used on every frame that are too long for a short text: made once,
-// so that using them costs no heap block.
+// A name used on every frame that is too long for a short text: made once,
+// so that using it costs no heap block.
 const zutl::String kForegroundPixels("foreground-pixels");
-const zutl::String kBackgroundImage("Background Image");
-const zutl::String kPeripheralImage("Peripheral Image");
-const zutl::String kProcessedImage("Processed Image");
-const zutl::String kActivityImage("Activity Image");
-const zutl::String kExclusionMask("Exclusion Mask");
-const zutl::String kForegroundImage("Foreground Image");
 
 // The means of a model channel, clamped to a byte.
 uint8_t meanByte(const zu_distribution& d)
@@ -74,7 +65,7 @@ SimpleTracker::SimpleTracker(zutl::Logger* logger, uint32_t port, bool fpsLog, c
       mMinWidth(11),
       mMinHeight(11),
       mLastUpdate(0),
-      mMode(4),
+      mMode(ZU_BLOBS_MODE_BOTH),
       mSceneThreshold(0.75f),
       mFps(10),
       mFpsLogCountdown(fpsLog ? 10000u : zutl::Countdown::NEVER),
@@ -165,7 +156,7 @@ bool SimpleTracker::setParameters(const Params& params)
     else
         mSceneThreshold = 1.0f - (s * 0.5f + 0.25f);
 
-    if (mMode > 2) {
+    if (mMode >= ZU_BLOBS_MODE_BACKGROUND) {
         zu_background_deinit(&mBackground);
         zu_background_init(&mBackground, 100, 100, 1);
         zu_background_set_weight(&mBackground, kLearningWeight);
@@ -226,9 +217,9 @@ bool SimpleTracker::setParameters(const Params& params)
 bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>& events)
 {
     // The input: the frame's native image in the layout asked for.
-    if (!frame.isImageSet(kNative, colour ? zuil::MultiImage::FlatRGB : zuil::MultiImage::FlatGray))
+    if (!frame.isImageSet(FrameImage::Native, colour ? zuil::MultiImage::FlatRGB : zuil::MultiImage::FlatGray))
         return fail("Invalid Input Image", __LINE__);
-    const zuil::MultiImage& native = frame.getMultiImage(kNative);
+    const zuil::MultiImage& native = frame.getMultiImage(FrameImage::Native);
     // A name can be valid while its image holds no pixels; that is no input
     // (and the grey form would raise on it).
     const zu_image* source = nullptr;
@@ -275,7 +266,7 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
     // once it runs. count is the comparison's count of changed pixels, and
     // 10 while differencing alone runs, so that detection runs.
     uint32_t count = 0;
-    if (mMode == 2 || mMode == 4) {
+    if (mMode == ZU_BLOBS_MODE_DIFFERENCING || mMode == ZU_BLOBS_MODE_BOTH) {
         const zu_image* differenced = &input;
         if (!mExclusionZones.empty()) {
             startStep(kMaskImage);
@@ -296,7 +287,7 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
         if (!differencedOk)
             return fail("Peripheral Detection Failed", __LINE__);
     }
-    if (mMode == 3 || mMode == 4) {
+    if (mMode == ZU_BLOBS_MODE_BACKGROUND || mMode == ZU_BLOBS_MODE_BOTH) {
         const int32_t colourMode = colour ? 1 : 0;
         if (mBackground.width != width || mBackground.height != height || mBackground.colour_mode != colourMode) {
             log(zutl::LOG_INFO, zutl::String::fromFormat("Now processing in %s mode", colour ? "color" : "grayscale"));
@@ -342,14 +333,14 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
         const uint32_t minHeight = static_cast<uint32_t>(mMinHeight);
         startStep(kClose);
         const bool cleaned = zu_blobs_clean(&mForeground.mImage, &mMasked.mImage, mMode, minWidth, minHeight) != 0;
-        if (cleaned && mMode >= 3)
-            frame.setImage(kProcessedImage, mForeground.mImage, zuil::MultiImage::FlatGray);
+        if (cleaned && mMode >= ZU_BLOBS_MODE_BACKGROUND)
+            frame.setImage(FrameImage::Processed, mForeground.mImage, zuil::MultiImage::FlatGray);
         stopStep(kClose);
         if (!cleaned)
             return fail("Peripheral Detection Failed", __LINE__);
         // Background comparison alone leaves no differencing to judge the
         // blobs by: every blob is certain.
-        const zu_image* difference = mMode == 3 ? nullptr : &mDifference.mImage;
+        const zu_image* difference = mMode == ZU_BLOBS_MODE_BACKGROUND ? nullptr : &mDifference.mImage;
         uint32_t kept = 0;
         startStep(kConncomp);
         const int found =
@@ -359,7 +350,7 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
             return fail("Connected Components Failed", __LINE__);
     }
     // The frame owns the detections from here.
-    frame.spliceUntracked(&blobs, kMoving, 0xFFFFFFFFu);
+    frame.spliceUntracked(&blobs, ObjectClass::Moving, 0xFFFFFFFFu);
 
     // The stages, and the events they raised.
     startStep(kTracker);
@@ -377,14 +368,15 @@ bool SimpleTracker::process(ProcessFrame& frame, bool colour, zusl::List<Event>&
     filterEvents(events);
 
     // Background comparison alone forgets old objects that stay.
-    if (mMode == 3)
+    if (mMode == ZU_BLOBS_MODE_BACKGROUND)
         pruneObjects(position);
 
     // The background learns outside the moving objects: on every frame
     // during a lighting change and until the first learning at 5 s, then at
     // most every 501 ms. The tracker's objects are copied only for the
     // frames that learn: nothing else reads the copy.
-    if (mMode >= 3 && (mLightingChange || mLastUpdate <= kWarmUpMs - 1 || position - mLastUpdate > kUpdatePeriodMs)) {
+    if (mMode >= ZU_BLOBS_MODE_BACKGROUND &&
+        (mLightingChange || mLastUpdate <= kWarmUpMs - 1 || position - mLastUpdate > kUpdatePeriodMs)) {
         mObjects.recycle();
         mObjectTracker.getObjects(mObjects);
         startStep(kUpdateMask);
@@ -432,7 +424,8 @@ void SimpleTracker::updateMask(const ObjectMap& objects, zu_image& mask)
     mMaskBoxes.clear();
     for (const auto& entry : objects) {
         const Object& object = entry.second;
-        if (object.mClassName != kMoving || !(object.mState == 1 || object.mState >= 3))
+        if (object.mClassName != ObjectClass::Moving ||
+            !(object.mState == Object::Nascent || object.mState >= Object::Tracked))
             continue;
         zuml::BoundingBox<int> box;
         if (!object.newest(box))
@@ -497,7 +490,7 @@ void SimpleTracker::pruneObjects(uint32_t)
         // Attributes are never stored empty: an empty text means absent.
         const zutl::String& widthText = object.getAttribute("Width Confidence");
         const zutl::String& heightText = object.getAttribute("Height Confidence");
-        const zutl::String& edgeText = object.getAttribute("Near Edge");
+        const zutl::String& edgeText = object.getAttribute(ObjectAttribute::NearEdge);
         if (widthText.empty() || heightText.empty() || edgeText.empty())
             continue;
         const bool nearEdge = edgeText.toBool();
@@ -543,7 +536,7 @@ void SimpleTracker::backgroundImage(ProcessFrame& frame)
             for (uint64_t i = 0; i < n; ++i)
                 mMasked.mImage.data[i] = meanByte(mBackground.dist_a[i]);
         }
-        frame.setImage(kBackgroundImage, mMasked.mImage, zuil::MultiImage::FlatGray);
+        frame.setImage(FrameImage::Background, mMasked.mImage, zuil::MultiImage::FlatGray);
         return;
     }
     zu_image picture{};
@@ -557,7 +550,7 @@ void SimpleTracker::backgroundImage(ProcessFrame& frame)
         out[2] = meanByte(mBackground.dist_c[i]);
         out[3] = 255;
     }
-    frame.setImage(kBackgroundImage, picture, zuil::MultiImage::FlatRGB);
+    frame.setImage(FrameImage::Background, picture, zuil::MultiImage::FlatRGB);
     zu_free_image(&picture);
 }
 
@@ -566,9 +559,9 @@ void SimpleTracker::updateProxy(Frame& base)
     // Without a client the set is "Native Image" alone (reset only when a
     // client's names are still in it).
     if (!mProxy.getRequestedImages(mWantedImages, mWantedResolution) &&
-        (mWantedImages.size() != 1 || *mWantedImages.begin() != kNativeImage)) {
+        (mWantedImages.size() != 1 || *mWantedImages.begin() != FrameImage::Native)) {
         mWantedImages.clear();
-        mWantedImages.insert(kNativeImage);
+        mWantedImages.insert(FrameImage::Native);
     }
     // The pipeline hands this its own ProcessFrame; a plain frame has no
     // image slots to fill.
@@ -580,18 +573,18 @@ void SimpleTracker::updateProxy(Frame& base)
             return mWantedImages.count(name) != 0 || frame->mImageNames.count(name) != 0;
         };
         const uint32_t grey = zuil::MultiImage::FlatGray;
-        if (wanted(kBackgroundImage))
+        if (wanted(FrameImage::Background))
             backgroundImage(*frame);
-        if (wanted(kPeripheralImage))
-            frame->setImage(kPeripheralImage, mDifference.mImage, grey);
-        if (wanted(kProcessedImage) && !frame->isImageSet(kProcessedImage, grey))
-            frame->setImage(kProcessedImage, mForeground.mImage, grey);
-        if (wanted(kActivityImage))
-            frame->setImage(kActivityImage, mUpdateMask.mImage, grey);
-        if (wanted(kExclusionMask))
-            frame->setImage(kExclusionMask, mExclusionMask.mImage, grey);
-        if (wanted(kForegroundImage))
-            frame->setImage(kForegroundImage, mComparison.mImage, grey);
+        if (wanted(FrameImage::Peripheral))
+            frame->setImage(FrameImage::Peripheral, mDifference.mImage, grey);
+        if (wanted(FrameImage::Processed) && !frame->isImageSet(FrameImage::Processed, grey))
+            frame->setImage(FrameImage::Processed, mForeground.mImage, grey);
+        if (wanted(FrameImage::Activity))
+            frame->setImage(FrameImage::Activity, mUpdateMask.mImage, grey);
+        if (wanted(FrameImage::ExclusionMask))
+            frame->setImage(FrameImage::ExclusionMask, mExclusionMask.mImage, grey);
+        if (wanted(FrameImage::Foreground))
+            frame->setImage(FrameImage::Foreground, mComparison.mImage, grey);
     }
     mProxy.updateFrameListeners(base);
 }
@@ -600,14 +593,7 @@ void SimpleTracker::proxyImage(ProcessFrame&) {}
 
 void SimpleTracker::dumpStats()
 {
-    for (auto& entry : mStats) {
-        zutl::StatTracker& tracker = entry.second;
-        tracker.popFront(10);
-        std::ostringstream line;
-        line << entry.first << " -- mean: " << tracker.mean() << ", median: " << tracker.median()
-             << ", samples: " << tracker.samples.size();
-        log(zutl::LOG_INFO, line.str());
-    }
+    zutl::reportSteps(mStats, [this](const zutl::String& line) { log(zutl::LOG_INFO, line); });
     mObjectTracker.dumpStats();
     mClassification.dumpStats();
     mEventDetector.dumpStats();

@@ -57,7 +57,7 @@ public:
         float minClassConfidence = 0.5f;                    // 0..1, while classification runs
         int32_t minWidth = ZU_BLOBS_MIN_WIDTH;              // pixels
         int32_t minHeight = ZU_BLOBS_MIN_HEIGHT;            // pixels
-        int32_t mode = 0;                                   // 2 differencing, 3 background, 4 both
+        int32_t mode = ZU_BLOBS_MODE_NONE;                  // a ZU_BLOBS_MODE_ value
         zusl::Set<zutl::String> models;                     // model file paths; empty: no classification
         zusl::List<zuml::Polygon2D<float>> exclusionZones;  // normalised
         zusl::List<EventSpyFactory> spies;
@@ -89,8 +89,8 @@ public:
     void updateMask(const ObjectMap& objects, zu_image& mask);
     // Rebuilds the exclusion mask for a frame size when it differs.
     void updateMask(uint32_t width, uint32_t height);
-    // Mode 3: forgets the background under old objects that are stable or
-    // touch the edge, and removes them from the tracker.
+    // ZU_BLOBS_MODE_BACKGROUND: forgets the background under old objects
+    // that are stable or touch the edge, and removes them from the tracker.
     void pruneObjects(uint32_t position);
     // Drops every object and the background model; ends a lighting change.
     void reset();

@@ -53,7 +53,7 @@ LoopRun runLoop(const std::string& clip, int frames, bool pipeline, int session)
     SimpleTracker::Params params;
     Activity rule("", "", Activity::NewObject, 0, 5);
     if (pipeline) {
-        params.mode = 4;
+        params.mode = ZU_BLOBS_MODE_BOTH;
         zuml::Polygon2D<float> zone;
         zone.addVertex(0.45f, 0.45f);
         zone.addVertex(0.95f, 0.45f);

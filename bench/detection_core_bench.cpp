@@ -64,7 +64,7 @@ zu_image view(size_t index) { return zubench::frameView(clip(), index % clip().f
 // it learns the background on every frame (the pipeline learns at most
 // every 501 ms after its 5 s warm-up; BM_SimpleTrackerClip runs that).
 struct Core {
-    static const int32_t kMode = 4;  // differencing and background comparison
+    static const int32_t kMode = ZU_BLOBS_MODE_BOTH;
 
     zu_detection det{};
     zu_background bg{};

@@ -78,7 +78,7 @@ struct Detector {
         std::memcpy(grey.mImage.data, luma.data(), grey.mImage.size);
         zu_process(&grey.mImage, &foreground.mImage, &difference.mImage, &det);
         zu_image* fg = &foreground.mImage;
-        const int32_t mode = 4;  // the programs' mode, in its differencing phase
+        const int32_t mode = ZU_BLOBS_MODE_BOTH;  // the programs' mode, in its differencing phase
         zu_blobs_clean(fg, &work.mImage, mode, ZU_BLOBS_MIN_WIDTH, ZU_BLOBS_MIN_HEIGHT);
         zu_vertex* blobs = nullptr;
         zu_blobs_find(fg, &difference.mImage, ZU_BLOBS_MIN_WIDTH, ZU_BLOBS_MIN_HEIGHT, &det, &blobs, count);

@@ -105,7 +105,7 @@ void BM_SimpleTrackerClip(benchmark::State& state)
     for (auto _ : state) {
         SimpleTracker tracker(nullptr, 0, false);
         SimpleTracker::Params params;
-        params.mode = 4;
+        params.mode = ZU_BLOBS_MODE_BOTH;
         Activity rule("", "", Activity::NewObject, 1, 10);
         zuml::Polygon2D<float> zone;
         zone.addVertex(0.45f, 0.45f);

@@ -41,6 +41,7 @@ const char* envText(const char* name)
 
 bool saveXML(const cgi::Fields& fields) { return writeFile("settings_xml.txt", cgi::settingsText(fields)); }
 
+// Part of the program's named interface, kept although the request path does not call it.
 void saveJSON(const cgi::Fields& fields)
 {
     const zutl::String text = cgi::settingsJson(fields);

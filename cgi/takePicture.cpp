@@ -26,6 +26,7 @@ int fail(const char* message)
 
 }  // namespace
 
+// Part of the program's named interface, kept although the request path writes its messages itself.
 void print_error(const char* message) { printError(message); }
 
 int main(int argc, char** argv)

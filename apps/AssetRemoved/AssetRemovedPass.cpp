@@ -35,7 +35,7 @@ const char* AssetRemovedPass::configure(PassContext& pass)
     p.minClassConfidence = 0.5f;
     p.minWidth = 11;
     p.minHeight = 11;
-    p.mode = 2;
+    p.mode = ZU_BLOBS_MODE_DIFFERENCING;
     p.spies = rules;
 
     pass.info("Alarm Grace Period       : %s", pass.gracePeriod.toHumanString(false).c_str());

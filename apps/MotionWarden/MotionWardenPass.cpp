@@ -31,7 +31,7 @@ const char* MotionWardenPass::configure(PassContext& pass)
     p.minHeight = settingInteger(s, "min_height");
     p.sensitivity = settingPercentOfInteger(s, "sensitivity");
     p.exclusionZones = mZones;
-    p.mode = 4;
+    p.mode = ZU_BLOBS_MODE_BOTH;
     p.sceneSensitivity = settingPercentOfInteger(s, "light_sensitivity");
     p.minClassConfidence = 0.5f;
     p.spies.push_back(EventSpyFactory(&mRule));

@@ -30,7 +30,7 @@ const char* const kShortScene = "CSDK_SIM_SCENE=size=64x48;fps=10;length=1;noise
 SimpleTracker::Params programParams()
 {
     SimpleTracker::Params p;
-    p.mode = 4;
+    p.mode = ZU_BLOBS_MODE_BOTH;
     return p;
 }
 

@@ -222,7 +222,7 @@ TEST(OutputProxyPipeline, ClientGetsFramesWithTheRequestedDebugImages)
     zutest::MemoryLogger logger;
     SimpleTracker tracker(&logger, 0, false, fastOptions());
     SimpleTracker::Params params;
-    params.mode = 4;
+    params.mode = ZU_BLOBS_MODE_BOTH;
     ASSERT_TRUE(tracker.setParameters(params)) << tracker.mLastError;
     OutputProxy& proxy = SimpleTrackerProbe::proxy(tracker);
     ASSERT_TRUE(eventually([&] { return proxy.getBoundPort() != 0; }));

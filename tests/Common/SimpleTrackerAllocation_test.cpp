@@ -41,7 +41,7 @@ TEST(SimpleTrackerAllocation, PerFrameAllocationsDoNotGrowWithTrackLength)
     // Frame differencing alone (mode 2) follows these blocks without a
     // break for the whole run; the per-object copies are the same in every
     // mode.
-    zutest::PipelineScene scene(kW, kH, 2);
+    zutest::PipelineScene scene(kW, kH, ZU_BLOBS_MODE_DIFFERENCING);
     ASSERT_TRUE(scene.configure());
     std::vector<uint32_t> heapPerFrame;
     std::vector<uint32_t> corePerFrame;

@@ -101,7 +101,7 @@ void runClip(const zutest::LumaClip& clip, const zuml::Polygon2D<float>& zone, C
     zutest::MemoryLogger logger;
     SimpleTracker tracker(&logger, 0, false);
     SimpleTracker::Params params;
-    params.mode = 4;
+    params.mode = ZU_BLOBS_MODE_BOTH;
     const Activity rule = newObjectRule(zone);
     params.spies.push_back(EventSpyFactory(&rule));
     ASSERT_TRUE(tracker.setParameters(params)) << tracker.mLastError;

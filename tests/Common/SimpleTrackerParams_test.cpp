@@ -21,7 +21,7 @@ namespace {
 
 using zutest::isFailure;
 
-SimpleTracker::Params programParams(int32_t mode = 4)
+SimpleTracker::Params programParams(int32_t mode = ZU_BLOBS_MODE_BOTH)
 {
     SimpleTracker::Params p;
     p.mode = mode;
@@ -128,7 +128,7 @@ TEST(SimpleTrackerParams, BuildsTheBackgroundAndThresholdTableOnlyInComparisonMo
     };
     const Case cases[] = {{0.0f, 128}, {0.25f, 77}, {0.5f, 26}, {0.75f, 13}, {1.0f, 1}};
     for (const Case& c : cases) {
-        for (int32_t mode : {3, 4}) {
+        for (int32_t mode : {ZU_BLOBS_MODE_BACKGROUND, ZU_BLOBS_MODE_BOTH}) {
             SimpleTracker tracker(nullptr, 0, false);
             SimpleTracker::Params p = programParams(mode);
             p.sensitivity = c.sensitivity;
@@ -143,7 +143,7 @@ TEST(SimpleTrackerParams, BuildsTheBackgroundAndThresholdTableOnlyInComparisonMo
         }
     }
     SimpleTracker differencing(nullptr, 0, false);
-    ASSERT_TRUE(differencing.setParameters(programParams(2)));
+    ASSERT_TRUE(differencing.setParameters(programParams(ZU_BLOBS_MODE_DIFFERENCING)));
     EXPECT_FALSE(SimpleTrackerProbe::background(differencing).initialised);
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(0, SimpleTrackerProbe::thresholdTable(differencing)[i]) << i;

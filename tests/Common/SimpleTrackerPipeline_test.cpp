@@ -155,7 +155,7 @@ TEST(SimpleTrackerPipeline, SizeFilterKeepsBlobsOfTheMinimumSize)
     };
     const Case cases[] = {{12, 12, true}, {21, 6, false}, {11, 30, false}, {30, 11, false}, {13, 12, true}};
     for (const Case& c : cases) {
-        PipelineScene scene(kW, kH, 3);
+        PipelineScene scene(kW, kH, ZU_BLOBS_MODE_BACKGROUND);
         scene.params.minWidth = 11;
         scene.params.minHeight = 11;
         ASSERT_TRUE(scene.configure());
@@ -174,7 +174,7 @@ TEST(SimpleTrackerPipeline, SizeFilterKeepsBlobsOfTheMinimumSize)
 
 TEST(SimpleTrackerPipeline, DifferencingModeGivesConfidenceFromTheDifference)
 {
-    PipelineScene scene(kW, kH, 2);
+    PipelineScene scene(kW, kH, ZU_BLOBS_MODE_DIFFERENCING);
     ASSERT_TRUE(scene.configure());
     EXPECT_FALSE(SimpleTrackerProbe::background(scene.tracker).initialised);
     bool sawConfident = false;
@@ -265,7 +265,7 @@ TEST(SimpleTrackerPipeline, BackgroundLearnsAroundTheObjectsOfTheFrameItLearnsOn
 
 TEST(SimpleTrackerPipeline, FailedBackgroundUpdateIsLoggedAndTheFrameStillCounts)
 {
-    PipelineScene scene(kW, kH, 3);
+    PipelineScene scene(kW, kH, ZU_BLOBS_MODE_BACKGROUND);
     ASSERT_TRUE(scene.configure());
     scene.fill(120);
     ASSERT_TRUE(scene.step(0));

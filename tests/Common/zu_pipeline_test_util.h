@@ -82,7 +82,7 @@ inline int32_t stateOf(const ProcessFrame& frame, uint32_t id)
 // the pipeline is built, so its countdowns start at tick 0.
 class PipelineScene {
 public:
-    PipelineScene(uint32_t width, uint32_t height, int32_t mode = 4)
+    PipelineScene(uint32_t width, uint32_t height, int32_t mode = ZU_BLOBS_MODE_BOTH)
         : clock(0, 0), tracker(&logger, 0, false), mWidth(width), mHeight(height), mImage{}
     {
         zu_init_image(&mImage, width, height, 1);

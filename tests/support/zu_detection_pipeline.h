@@ -99,7 +99,7 @@ public:
 
 private:
     // The programs' mode: differencing, then the background comparison.
-    static const int32_t kMode = 4;
+    static const int32_t kMode = ZU_BLOBS_MODE_BOTH;
 
     uint32_t mWidth;
     uint32_t mHeight;

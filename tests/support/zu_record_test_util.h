@@ -1,15 +1,15 @@
 // Helpers of the record tests: binary forms as byte vectors, reading from
-// exact-size copies (so that an over-read shows under the sanitizer) and the
-// text of a raised exception.
+// exact-size copies (so that an over-read shows under the sanitizer) and,
+// through zu_raised_text.h, the text of a raised exception.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "zu_raised_text.h"
 #include "zusl_MemIOStream.h"
 #include "zusl_Serializable.h"
-#include "zutl_Exception.h"
 
 namespace zutest {
 
@@ -49,17 +49,6 @@ inline std::vector<uint8_t> withoutRecord(const std::vector<uint8_t>& form, size
     }
     const zusl::MemIOStream rest(kept.data(), static_cast<uint32_t>(kept.size()));
     return binaryOf(rest);
-}
-
-template <class F>
-std::string raisedText(F f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(nothing raised)";
 }
 
 }  // namespace zutest

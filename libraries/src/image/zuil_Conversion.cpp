@@ -73,9 +73,10 @@ inline float labG(float t) { return t > 0.20689656f ? t * t * t : t * 0.12841855
 
 // ---- flattening with a box ----
 
-// The part of [start, start + length) inside [0, limit), as in the original
-// clipping: a start left of 0 shortens the length, one right of the limit
-// is moved onto it.
+// The span [start, start + length) clipped to [0, limit): a start left of 0
+// moves to 0 and shortens the length by as much, a start beyond the limit
+// moves onto it; a span that reaches the limit ends there, and one left
+// with no length is empty.
 void clipSpan(int64_t start, int64_t length, int64_t limit, int64_t& first, int64_t& count)
 {
     int64_t len;

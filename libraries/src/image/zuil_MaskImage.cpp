@@ -10,6 +10,7 @@ namespace {
 
 // The polygon in pixels of a width x height image: normalised polygons are
 // scaled, any other is rounded unscaled.
+// Unsigned, unlike FrameEventSpy::pixelShape: the mask holds only the image's own pixels, none of them negative.
 zuml::Polygon2D<unsigned> toPixels(const zuml::Polygon2D<float>& polygon, uint32_t width, uint32_t height)
 {
     bool normalised = true;

@@ -1,6 +1,7 @@
 #include "zutl_StatTracker.h"
 
 #include <cmath>
+#include <sstream>
 #include <vector>
 
 #include "zu_cstring.h"
@@ -63,6 +64,18 @@ void StatTracker::addSample(double milliseconds)
     samples.push_back(milliseconds);
     if (samples.size() > maxSamples)
         samples.pop_front();
+}
+
+void reportSteps(std::map<String, StatTracker>& steps, const std::function<void(const String&)>& line)
+{
+    for (auto& entry : steps) {
+        StatTracker& tracker = entry.second;
+        tracker.popFront(10);
+        std::ostringstream text;
+        text << entry.first << " -- mean: " << tracker.mean() << ", median: " << tracker.median()
+             << ", samples: " << tracker.samples.size();
+        line(String(text.str()));
+    }
 }
 
 }  // namespace zutl

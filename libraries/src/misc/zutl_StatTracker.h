@@ -3,10 +3,15 @@
 // clients work on the fields: start() (or startTick = zu_tickcount()) when
 // the step begins, stop() when it ends, which appends the elapsed
 // milliseconds and keeps at most maxSamples samples. No locking: one thread.
+// reportSteps writes the summary lines of a set of named steps.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
+#include <map>
+
+#include "zutl_String.h"
 
 namespace zutl {
 
@@ -36,5 +41,10 @@ public:
     uint32_t startTick;
     std::list<double> samples;
 };
+
+// For every step, in name order: drops its 10 oldest samples, then hands
+// line the text "<name> -- mean: <mean>, median: <median>, samples: <count>"
+// (numbers in the default stream form, six significant digits).
+void reportSteps(std::map<String, StatTracker>& steps, const std::function<void(const String&)>& line);
 
 }  // namespace zutl

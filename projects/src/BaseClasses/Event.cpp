@@ -1,5 +1,6 @@
 #include "Event.h"
 
+#include "FrameNames.h"
 #include "ScoparaAddress.h"
 #include "zusl_BinReader.h"
 #include "zusl_ByteOrder.h"
@@ -12,7 +13,6 @@ namespace {
 
 const char* const kDescription = "description";
 const char* const kSpyType = "spy-type";
-const char* const kNativeImage = "Native Image";
 
 const char* statusWord(Event::Status status)
 {
@@ -448,7 +448,7 @@ void Event::addFrame(const Frame& frame, const zutl::url& origin, bool keepAll)
     kept.copyAllButImages(frame);
     kept.setOrigin(origin);
     kept.mImageNames.clear();
-    kept.mImageNames.insert(zutl::String(kNativeImage));
+    kept.mImageNames.insert(FrameImage::Native);
     kept.mSendObjects = true;
     if (!keepAll)
         mStatus = New;
@@ -531,9 +531,9 @@ void Event::getAlarmingObjects(zusl::StringMap<Object>& out) const
             const zutl::String guid = object.getAttribute("GUID");
             if (guid.empty())
                 continue;
-            if (frame.isImageSet(kNativeImage, zuil::MultiImage::JPEG)) {
-                const zuil::MultiImage& image = frame.getMultiImage(kNativeImage);
-                object.setAttribute("native-resolution",
+            if (frame.isImageSet(FrameImage::Native, zuil::MultiImage::JPEG)) {
+                const zuil::MultiImage& image = frame.getMultiImage(FrameImage::Native);
+                object.setAttribute(FrameAttribute::NativeResolution,
                                     zutl::String::fromFormat("%dx%d", static_cast<int>(image.getWidth()),
                                                              static_cast<int>(image.getHeight())));
             }

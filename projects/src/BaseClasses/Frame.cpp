@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "FrameNames.h"
 #include "zusl_BinReader.h"
 #include "zusl_ByteOrder.h"
 #include "zusl_TypeIds.h"
@@ -20,7 +21,6 @@ const zutl::String& fpsName()
     static const zutl::String name("processing-frame-rate");
     return name;
 }
-const char* const kNativeResolution = "native-resolution";
 
 // The default stream form of a double: six significant digits, as "%g".
 std::string numberText(double value)
@@ -386,7 +386,7 @@ void Frame::setProcessFps(const double& fps)
 
 bool Frame::getNativeResolution(zuvl::Resolution& out) const
 {
-    const auto it = attributeMap.find(kNativeResolution);
+    const auto it = attributeMap.find(FrameAttribute::NativeResolution);
     if (it == attributeMap.end())
         return false;
     out.fromString(it->second);

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "FrameNames.h"
 #include "zuml_Utility.h"
 #include "zusl_BinReader.h"
 #include "zusl_ByteOrder.h"
@@ -52,7 +53,7 @@ float axisShift(int to, int toSize, int from, int fromSize)
 }  // namespace
 
 Object::Object(const zutl::String& className, const zutl::ElapsedTime& window)
-    : mId(0), mTrack(window), mClassName(className), mAvgVelX(0.0f), mAvgVelY(0.0f), mFullTrack(false), mState(-1)
+    : mId(0), mTrack(window), mClassName(className), mAvgVelX(0.0f), mAvgVelY(0.0f), mFullTrack(false), mState(NotValid)
 {
 }
 
@@ -80,7 +81,7 @@ void Object::serializeTrack(zusl::MemIOStream& stream) const
         return;
     }
     stream << (mTrack.newestTime() - mTrack.oldestTime());
-    if (mFullTrack && mClassName != "Static") {
+    if (mFullTrack && mClassName != ObjectClass::Static) {
         for (const Track::Entry& entry : mTrack)
             stream << entry.first << entry.second.box << entry.second.mergedIds;
         return;

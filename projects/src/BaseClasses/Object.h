@@ -4,8 +4,8 @@
 // free attributes. A plain value: copies are full and independent; one
 // thread at a time (the tracker guards its maps of objects with vaults).
 //
-// Tracking states: -1 not valid (a new object), 0 removed on request,
-// 1 nascent, 2 in limbo, 3 tracked, 4 resurrected, 5 lost.
+// The tracking state (mState) takes the values of Object::State; only the
+// tracker writes it, and every reader compares the names.
 //
 // Binary form (little-endian, packed):
 //   u32 id, u8 full-track flag,
@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <string>
 
+#include "FrameNames.h"
 #include "zuml_BoundingBox.h"
 #include "zuml_ColorHistogram.h"
 #include "zusl_List.h"
@@ -57,9 +58,20 @@ public:
     };
     typedef zutl::TimeQueue<Node> Track;
 
+    // Values of mState; they travel as the i32 of the binary form.
+    enum State : int32_t {
+        NotValid = -1,    // deferred; the value of a new object
+        Removed = 0,      // removed on request
+        Nascent = 1,      // not yet tracked long enough
+        InLimbo = 2,      // purged, kept for a possible resurrection
+        Tracked = 3,      // matched and followed
+        Resurrected = 4,  // given back an older identity, for one frame
+        Lost = 5,         // coasting without a detection
+    };
+
     // Containers build their blank objects as Object(): class "Moving", 15 s.
     // A negative window raises the track's exception.
-    explicit Object(const zutl::String& className = zutl::String("Moving"),
+    explicit Object(const zutl::String& className = ObjectClass::Moving,
                     const zutl::ElapsedTime& window = zutl::ElapsedTime(15000));
     Object(const Object& other);
     Object& operator=(const Object& other);

@@ -1,7 +1,6 @@
 #include "VideoProcess.h"
 
 #include <cstdarg>
-#include <sstream>
 
 #include "zutl_Exception.h"
 #include "zutl_LogicClock.h"
@@ -91,14 +90,7 @@ void VideoProcess::reserveFrame(const ProcessFrame& frame)
 
 void VideoProcess::dumpStats()
 {
-    for (auto& entry : mStats) {
-        zutl::StatTracker& tracker = entry.second;
-        tracker.popFront(10);
-        std::ostringstream line;
-        line << entry.first << " -- mean: " << tracker.mean() << ", median: " << tracker.median()
-             << ", samples: " << tracker.samples.size();
-        log(zutl::LOG_INFO, zutl::String(line.str()));
-    }
+    zutl::reportSteps(mStats, [this](const zutl::String& line) { log(zutl::LOG_INFO, line); });
     mStats.clear();
 }
 

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "zu_raised_text.h"
 #include "zu_test_support.h"
 #include "zuil_test_util.h"
 
 using zuil::ImageJPEG;
 using zuiltest::binOf;
-using zuiltest::thrownText;
+using zutest::raisedText;
 
 namespace {
 
@@ -49,10 +50,10 @@ TEST(ImageJPEGTest, FormsLongerThanTheBytesThrow)
     std::vector<uint8_t> bytes = {10, 0, 0, 0};
     bytes.resize(12, 1);
     ImageJPEG jpeg;
-    EXPECT_EQ(zusl::kFromBinFailed, thrownText([&] { jpeg.fromBin(bytes.data(), 12); }));
-    EXPECT_EQ(zusl::kFromBinFailed, thrownText([&] { jpeg.fromBin(bytes.data(), 3); }));
+    EXPECT_EQ(zusl::kFromBinFailed, raisedText([&] { jpeg.fromBin(bytes.data(), 12); }));
+    EXPECT_EQ(zusl::kFromBinFailed, raisedText([&] { jpeg.fromBin(bytes.data(), 3); }));
     const std::vector<uint8_t> huge = {0xFF, 0xFF, 0xFF, 0xFF, 1};
-    EXPECT_EQ(zusl::kFromBinFailed, thrownText([&] { jpeg.fromBin(huge.data(), 5); }));
+    EXPECT_EQ(zusl::kFromBinFailed, raisedText([&] { jpeg.fromBin(huge.data(), 5); }));
 }
 
 TEST(ImageJPEGTest, BytesWithoutACodecAreRefusedAndFreed)
@@ -141,8 +142,8 @@ TEST(ImageJPEGTest, CodecEntryPointsAnswerFalse)
     EXPECT_FALSE(jpeg.resize(2, 2));
     EXPECT_EQ(702u, jpeg.getTypeId());
     EXPECT_EQ("zuil_ImageJPEG", jpeg.getTypeName());
-    EXPECT_EQ("zuil::ImageJEPG::toXML() - not implemented.", thrownText([&] { jpeg.toXML(); }));
-    EXPECT_EQ("zuil::ImageJEPG::fromXML() - not implemented.", thrownText([&] { jpeg.fromXML(""); }));
+    EXPECT_EQ("zuil::ImageJEPG::toXML() - not implemented.", raisedText([&] { jpeg.toXML(); }));
+    EXPECT_EQ("zuil::ImageJEPG::fromXML() - not implemented.", raisedText([&] { jpeg.fromXML(""); }));
 }
 
 }  // namespace

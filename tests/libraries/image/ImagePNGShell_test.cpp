@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "zu_raised_text.h"
 #include "zuil_test_util.h"
 
 using zuil::ImagePNG;
-using zuiltest::thrownText;
+using zutest::raisedText;
 
 namespace {
 
@@ -18,7 +19,7 @@ TEST(ImagePNGTest, ShellHasNoPayloadAndRefusesEveryForm)
     unsigned char out[4] = {7, 7, 7, 7};
     EXPECT_EQ(0u, png.toBin(out));
     EXPECT_EQ(7, out[0]);
-    EXPECT_EQ(zusl::kFromBinFailed, thrownText([&] { png.fromBin(bytes, 4); }));
+    EXPECT_EQ(zusl::kFromBinFailed, raisedText([&] { png.fromBin(bytes, 4); }));
     EXPECT_FALSE(png.toFile("/tmp/never-written.png"));
     EXPECT_FALSE(png.fromFile("/tmp/never-written.png"));
     EXPECT_FALSE(png.init(bytes, 4));
@@ -26,8 +27,8 @@ TEST(ImagePNGTest, ShellHasNoPayloadAndRefusesEveryForm)
     EXPECT_FALSE(png.toFlatImage(img, 4));
     EXPECT_FALSE(png.fromFlatImage(img, zusl::StringMap<zutl::String>()));
     EXPECT_EQ(707u, png.getTypeId());
-    EXPECT_EQ("zuil::ImagePNG::toXML() - not implemented.", thrownText([&] { png.toXML(); }));
-    EXPECT_EQ("zuil::ImagePNG::fromXML() - not implemented.", thrownText([&] { png.fromXML(""); }));
+    EXPECT_EQ("zuil::ImagePNG::toXML() - not implemented.", raisedText([&] { png.toXML(); }));
+    EXPECT_EQ("zuil::ImagePNG::fromXML() - not implemented.", raisedText([&] { png.fromXML(""); }));
     ImagePNG other;
     other = png;
     EXPECT_TRUE(other.empty());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "zu_raised_text.h"
 #include "zuil_MultiImage.h"
 #include "zuil_test_util.h"
 
@@ -17,7 +18,7 @@ using zuil::PixelGray;
 using zuil::PixelRGB;
 using zuiltest::bytesOf;
 using zuiltest::Record;
-using zuiltest::thrownText;
+using zutest::raisedText;
 
 namespace {
 
@@ -176,23 +177,23 @@ TEST(ConversionTest, ChecksThrowAndLeaveTheTargetUntouched)
     };
     for (const Case& c : cases) {
         Record target(1, 1, 1, {42});
-        const std::string message = thrownText([&] { c.call(target.im); });
+        const std::string message = raisedText([&] { c.call(target.im); });
         EXPECT_TRUE(located(message, c.text)) << message;
         EXPECT_EQ((std::vector<uint8_t>{42}), bytesOf(target.im)) << c.text;
     }
 
     Image<PixelRGB> rgb;
     Image<PixelGray> greyImage;
-    EXPECT_TRUE(located(thrownText([&] { zuil::inflateColor(none.im, rgb); }), "inflateColor( ... ) - NULL buffer"));
+    EXPECT_TRUE(located(raisedText([&] { zuil::inflateColor(none.im, rgb); }), "inflateColor( ... ) - NULL buffer"));
     EXPECT_TRUE(
-        located(thrownText([&] { zuil::inflateColor(grey.im, rgb); }), "inflateColor( ... ) - Invalid Channels"));
+        located(raisedText([&] { zuil::inflateColor(grey.im, rgb); }), "inflateColor( ... ) - Invalid Channels"));
     EXPECT_TRUE(
-        located(thrownText([&] { zuil::inflateGray(none.im, greyImage); }), "inflateGray( ... ) - NULL buffer"));
+        located(raisedText([&] { zuil::inflateGray(none.im, greyImage); }), "inflateGray( ... ) - NULL buffer"));
     EXPECT_TRUE(
-        located(thrownText([&] { zuil::inflateGray(colour.im, greyImage); }), "inflateGray( ... ) - Invalid Channels"));
-    EXPECT_TRUE(located(thrownText([&] { zuil::gray2color(none.im, rgb); }), "gray2color( ... ) - NULL buffer"));
-    EXPECT_TRUE(located(thrownText([&] { zuil::color2gray(none.im, greyImage); }), "color2gray( ... ) - NULL buffer"));
-    EXPECT_TRUE(located(thrownText([&] { zuil::color2gray(grey.im, greyImage); }),
+        located(raisedText([&] { zuil::inflateGray(colour.im, greyImage); }), "inflateGray( ... ) - Invalid Channels"));
+    EXPECT_TRUE(located(raisedText([&] { zuil::gray2color(none.im, rgb); }), "gray2color( ... ) - NULL buffer"));
+    EXPECT_TRUE(located(raisedText([&] { zuil::color2gray(none.im, greyImage); }), "color2gray( ... ) - NULL buffer"));
+    EXPECT_TRUE(located(raisedText([&] { zuil::color2gray(grey.im, greyImage); }),
                         "color2gray( ... ) - bgra image should be 4 channels"));
     EXPECT_EQ(0u, rgb.getWidth());
 }
@@ -297,7 +298,7 @@ TEST(ConversionTest, ConvertFromMultiImage)
 {
     zuil::MultiImage multi(zuil::MultiImage::FlatGray);
     FlatImage<4> colour;
-    EXPECT_TRUE(zuiltest::isLocated(thrownText([&] { zuil::convert(multi, colour); }), "zuil_MultiImage",
+    EXPECT_TRUE(zuiltest::isLocated(raisedText([&] { zuil::convert(multi, colour); }), "zuil_MultiImage",
                                     "MultiImage::Flat Gray image not set."));
     Record grey(1, 1, 1, {8});
     multi = grey.im;
@@ -370,7 +371,7 @@ TEST(ConversionTest, ConversionsNeedingACodecAnswerFalseAndUndefinedOnesThrow)
     FlatImage<1> grey;
     EXPECT_FALSE(zuil::convert(png, colour));
     EXPECT_EQ((std::vector<uint8_t>{3, 3, 3, 3}), bytesOf(colour.mImage));
-    EXPECT_TRUE(located(thrownText([&] { zuil::convert(png, grey); }), "Conversion not defined."));
+    EXPECT_TRUE(located(raisedText([&] { zuil::convert(png, grey); }), "Conversion not defined."));
 
     zuil::ImageJPEG jpeg;
     EXPECT_FALSE(zuil::convert(colour, jpeg));
@@ -380,15 +381,15 @@ TEST(ConversionTest, ConversionsNeedingACodecAnswerFalseAndUndefinedOnesThrow)
     EXPECT_TRUE(zuil::convert(png, png));
 
     Image<zuil::PixelYUV> yuv(1, 1);
-    EXPECT_TRUE(located(thrownText([&] { zuil::convert(yuv, colour); }), "Conversion not defined."));
+    EXPECT_TRUE(located(raisedText([&] { zuil::convert(yuv, colour); }), "Conversion not defined."));
     zuil::MultiImage multi;
-    EXPECT_TRUE(located(thrownText([&] { zuil::convert(colour, static_cast<zuil::ImageBase&>(multi)); }),
+    EXPECT_TRUE(located(raisedText([&] { zuil::convert(colour, static_cast<zuil::ImageBase&>(multi)); }),
                         "Conversion not defined."));
     FlatImage<3> three;
-    EXPECT_TRUE(located(thrownText([&] { zuil::convert(colour, static_cast<zuil::ImageBase&>(three)); }),
+    EXPECT_TRUE(located(raisedText([&] { zuil::convert(colour, static_cast<zuil::ImageBase&>(three)); }),
                         "Conversion not defined."));
-    EXPECT_TRUE(located(thrownText([&] { zuil::convert(png, jpeg); }), "Conversion not defined."));
-    EXPECT_TRUE(located(thrownText([&] { zuil::convert(jpeg, png); }), "Conversion not defined."));
+    EXPECT_TRUE(located(raisedText([&] { zuil::convert(png, jpeg); }), "Conversion not defined."));
+    EXPECT_TRUE(located(raisedText([&] { zuil::convert(jpeg, png); }), "Conversion not defined."));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zu_alloc.h"
+#include "zu_raised_text.h"
 #include "zu_test_support.h"
 #include "zuil_MultiImage.h"
 #include "zuil_test_util.h"
@@ -15,7 +16,7 @@ using zuil::FlatImage;
 using zuiltest::binOf;
 using zuiltest::bytesOf;
 using zuiltest::put32;
-using zuiltest::thrownText;
+using zutest::raisedText;
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(FlatImageTest, OtherChannelCountThrowsAndKeepsImage)
 {
     const std::vector<uint8_t> bytes = binOf(makeImage<4>(1, 1, 0));
     FlatImage<1> img = makeImage<1>(2, 2, 3);
-    const std::string message = thrownText([&] { img.fromBin(bytes.data(), static_cast<uint32_t>(bytes.size())); });
+    const std::string message = raisedText([&] { img.fromBin(bytes.data(), static_cast<uint32_t>(bytes.size())); });
     EXPECT_TRUE(
         zuiltest::isLocated(message, "zuil_FlatImage", "zuil::FlatImage::fromBin(...) - image channels do not match."))
         << message;
@@ -117,7 +118,7 @@ TEST(FlatImageTest, RefusesFormsThatTheBytesCannotHold)
     };
     for (const Case& c : cases) {
         FlatImage<1> img = makeImage<1>(1, 2, 9);
-        const std::string message = thrownText(
+        const std::string message = raisedText(
             [&] { img.fromBin(c.bytes.empty() ? nullptr : c.bytes.data(), static_cast<uint32_t>(c.bytes.size())); });
         EXPECT_EQ(zusl::kFromBinFailed, message) << c.name;
         EXPECT_EQ((std::vector<uint8_t>{9, 10}), bytesOf(img.mImage)) << c.name;
@@ -207,8 +208,8 @@ TEST(FlatImageTest, HasNoXmlFormAndAnswersItsTypeId)
     FlatImage<3> img;
     EXPECT_EQ(706u, img.getTypeId());
     EXPECT_EQ("zuil_FlatImage", img.getTypeName());
-    EXPECT_EQ("zuil::FlatImage::toXML() - not implemented.", thrownText([&] { img.toXML(); }));
-    EXPECT_EQ("zuil::FlatImage::fromXML() - not implemented.", thrownText([&] { img.fromXML("<a/>"); }));
+    EXPECT_EQ("zuil::FlatImage::toXML() - not implemented.", raisedText([&] { img.toXML(); }));
+    EXPECT_EQ("zuil::FlatImage::fromXML() - not implemented.", raisedText([&] { img.fromXML("<a/>"); }));
 }
 
 TEST(FlatImageTest, FileFormRoundTrips)

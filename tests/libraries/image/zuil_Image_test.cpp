@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "zu_raised_text.h"
 #include "zu_test_support.h"
 #include "zuil_test_util.h"
 
@@ -13,7 +14,7 @@ using zuil::PixelRGB;
 using zuil::PixelYUV;
 using zuiltest::binOf;
 using zuiltest::put32;
-using zuiltest::thrownText;
+using zutest::raisedText;
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(PixelImageTest, RefusesFormsTheBytesCannotHold)
         Image<PixelRGB> img(1, 1);
         img[0] = PixelRGB(7, 8, 9);
         EXPECT_EQ(zusl::kFromBinFailed,
-                  thrownText([&] { img.fromBin(bytes.data(), static_cast<uint32_t>(bytes.size())); }));
+                  raisedText([&] { img.fromBin(bytes.data(), static_cast<uint32_t>(bytes.size())); }));
         EXPECT_EQ(1u, img.getWidth());
         EXPECT_EQ(7, img[0].red);
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zu_alloc.h"
+#include "zu_raised_text.h"
 #include "zu_test_support.h"
 #include "zuil_Conversion.h"
 #include "zuil_test_util.h"
@@ -17,7 +18,7 @@ using zuiltest::binOf;
 using zuiltest::bytesOf;
 using zuiltest::put32;
 using zuiltest::Record;
-using zuiltest::thrownText;
+using zutest::raisedText;
 
 namespace {
 
@@ -102,14 +103,14 @@ TEST(MultiImageTest, RecordWithoutPixelsEmptiesTheImageAndKeepsBits)
     EXPECT_EQ(3u, img.getTypes());
     EXPECT_TRUE(img.empty());
     EXPECT_EQ(nullptr, img.getFlatColor().mImage.data);
-    EXPECT_EQ(located(thrownText([&] { img.getFlatGray(); }), "Flat Gray image not set."), true);
+    EXPECT_EQ(located(raisedText([&] { img.getFlatGray(); }), "Flat Gray image not set."), true);
 }
 
 TEST(MultiImageTest, AssignmentChecksTypesAndChannels)
 {
     MultiImage img(MultiImage::JPEG);
     Record two(1, 1, 2);
-    EXPECT_TRUE(located(thrownText([&] { img = two.im; }), "operator=(zu_image) - only works on RGB and grey images"));
+    EXPECT_TRUE(located(raisedText([&] { img = two.im; }), "operator=(zu_image) - only works on RGB and grey images"));
 }
 
 TEST(MultiImageTest, SwapDataHandsBackThePreviousBuffer)
@@ -143,11 +144,11 @@ TEST(MultiImageTest, SwapDataRefusesMismatchedBuffers)
     MultiImage colourOnly(MultiImage::FlatRGB);
     MultiImage greyOnly(MultiImage::FlatGray);
     Record colour(1, 1, 4), grey(1, 1, 1), three(1, 1, 3);
-    EXPECT_TRUE(located(thrownText([&] { colourOnly.swapData(three.im); }),
+    EXPECT_TRUE(located(raisedText([&] { colourOnly.swapData(three.im); }),
                         "swapData(zu_image) - only works on RGB or grey images"));
-    EXPECT_TRUE(located(thrownText([&] { greyOnly.swapData(colour.im); }),
+    EXPECT_TRUE(located(raisedText([&] { greyOnly.swapData(colour.im); }),
                         "swapData(zu_image) - a color image can only be swapped for another color image"));
-    EXPECT_TRUE(located(thrownText([&] { colourOnly.swapData(grey.im); }),
+    EXPECT_TRUE(located(raisedText([&] { colourOnly.swapData(grey.im); }),
                         "swapData(zu_image) - a gray image can only be swapped for another gray image"));
     EXPECT_NE(nullptr, colour.im.data);
 }
@@ -156,11 +157,11 @@ TEST(MultiImageTest, SetBGRYStoresColourAndLumaAsGrey)
 {
     Record frame(2, 1, 4, kColour);
     MultiImage colourOnly(1);
-    EXPECT_TRUE(located(thrownText([&] { colourOnly.setBGRY(frame.im); }),
+    EXPECT_TRUE(located(raisedText([&] { colourOnly.setBGRY(frame.im); }),
                         "swapBGRY requires at least flatgray and flatbgra images."));
     Record grey(1, 1, 1);
     MultiImage img(3);
-    EXPECT_TRUE(located(thrownText([&] { img.setBGRY(grey.im); }), "fromBGRY(zu_image) - only works on BGRYimages"));
+    EXPECT_TRUE(located(raisedText([&] { img.setBGRY(grey.im); }), "fromBGRY(zu_image) - only works on BGRYimages"));
     img.setBGRY(frame.im);
     EXPECT_EQ(kColour, bytesOf(img.getFlatColor().mImage));
     EXPECT_EQ((std::vector<uint8_t>{40, 60}), bytesOf(img.getFlatGray().mImage));
@@ -170,11 +171,11 @@ TEST(MultiImageTest, SetTypesNeedsAContentBit)
 {
     MultiImage img;
     EXPECT_EQ(1u, img.getTypes());
-    EXPECT_TRUE(located(thrownText([&] { img.setTypes(8); }), "JPEG, Flat Gray or Flat RGB type not set"));
+    EXPECT_TRUE(located(raisedText([&] { img.setTypes(8); }), "JPEG, Flat Gray or Flat RGB type not set"));
     EXPECT_EQ(1u, img.getTypes());
     img.setTypes(9);
     EXPECT_EQ(9u, img.getTypes());
-    EXPECT_TRUE(located(thrownText([&] { MultiImage bad(0); }), "JPEG, Flat Gray or Flat RGB type not set"));
+    EXPECT_TRUE(located(raisedText([&] { MultiImage bad(0); }), "JPEG, Flat Gray or Flat RGB type not set"));
 }
 
 TEST(MultiImageTest, ResizeAnswersFalseAndKeepsPixels)
@@ -192,7 +193,7 @@ TEST(MultiImageTest, FormWithoutAValidCodeIsRefusedBeforeTheBitsChange)
     for (uint32_t code : {0u, 3u, 8u, 5u}) {
         MultiImage img(3);
         const std::vector<uint8_t> bytes = flatForm(code, 1, 1, 1, {9});
-        EXPECT_TRUE(located(thrownText([&] { img.fromBin(bytes.data(), static_cast<uint32_t>(bytes.size())); }),
+        EXPECT_TRUE(located(raisedText([&] { img.fromBin(bytes.data(), static_cast<uint32_t>(bytes.size())); }),
                             "JPEG, Flat Gray or Flat RGB type not set"))
             << code;
         EXPECT_EQ(3u, img.getTypes()) << code;
@@ -222,7 +223,7 @@ TEST(MultiImageTest, RefusesHostileFormsAndKeepsTheImage)
         Record frame(2, 1, 4, kColour);
         MultiImage img(3);
         img = frame.im;
-        EXPECT_EQ(c.message, thrownText([&] { img.fromBin(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())); }))
+        EXPECT_EQ(c.message, raisedText([&] { img.fromBin(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())); }))
             << c.name;
         EXPECT_EQ(3u, img.getTypes()) << c.name;
         EXPECT_EQ(kColour, bytesOf(img.getFlatColor().mImage)) << c.name;
@@ -230,7 +231,7 @@ TEST(MultiImageTest, RefusesHostileFormsAndKeepsTheImage)
     }
     MultiImage img(3);
     const std::vector<uint8_t> threeChannels = flatForm(1, 3, 1, 1, {1, 2, 3});
-    EXPECT_TRUE(located(thrownText([&] { img.fromBin(threeChannels.data(), 16); }),
+    EXPECT_TRUE(located(raisedText([&] { img.fromBin(threeChannels.data(), 16); }),
                         "operator=(zu_image) - only works on RGB and grey images"));
     EXPECT_EQ(3u, img.getTypes());
 }
@@ -311,7 +312,7 @@ TEST(MultiImageTest, LabRepresentationIsCopiedOrRecomputed)
     Record frame(2, 1, 4, kColour);
     MultiImage img(MultiImage::FlatRGB | MultiImage::FlatLABA);
     img = frame.im;
-    EXPECT_TRUE(located(thrownText([&] { img.getFlatLABA(); }), "Flat LABA image not set."));
+    EXPECT_TRUE(located(raisedText([&] { img.getFlatLABA(); }), "Flat LABA image not set."));
     FlatImage<4> lab;
     ASSERT_TRUE(img.toLabAlpha(lab));
     FlatImage<4> expected;
@@ -369,8 +370,8 @@ TEST(MultiImageTest, HasNoXmlForm)
     MultiImage img;
     EXPECT_EQ(22u, img.getTypeId());
     EXPECT_EQ("MultiImage", img.getTypeName());
-    EXPECT_TRUE(located(thrownText([&] { img.toXML(); }), "toXML() - not implemented."));
-    EXPECT_TRUE(located(thrownText([&] { img.fromXML(""); }), "fromXML() - not implemented."));
+    EXPECT_TRUE(located(raisedText([&] { img.toXML(); }), "toXML() - not implemented."));
+    EXPECT_TRUE(located(raisedText([&] { img.fromXML(""); }), "fromXML() - not implemented."));
 }
 
 }  // namespace

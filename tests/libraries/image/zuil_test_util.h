@@ -1,5 +1,5 @@
-// Helpers shared by the image tests: binary forms as byte vectors, the text
-// of a thrown exception, and small owned records.
+// Helpers shared by the image tests: binary forms as byte vectors, a suffix
+// test, and small owned records.
 #pragma once
 
 #include <cstdint>
@@ -20,17 +20,6 @@ inline std::vector<uint8_t> binOf(const zusl::Serializable& object)
     const uint32_t written = object.toBin(out.data());
     out.resize(written);
     return out;
-}
-
-// The message of the zutl::Exception that fn throws, or "<no throw>".
-inline std::string thrownText(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const zutl::Exception& e) {
-        return e.what();
-    }
-    return "<no throw>";
 }
 
 inline bool endsWith(const std::string& text, const std::string& tail)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "zu_raised_text.h"
 #include "zu_test_support.h"
 #include "zuml_test_util.h"
 #include "zusl_Serializable.h"
@@ -14,7 +15,7 @@
 using zuml::ColorHistogram;
 using zumltest::binOf;
 using zumltest::put32;
-using zumltest::thrownText;
+using zutest::raisedText;
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST(ColorHistogramTest, RefusesBadBitCountsAndKeepsItself)
         ColorHistogram h;
         h.addColor(1, 2, 3);
         EXPECT_EQ(zusl::kFromBinFailed,
-                  thrownText([&] { h.fromBin(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())); }))
+                  raisedText([&] { h.fromBin(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())); }))
             << c.name;
         EXPECT_EQ(512u, h.getBinCount()) << c.name;
         EXPECT_EQ(3u, h.getBits(0)) << c.name;
@@ -155,8 +156,8 @@ TEST(ColorHistogramTest, CopiesKeepBitsAndCounts)
     EXPECT_EQ(64u, other.getBinCount());
     EXPECT_EQ(4u, other.getTotal());
     EXPECT_EQ(605u, other.getTypeId());
-    EXPECT_EQ("ColorHistogram::toXML( ) - not implemented", thrownText([&] { other.toXML(); }));
-    EXPECT_EQ("ColorHistogram::fromXML( ) - not implemented", thrownText([&] { other.fromXML(""); }));
+    EXPECT_EQ("ColorHistogram::toXML( ) - not implemented", raisedText([&] { other.toXML(); }));
+    EXPECT_EQ("ColorHistogram::fromXML( ) - not implemented", raisedText([&] { other.fromXML(""); }));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "zu_raised_text.h"
 #include "zu_test_support.h"
 #include "zuml_test_util.h"
 #include "zusl_Serializable.h"
@@ -15,7 +16,7 @@
 using zuml::Histogram;
 using zumltest::binOf;
 using zumltest::put32;
-using zumltest::thrownText;
+using zutest::raisedText;
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST(HistogramTest, RefusesHostileFormsAndKeepsItsBins)
     for (const Case& c : cases) {
         Histogram h = withCounts({1, 2});
         EXPECT_EQ(zusl::kFromBinFailed,
-                  thrownText([&] { h.fromBin(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())); }))
+                  raisedText([&] { h.fromBin(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())); }))
             << c.name;
         EXPECT_EQ((std::vector<uint32_t>{1, 2}), countsOf(h)) << c.name;
         EXPECT_EQ(3u, h.getTotal()) << c.name;
@@ -112,7 +113,7 @@ TEST(HistogramTest, MoreThan65535BinsHaveNoBinaryForm)
 {
     const Histogram big(65536);
     EXPECT_TRUE(
-        located(thrownText([&] { big.getBinLength(); }), "toBin(...) - more than 65535 bins have no binary form"));
+        located(raisedText([&] { big.getBinLength(); }), "toBin(...) - more than 65535 bins have no binary form"));
     std::vector<uint8_t> out(16);
     EXPECT_THROW(big.toBin(out.data()), zutl::Exception);
     EXPECT_EQ(8u, Histogram(65535).getBinLength());
@@ -122,8 +123,8 @@ TEST(HistogramTest, ValuesAreNormalisedAndIndicesChecked)
 {
     const Histogram h = withCounts({0, 3, 0, 5});
     EXPECT_FLOAT_EQ(0.375f, h.getValue(1));
-    EXPECT_TRUE(located(thrownText([&] { h.getValue(4); }), "getValue(...) - index out of bounds"));
-    EXPECT_TRUE(located(thrownText([&] { h.getBinValue(4); }), "getValue(...) - index out of bounds"));
+    EXPECT_TRUE(located(raisedText([&] { h.getValue(4); }), "getValue(...) - index out of bounds"));
+    EXPECT_TRUE(located(raisedText([&] { h.getBinValue(4); }), "getValue(...) - index out of bounds"));
     EXPECT_EQ(0.0f, Histogram(3).getValue(0));
     EXPECT_EQ(3u, h.getMaxBin());
     EXPECT_FLOAT_EQ(0.5f, h.inUsePercent());
@@ -141,12 +142,12 @@ TEST(HistogramTest, EmptyHistogramReportsMissingData)
 {
     Histogram none;
     EXPECT_TRUE(
-        located(thrownText([&] { none.incrementBin(0, 1); }), "incrementBin(...) - histogram points to no data"));
-    EXPECT_TRUE(located(thrownText([&] { none.addValue(0.5f, 1); }), "at(...) - histogram points to no data"));
-    EXPECT_TRUE(located(thrownText([&] { none.getMaxBin(); }), "getMaxBin(...) - histogram is NULL"));
-    EXPECT_TRUE(located(thrownText([&] { none.inUsePercent(); }), "incrementBin(...) - histogram points to no data"));
+        located(raisedText([&] { none.incrementBin(0, 1); }), "incrementBin(...) - histogram points to no data"));
+    EXPECT_TRUE(located(raisedText([&] { none.addValue(0.5f, 1); }), "at(...) - histogram points to no data"));
+    EXPECT_TRUE(located(raisedText([&] { none.getMaxBin(); }), "getMaxBin(...) - histogram is NULL"));
+    EXPECT_TRUE(located(raisedText([&] { none.inUsePercent(); }), "incrementBin(...) - histogram points to no data"));
     Histogram h(2);
-    EXPECT_TRUE(located(thrownText([&] { h.incrementBin(2, 1); }), "incrementBin(...) - invalid bin index "));
+    EXPECT_TRUE(located(raisedText([&] { h.incrementBin(2, 1); }), "incrementBin(...) - invalid bin index "));
 }
 
 TEST(HistogramTest, AddValueFindsTheBinOfAFraction)
@@ -155,7 +156,7 @@ TEST(HistogramTest, AddValueFindsTheBinOfAFraction)
     h.addValue(0.999f, 2);
     EXPECT_EQ(2u, h.getBinValue(9));
     EXPECT_TRUE(
-        located(thrownText([&] { h.addValue(1.0f, 1); }), "at(...) - floating pt channel value(s) >= 1 or < 0"));
+        located(raisedText([&] { h.addValue(1.0f, 1); }), "at(...) - floating pt channel value(s) >= 1 or < 0"));
     EXPECT_THROW(h.addValue(-0.1f, 1), zutl::Exception);
     EXPECT_EQ(2u, h.getTotal());
 }
@@ -172,9 +173,9 @@ TEST(HistogramTest, DistancesAndIntersection)
     EXPECT_EQ(0.0f, a.intersectionWith(b));
     EXPECT_FLOAT_EQ(1.0f, a.intersectionWith(a));
     const Histogram three(3);
-    EXPECT_TRUE(located(thrownText([&] { a.distanceTo(three, Histogram::L1); }),
+    EXPECT_TRUE(located(raisedText([&] { a.distanceTo(three, Histogram::L1); }),
                         "distanceTo(...) - histogram dimensions are not the same"));
-    EXPECT_TRUE(located(thrownText([&] { a.intersectionWith(three); }),
+    EXPECT_TRUE(located(raisedText([&] { a.intersectionWith(three); }),
                         "intersectionWith(...) - histogram dimensions are not the same"));
     EXPECT_EQ(0.0f, Histogram().distanceTo(Histogram(), Histogram::L1));
 }
@@ -189,11 +190,11 @@ TEST(HistogramTest, AverageBlendsWithRounding)
     h.average(other, 0.25f);  // 2.25 + 2.5 -> 2 + 3; 3 + 0
     EXPECT_EQ((std::vector<uint32_t>{5, 3}), countsOf(h));
     EXPECT_EQ(8u, h.getTotal());
-    EXPECT_TRUE(located(thrownText([&] { h.average(other, 1.0f); }), "average(...) - weight value(s) >= 1 or < 0"));
-    EXPECT_TRUE(located(thrownText([&] { h.average(Histogram(3), 0.5f); }),
+    EXPECT_TRUE(located(raisedText([&] { h.average(other, 1.0f); }), "average(...) - weight value(s) >= 1 or < 0"));
+    EXPECT_TRUE(located(raisedText([&] { h.average(Histogram(3), 0.5f); }),
                         "operator+(...) - histogram dimensions are not the same"));
     EXPECT_TRUE(
-        located(thrownText([&] { h.average(Histogram(), 0.5f); }), "average(...) - histogram points to no data"));
+        located(raisedText([&] { h.average(Histogram(), 0.5f); }), "average(...) - histogram points to no data"));
     EXPECT_EQ((std::vector<uint32_t>{5, 3}), countsOf(h));
 }
 
@@ -226,17 +227,17 @@ TEST(HistogramTest, ArithmeticBinByBin)
     c += c;
     EXPECT_EQ((std::vector<uint32_t>{2, 10}), countsOf(c));
     const Histogram small = withCounts({1, 0});
-    EXPECT_TRUE(located(thrownText([&] { small - a; }), "operator-(...) - lhs histogram has less values that rhs"));
+    EXPECT_TRUE(located(raisedText([&] { small - a; }), "operator-(...) - lhs histogram has less values that rhs"));
     Histogram s = small;
-    EXPECT_TRUE(located(thrownText([&] { s -= a; }), "operator-(...) - lhs histogram has less values that rhs"));
+    EXPECT_TRUE(located(raisedText([&] { s -= a; }), "operator-(...) - lhs histogram has less values that rhs"));
     EXPECT_TRUE(
-        located(thrownText([&] { s -= Histogram(1); }), "operator-=(...) - histogram dimensions are not the same"));
+        located(raisedText([&] { s -= Histogram(1); }), "operator-=(...) - histogram dimensions are not the same"));
     EXPECT_TRUE(
-        located(thrownText([&] { s += Histogram(1); }), "operator+=(...) - histogram dimensions are not the same"));
+        located(raisedText([&] { s += Histogram(1); }), "operator+=(...) - histogram dimensions are not the same"));
     EXPECT_TRUE(
-        located(thrownText([&] { s + Histogram(1); }), "operator+(...) - histogram dimensions are not the same"));
+        located(raisedText([&] { s + Histogram(1); }), "operator+(...) - histogram dimensions are not the same"));
     EXPECT_TRUE(
-        located(thrownText([&] { s - Histogram(1); }), "operator-(...) - histogram dimensions are not the same"));
+        located(raisedText([&] { s - Histogram(1); }), "operator-(...) - histogram dimensions are not the same"));
 }
 
 TEST(HistogramTest, CopiesAndSelfAssignmentKeepTheValue)
@@ -256,8 +257,8 @@ TEST(HistogramTest, HasNoXmlForm)
     Histogram h;
     EXPECT_EQ(604u, h.getTypeId());
     EXPECT_EQ("Histogram", h.getTypeName());
-    EXPECT_EQ("Histogram::toXML( ) - not implemented", thrownText([&] { h.toXML(); }));
-    EXPECT_EQ("Histrogram::fromXML( ) - not implemented", thrownText([&] { h.fromXML(""); }));
+    EXPECT_EQ("Histogram::toXML( ) - not implemented", raisedText([&] { h.toXML(); }));
+    EXPECT_EQ("Histrogram::fromXML( ) - not implemented", raisedText([&] { h.fromXML(""); }));
 }
 
 }  // namespace

@@ -1,29 +1,16 @@
-// Helpers shared by the histogram tests: the text of a thrown exception, an
-// object's binary form and little-endian words for hand-made forms.
+// Helpers shared by the histogram tests: an object's binary form and
+// little-endian words for hand-made forms.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "zusl_Serializable.h"
-#include "zutl_Exception.h"
 
 namespace zumltest {
-
-// The message of the zutl::Exception that fn throws, or "<no throw>".
-inline std::string thrownText(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const zutl::Exception& e) {
-        return e.what();
-    }
-    return "<no throw>";
-}
 
 // The object's binary form; also checks that toBin writes getBinLength().
 inline std::vector<uint8_t> binOf(const zusl::Serializable& s)

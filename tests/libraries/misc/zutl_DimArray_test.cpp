@@ -7,21 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "zu_raised_text.h"
+
 namespace {
 
 using Array2 = zutl::DimArray<int, 2>;
-
-// Runs f and answers the message of the zutl::Exception it raised ("" when none).
-template <class F>
-std::string raised(F f)
-{
-    try {
-        f();
-    } catch (const zutl::Exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 bool endsWith(const std::string& text, const std::string& tail)
 {
@@ -29,7 +19,7 @@ bool endsWith(const std::string& text, const std::string& tail)
 }
 
 #define EXPECT_RAISES(expr, tail) \
-    EXPECT_TRUE(endsWith(raised([&] { (void)(expr); }), tail)) << raised([&] { (void)(expr); })
+    EXPECT_TRUE(endsWith(zutest::raisedText([&] { (void)(expr); }), tail)) << zutest::raisedText([&] { (void)(expr); })
 
 TEST(DimArrayTest, FirstIndexRunsFastest)
 {

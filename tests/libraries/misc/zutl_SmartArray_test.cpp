@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "zu_raised_text.h"
+
 namespace {
 
 struct Element {
@@ -14,16 +16,6 @@ struct Element {
     int value = 0;
 };
 int Element::alive = 0;
-
-std::string messageOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const zutl::Exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
 
 bool endsWith(const std::string& text, const std::string& tail)
 {
@@ -45,21 +37,22 @@ TEST(SmartArrayTest, IndexAtCountRaisesAndLastIndexAnswers)
     for (unsigned int i = 0; i < 3; ++i)
         a[i] = static_cast<int>(10 * i);
     EXPECT_EQ(20, a[2]);
-    const std::string what = messageOf([&] { (void)a[3]; });
+    const std::string what = zutest::raisedText([&] { (void)a[3]; });
     EXPECT_TRUE(endsWith(what, "zutl::SmartArray::operator[]() - index out of range!")) << what;
     const zutl::ConstSmartArray<int>& c = a;
     EXPECT_EQ(20, c[2]);
-    EXPECT_TRUE(endsWith(messageOf([&] { (void)c[3]; }), "zutl::SmartArray::operator[]() - index out of range!"));
+    EXPECT_TRUE(
+        endsWith(zutest::raisedText([&] { (void)c[3]; }), "zutl::SmartArray::operator[]() - index out of range!"));
 }
 
 TEST(SmartArrayTest, EmptyHolderAccessRaisesLocatedMessages)
 {
     zutl::SmartArray<int> a;
     const zutl::ConstSmartArray<int> c;
-    EXPECT_TRUE(endsWith(messageOf([&] { (void)*a; }), "zutl::SmartArray::operator*() - pointer is NULL!"));
-    EXPECT_TRUE(endsWith(messageOf([&] { (void)*c; }), "zutl::SmartArray::operator*() - pointer is NULL!"));
-    EXPECT_TRUE(endsWith(messageOf([&] { (void)a[0]; }), "zutl::SmartArray::operator[]() - pointer is NULL!"));
-    EXPECT_TRUE(endsWith(messageOf([&] { (void)c[0]; }), "zutl::SmartArray::operator[]() - pointer is NULL!"));
+    EXPECT_TRUE(endsWith(zutest::raisedText([&] { (void)*a; }), "zutl::SmartArray::operator*() - pointer is NULL!"));
+    EXPECT_TRUE(endsWith(zutest::raisedText([&] { (void)*c; }), "zutl::SmartArray::operator*() - pointer is NULL!"));
+    EXPECT_TRUE(endsWith(zutest::raisedText([&] { (void)a[0]; }), "zutl::SmartArray::operator[]() - pointer is NULL!"));
+    EXPECT_TRUE(endsWith(zutest::raisedText([&] { (void)c[0]; }), "zutl::SmartArray::operator[]() - pointer is NULL!"));
 }
 
 TEST(SmartArrayTest, CopiesShareAndLastOneFrees)

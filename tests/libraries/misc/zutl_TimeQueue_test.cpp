@@ -6,8 +6,11 @@
 
 #include <cmath>
 #include <list>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "zu_raised_text.h"
 
 namespace {
 
@@ -24,16 +27,6 @@ std::vector<T> values(const TimeQueue<T>& q)
     for (const auto& entry : q)
         out.push_back(entry.second);
     return out;
-}
-
-std::string raisedBy(void (*f)())
-{
-    try {
-        f();
-    } catch (const zutl::Exception& e) {
-        return e.what();
-    }
-    return "";
 }
 
 bool endsWith(const std::string& text, const std::string& tail)
@@ -184,15 +177,15 @@ TEST(TimeQueueTest, RemovalClearAndWindowOperations)
 TEST(TimeQueueTest, MisuseThrows)
 {
     const char* const tail = "zuml::TimeQueue::";
-    EXPECT_TRUE(endsWith(raisedBy([] { TimeQueue<int> q(ElapsedTime(-1)); }),
+    EXPECT_TRUE(endsWith(zutest::raisedText([] { TimeQueue<int> q(ElapsedTime(-1)); }),
                          std::string(tail) + "TimeQueue() - time window can not be negative"));
-    EXPECT_TRUE(endsWith(raisedBy([] { TimeQueue<int>(ElapsedTime(0)).oldest(); }),
+    EXPECT_TRUE(endsWith(zutest::raisedText([] { TimeQueue<int>(ElapsedTime(0)).oldest(); }),
                          std::string(tail) + "oldest() - queue is empty"));
-    EXPECT_TRUE(endsWith(raisedBy([] { TimeQueue<int>(ElapsedTime(0)).newest(); }),
+    EXPECT_TRUE(endsWith(zutest::raisedText([] { TimeQueue<int>(ElapsedTime(0)).newest(); }),
                          std::string(tail) + "newest() - queue is empty"));
-    EXPECT_TRUE(endsWith(raisedBy([] { TimeQueue<int>(ElapsedTime(0)).oldestTime(); }),
+    EXPECT_TRUE(endsWith(zutest::raisedText([] { TimeQueue<int>(ElapsedTime(0)).oldestTime(); }),
                          std::string(tail) + "oldestTime() - queue is empty"));
-    EXPECT_TRUE(endsWith(raisedBy([] { TimeQueue<int>(ElapsedTime(0)).newestTime(); }),
+    EXPECT_TRUE(endsWith(zutest::raisedText([] { TimeQueue<int>(ElapsedTime(0)).newestTime(); }),
                          std::string(tail) + "newestTime() - queue is empty"));
     TimeQueue<int> q(ElapsedTime(5));
     EXPECT_THROW(q.setTimeWindow(ElapsedTime(-5)), zutl::Exception);
@@ -287,6 +280,35 @@ TEST(StatTrackerTest, TimedStepAppendsElapsedTicks)
     ASSERT_EQ(1u, s.samples.size());
     EXPECT_GE(s.samples.front(), 25.0);
     EXPECT_LT(s.samples.front(), 2025.0);
+}
+
+// The lines the stages and the pipeline log when they stop: names in order,
+// the 10 oldest samples of each dropped first (for good), numbers in six
+// significant digits.
+TEST(StatTrackerTest, ReportDropsTheOldestTenAndWritesOneLinePerStepInNameOrder)
+{
+    std::map<zutl::String, zutl::StatTracker> steps;
+    for (double sample : {5.0, 5.0, 5.0, 5.0, 5.0, 5.0, 5.0, 5.0, 5.0, 5.0, 11.0, 12.0, 13.5, 20.0})
+        steps["zu_process"].addSample(sample);
+    steps["maskImage"].addSample(1.0);
+    steps["maskImage"].addSample(2.0);
+    for (int i = 1; i <= 13; ++i)
+        steps["CloseImage"].addSample(1234567.0 * i);
+
+    std::vector<std::string> lines;
+    zutl::reportSteps(steps, [&](const zutl::String& line) { lines.push_back(line); });
+    EXPECT_EQ((std::vector<std::string>{"CloseImage -- mean: 1.48148e+07, median: 1.48148e+07, samples: 3",
+                                        "maskImage -- mean: -1, median: -1, samples: 0",
+                                        "zu_process -- mean: 14.125, median: 12.75, samples: 4"}),
+              lines);
+    EXPECT_EQ((std::list<double>{11.0, 12.0, 13.5, 20.0}), steps["zu_process"].samples);
+
+    lines.clear();
+    zutl::reportSteps(steps, [&](const zutl::String& line) { lines.push_back(line); });
+    EXPECT_EQ("zu_process -- mean: -1, median: -1, samples: 0", lines.at(2));
+
+    std::map<zutl::String, zutl::StatTracker> none;
+    zutl::reportSteps(none, [&](const zutl::String&) { FAIL() << "no step, no line"; });
 }
 
 }  // namespace

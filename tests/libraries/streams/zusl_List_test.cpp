@@ -15,7 +15,7 @@ namespace {
 
 using zutest::binaryOf;
 using zutest::kFromBinFailedText;
-using zutest::raisedZutlText;
+using zutest::raisedText;
 using zutest::readFrom;
 using zutest::valuesOf;
 
@@ -146,7 +146,7 @@ TEST(ListTest, BrokenRecordsFailAndKeepWhatWasRead)
     for (const Case& c : cases) {
         zusl::List<zutl::Integer> list;
         list.push_back(99);
-        EXPECT_EQ(kFromBinFailedText, raisedZutlText([&] { readFrom(list, c.form.bytes()); })) << c.why;
+        EXPECT_EQ(kFromBinFailedText, raisedText([&] { readFrom(list, c.form.bytes()); })) << c.why;
         EXPECT_EQ(c.kept, valuesOf(list)) << c.why;
     }
 }
@@ -186,7 +186,7 @@ TEST(ListTest, AnElementReaderThatConsumesNothingFailsTheList)
 {
     zusl::List<zutest::ZeroReader> list;
     const std::vector<uint8_t> bytes = Form().integer(902).integer(2).record(902, {}).record(902, {}).bytes();
-    EXPECT_EQ(kFromBinFailedText, raisedZutlText([&] { readFrom(list, bytes); }));
+    EXPECT_EQ(kFromBinFailedText, raisedText([&] { readFrom(list, bytes); }));
     EXPECT_TRUE(list.empty());
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 using zutest::binaryOf;
 using zutest::kFromBinFailedText;
-using zutest::raisedZutlText;
+using zutest::raisedText;
 using zutest::readFrom;
 
 const std::string kMapPath = "../../../../../libraries/src/streams/zusl_Map";
@@ -159,7 +159,7 @@ TEST(MapTest, RejectsHostileForms)
     for (const Case& c : cases) {
         zusl::StringMap<zutl::Integer> m;
         m["old"] = 1;
-        EXPECT_EQ(kFromBinFailedText, raisedZutlText([&] { readFrom(m, c.bytes); })) << c.why;
+        EXPECT_EQ(kFromBinFailedText, raisedText([&] { readFrom(m, c.bytes); })) << c.why;
         // Emptied first, whatever follows; the huge count keeps its one entry.
         EXPECT_LE(m.size(), 1u) << c.why;
         EXPECT_EQ(0u, m.count("old")) << c.why;
@@ -170,7 +170,7 @@ TEST(MapTest, EntriesReadBeforeAFailureStay)
 {
     const std::vector<uint8_t> form = {2, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 0, 0x61, 0, 6, 0};
     zusl::IntMap<zutl::String> m;
-    EXPECT_EQ(kFromBinFailedText, raisedZutlText([&] { readFrom(m, form); }));
+    EXPECT_EQ(kFromBinFailedText, raisedText([&] { readFrom(m, form); }));
     ASSERT_EQ(1u, m.size());
     EXPECT_EQ("a", m[5]);
 }
@@ -179,7 +179,7 @@ TEST(MapTest, AReaderThatConsumesNothingFailsTheMap)
 {
     const std::vector<uint8_t> form = {0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0, 9, 9};
     zusl::IntMap<zutest::ZeroReader> m;
-    EXPECT_EQ(kFromBinFailedText, raisedZutlText([&] { readFrom(m, form); }));
+    EXPECT_EQ(kFromBinFailedText, raisedText([&] { readFrom(m, form); }));
     EXPECT_TRUE(m.empty());
 }
 
@@ -225,12 +225,12 @@ TEST(MapTest, IntMapHasNoXmlForm)
 {
     zusl::IntMap<zutl::String> m;
     EXPECT_EQ(kMapPath + " (286): zutl_StringIntMap::toXML - not defined for this type of map.",
-              raisedZutlText([&] { m.toXML(); }));
+              raisedText([&] { m.toXML(); }));
     EXPECT_EQ(kMapPath + " (286): zutl_StringIntMap::toXML - not defined for this type of map.",
-              raisedZutlText([&] { m.toXML("t"); }));
+              raisedText([&] { m.toXML("t"); }));
     m[1] = "a";
     EXPECT_EQ(kMapPath + " (297): zutl_StringIntMap::fromXML - not defined for this type of map.",
-              raisedZutlText([&] { m.fromXML("<t/>"); }));
+              raisedText([&] { m.fromXML("<t/>"); }));
     EXPECT_EQ(1u, m.size());
 }
 
@@ -241,7 +241,7 @@ TEST(MapTest, ConstAccessRaisesForAnAbsentKey)
     const zusl::StringMap<zutl::String>& view = m;
     EXPECT_EQ("1", view["a"]);
     EXPECT_EQ(kMapPath + " (423): zutl_StringStringMap::operator[] - no such key in the map.",
-              raisedZutlText([&] { view["b"]; }));
+              raisedText([&] { view["b"]; }));
     EXPECT_EQ(1u, m.size());
     EXPECT_EQ("", m["b"]);  // the inserting access creates a default value
     EXPECT_EQ(2u, m.size());

@@ -20,7 +20,7 @@
 
 namespace {
 
-using zutest::raisedZutlText;
+using zutest::raisedText;
 using zutest::readFrom;
 
 const std::string kLocation = "../../../../../libraries/src/streams/zusl_MemIOStream";
@@ -163,9 +163,9 @@ TEST(MemIOStreamTest, NextTypeOfEmptyStreamIsEndOfFileAndOfAPartialHeaderRaises)
     EXPECT_EQ(1, s.getNextType());
     unsigned char* p = nullptr;
     s.getWriteBuffer(p, 3);
-    EXPECT_EQ(located(294, "getNextType() - no data"), raisedZutlText([&] { s.getNextType(); }));
-    EXPECT_EQ(located(485, "skip() - no data"), raisedZutlText([&] { s.skip(); }));
-    EXPECT_EQ(located(313, "checkTypes() - no data"), raisedZutlText([&] { s.checkTypes({nullptr}); }));
+    EXPECT_EQ(located(294, "getNextType() - no data"), raisedText([&] { s.getNextType(); }));
+    EXPECT_EQ(located(485, "skip() - no data"), raisedText([&] { s.skip(); }));
+    EXPECT_EQ(located(313, "checkTypes() - no data"), raisedText([&] { s.checkTypes({nullptr}); }));
     EXPECT_FALSE(s.validate());
 }
 
@@ -173,8 +173,8 @@ TEST(MemIOStreamTest, ReadingFromEmptyStreamIsATypeMismatch)
 {
     zusl::MemIOStream s;
     zutl::Integer i(5);
-    EXPECT_EQ(located(341, "read() - type mismatch"), raisedZutlText([&] { s.read(i); }));
-    EXPECT_EQ(located(376, "peek() - type mismatch 1 != 504"), raisedZutlText([&] { s.peek(i); }));
+    EXPECT_EQ(located(341, "read() - type mismatch"), raisedText([&] { s.read(i); }));
+    EXPECT_EQ(located(376, "peek() - type mismatch 1 != 504"), raisedText([&] { s.peek(i); }));
     EXPECT_EQ(5, i.getValue());
 }
 
@@ -183,10 +183,10 @@ TEST(MemIOStreamTest, NeverReadsIntoAnEndOfFile)
     zusl::MemIOStream s;
     s.close();
     zusl::EndOfFile eof;
-    EXPECT_EQ(located(340, "read() - trying to read EOF"), raisedZutlText([&] { s.read(eof); }));
-    EXPECT_EQ(located(374, "peek() - trying to read EOF"), raisedZutlText([&] { s.peek(eof); }));
+    EXPECT_EQ(located(340, "read() - trying to read EOF"), raisedText([&] { s.read(eof); }));
+    EXPECT_EQ(located(374, "peek() - trying to read EOF"), raisedText([&] { s.peek(eof); }));
     s << zutl::Integer(1);
-    EXPECT_EQ(located(423, "peek() - trying to read EOF"), raisedZutlText([&] { s.peek({&eof, nullptr}); }));
+    EXPECT_EQ(located(423, "peek() - trying to read EOF"), raisedText([&] { s.peek({&eof, nullptr}); }));
     EXPECT_EQ(8u, s.skip());
     EXPECT_EQ(1u, s.count());
 }
@@ -207,17 +207,17 @@ TEST(MemIOStreamTest, ReaderFailuresLeaveTheReadPosition)
         zusl::MemIOStream s;
         s << Faulty();
         Faulty reader(c.fault);
-        EXPECT_EQ(c.readText, raisedZutlText([&] { s.read(reader); }));
-        EXPECT_EQ(c.peekText, raisedZutlText([&] { s.peek(reader); }));
+        EXPECT_EQ(c.readText, raisedText([&] { s.read(reader); }));
+        EXPECT_EQ(c.peekText, raisedText([&] { s.peek(reader); }));
         EXPECT_EQ(1u, s.count());
         EXPECT_EQ(12u, s.size());
     }
     zusl::MemIOStream s;
     s << Faulty();
     Faulty reader(Faulty::ThrowOnRead);
-    EXPECT_EQ(located(433, "peek() - bad payload"), raisedZutlText([&] { s.peek({&reader}); }));
+    EXPECT_EQ(located(433, "peek() - bad payload"), raisedText([&] { s.peek({&reader}); }));
     Faulty other(Faulty::ThrowIntOnRead);
-    EXPECT_EQ(located(438, "peek() - could not read object"), raisedZutlText([&] { s.peek({&other}); }));
+    EXPECT_EQ(located(438, "peek() - could not read object"), raisedText([&] { s.peek({&other}); }));
 }
 
 TEST(MemIOStreamTest, FailedWriteLeavesNoPartOfTheRecord)
@@ -226,8 +226,7 @@ TEST(MemIOStreamTest, FailedWriteLeavesNoPartOfTheRecord)
     for (Faulty::Fault fault : faults) {
         zusl::MemIOStream s;
         s << zutl::Integer(3);
-        EXPECT_EQ(located(262, "couldn't convert object to binary data"),
-                  raisedZutlText([&] { s.write(Faulty(fault)); }));
+        EXPECT_EQ(located(262, "couldn't convert object to binary data"), raisedText([&] { s.write(Faulty(fault)); }));
         EXPECT_EQ(1u, s.count());
         EXPECT_EQ(12u, s.size());
         EXPECT_TRUE(s.validate());
@@ -298,7 +297,7 @@ TEST(MemIOStreamTest, PeekOfACountAndCheckTypes)
     EXPECT_EQ("ab", text);
     EXPECT_EQ(3u, s.count());
 
-    EXPECT_EQ(located(424, "peek() - type mismatch"), raisedZutlText([&] { s.peek({&text}); }));
+    EXPECT_EQ(located(424, "peek() - type mismatch"), raisedText([&] { s.peek({&text}); }));
     EXPECT_EQ(0u, s.peek({&a, &text, &b, nullptr}));
     EXPECT_EQ(0u, s.peek({}));
 
@@ -409,9 +408,9 @@ TEST(MemIOStreamTest, RecordsRunningPastTheStoredBytesAreNeverRead)
     EXPECT_FALSE(s.validate());
     EXPECT_EQ(0u, s.count());
     zutl::Integer i;
-    EXPECT_EQ(located(228, "read() - record runs past the stored bytes"), raisedZutlText([&] { s.read(i); }));
-    EXPECT_EQ(located(251, "peek() - record runs past the stored bytes"), raisedZutlText([&] { s.peek(i); }));
-    EXPECT_EQ(located(316, "skip() - record runs past the stored bytes"), raisedZutlText([&] { s.skip(); }));
+    EXPECT_EQ(located(228, "read() - record runs past the stored bytes"), raisedText([&] { s.read(i); }));
+    EXPECT_EQ(located(251, "peek() - record runs past the stored bytes"), raisedText([&] { s.peek(i); }));
+    EXPECT_EQ(located(316, "skip() - record runs past the stored bytes"), raisedText([&] { s.skip(); }));
     EXPECT_EQ(0u, s.peek({&i}));
     EXPECT_FALSE(s.checkTypes({nullptr}));
     EXPECT_EQ(12u, s.size());
@@ -439,7 +438,7 @@ TEST(MemIOStreamTest, RejectsBrokenBinaryForms)
         zusl::MemIOStream s;
         s << zutl::Integer(5);
         // From an exact-size copy, so that any over-read shows under the sanitizer.
-        const std::string message = raisedZutlText([&] { readFrom(s, c.bytes); });
+        const std::string message = raisedText([&] { readFrom(s, c.bytes); });
         if (c.plainFailure) {
             EXPECT_EQ("zusl::Serializable::fromBin() - Failed!", message) << c.why;
             EXPECT_EQ(1u, s.count()) << c.why;
@@ -533,21 +532,20 @@ TEST(MemIOStreamTest, MovesWholeRecordsFromASourceStream)
     EXPECT_TRUE(s.isEmpty());
 
     OneRecordSource broken({0xF8, 0x01, 0, 0, 9, 0, 0, 0, 3, 0, 0, 0});
-    EXPECT_EQ(located(174, "operator<<() - the source handed out a broken record"),
-              raisedZutlText([&] { s << broken; }));
+    EXPECT_EQ(located(174, "operator<<() - the source handed out a broken record"), raisedText([&] { s << broken; }));
     EXPECT_TRUE(s.isEmpty());
 
     zusl::MemIOStream other;
     other << zutl::Integer(1);
     EXPECT_EQ(located(704, "readNextObject() - not implemented"),
-              raisedZutlText([&] { s << static_cast<zusl::IStream&>(other); }));
+              raisedText([&] { s << static_cast<zusl::IStream&>(other); }));
 }
 
 TEST(MemIOStreamTest, HasNoXmlForm)
 {
     zusl::MemIOStream s;
-    EXPECT_EQ(located(685, "toXML() - not implemented"), raisedZutlText([&] { s.toXML(); }));
-    EXPECT_EQ(located(694, "fromXML() - not implemented"), raisedZutlText([&] { s.fromXML("<a/>"); }));
+    EXPECT_EQ(located(685, "toXML() - not implemented"), raisedText([&] { s.toXML(); }));
+    EXPECT_EQ(located(694, "fromXML() - not implemented"), raisedText([&] { s.fromXML("<a/>"); }));
 }
 
 TEST(MemIOStreamTest, PurgeReserveAndDefrag)

@@ -47,7 +47,7 @@ TEST(CommandTest, DefaultCommandHoldsItsDefaultsAndCannotBeWritten)
     EXPECT_EQ(15000, c.mTimeout.mMilliseconds);
     std::vector<uint8_t> out(c.getBinLength());
     EXPECT_EQ(zutl::locatedMessage(kCommandPath, 146, "zusl::Command", "Invalid Command ID"),
-              zutest::raisedZutlText([&] { c.toBin(out.data()); }));
+              zutest::raisedText([&] { c.toBin(out.data()); }));
 }
 
 TEST(CommandTest, WriterChecksInOrder)
@@ -68,7 +68,7 @@ TEST(CommandTest, WriterChecksInOrder)
         zusl::Command c(k.url, k.type, k.subType);
         std::vector<uint8_t> out(c.getBinLength());
         EXPECT_EQ(zutl::locatedMessage(kCommandPath, k.line, "zusl::Command", k.text),
-                  zutest::raisedZutlText([&] { c.toBin(out.data()); }))
+                  zutest::raisedText([&] { c.toBin(out.data()); }))
             << k.url;
     }
 }

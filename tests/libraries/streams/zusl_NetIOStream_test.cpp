@@ -117,7 +117,7 @@ TEST_F(NetStreamTest, RecordsArriveInOrderWithTheirHeaders)
 TEST_F(NetStreamTest, EncodingFailureThrowsAndQueuesNothing)
 {
     EXPECT_EQ("zusl::NetIOStream::write() - obj.toBin() failed",
-              zutest::raisedZutlText([&] { mStream->write(ShortWriter()); }));
+              zutest::raisedText([&] { mStream->write(ShortWriter()); }));
     EXPECT_EQ(0u, mStream->queuedBytes());
 }
 
@@ -140,12 +140,11 @@ TEST_F(NetStreamTest, ReadsTypedRecordsAndRefusesMismatches)
     EXPECT_EQ(12u, mStream->read(i));
     EXPECT_EQ(11, i.getValue());
     EXPECT_EQ("zusl::NetIOStream::read() - The read object id does not match the Serializable's object id:  501 != 504",
-              zutest::raisedZutlText([&] { mStream->read(i); }));
+              zutest::raisedText([&] { mStream->read(i); }));
     // The mismatched record is gone; the EndOfFile stays unread.
     EXPECT_EQ(1, mStream->getNextType());
     EXPECT_EQ(1, mStream->getNextType());
-    EXPECT_EQ("zusl::NetIOStream::readObject( ) - trying to read EOF",
-              zutest::raisedZutlText([&] { mStream->skip(); }));
+    EXPECT_EQ("zusl::NetIOStream::readObject( ) - trying to read EOF", zutest::raisedText([&] { mStream->skip(); }));
     EXPECT_TRUE(mStream->isEOF());
 }
 
@@ -170,13 +169,13 @@ TEST_F(NetStreamTest, ReadNextObjectAndStreamToStream)
 void expectFailedForGood(zusl::NetIOStream& stream)
 {
     const Clock::time_point start = Clock::now();
-    EXPECT_EQ(kNextTypeFailed, zutest::raisedZutlText([&] { stream.getNextType(); }));
+    EXPECT_EQ(kNextTypeFailed, zutest::raisedText([&] { stream.getNextType(); }));
     EXPECT_TRUE(stream.hasFailed());
     EXPECT_FALSE(stream.isEmpty());
-    EXPECT_EQ(kNextTypeFailed, zutest::raisedZutlText([&] { stream.getNextType(); }));
-    EXPECT_EQ(kWriteInvalid, zutest::raisedZutlText([&] { stream.write(zutl::Integer(1)); }));
+    EXPECT_EQ(kNextTypeFailed, zutest::raisedText([&] { stream.getNextType(); }));
+    EXPECT_EQ(kWriteInvalid, zutest::raisedText([&] { stream.write(zutl::Integer(1)); }));
     OneRecord source;
-    EXPECT_EQ(kStreamInvalid, zutest::raisedZutlText([&] { stream << static_cast<zusl::IStream&>(source); }));
+    EXPECT_EQ(kStreamInvalid, zutest::raisedText([&] { stream << static_cast<zusl::IStream&>(source); }));
     stream.close();
     EXPECT_LT(secondsSince(start), 3.0);
 }
@@ -221,7 +220,7 @@ TEST_F(NetStreamTest, CloseEndsQuicklyWhenThePeerAnswersAndWithinItsBoundWhenSil
     mStream->close();
     peer.join();
     EXPECT_LT(secondsSince(start), 3.0);
-    EXPECT_EQ(kWriteInvalid, zutest::raisedZutlText([&] { mStream->write(zutl::Integer(1)); }));
+    EXPECT_EQ(kWriteInvalid, zutest::raisedText([&] { mStream->write(zutl::Integer(1)); }));
     mStream->close();  // nothing more
 
     // A silent peer: the close ends at its bound (300 ms here).
@@ -274,7 +273,7 @@ TEST_F(NetStreamTest, IncompleteRecordFailsAtItsDeadlineWithoutSpinning)
     ASSERT_TRUE(zutest::sendAll(b, &one, 1));
     const double cpuStart = zutest::threadCpuMs();
     const Clock::time_point start = Clock::now();
-    EXPECT_EQ(kNextTypeFailed, zutest::raisedZutlText([&] { stream.getNextType(); }));
+    EXPECT_EQ(kNextTypeFailed, zutest::raisedText([&] { stream.getNextType(); }));
     const double wall = secondsSince(start) * 1000.0;
     const double cpu = zutest::threadCpuMs() - cpuStart;
     EXPECT_GE(wall, 1900.0);

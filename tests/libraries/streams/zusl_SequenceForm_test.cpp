@@ -16,7 +16,7 @@ namespace {
 
 using zutest::binaryOf;
 using zutest::kFromBinFailedText;
-using zutest::raisedZutlText;
+using zutest::raisedText;
 using zutest::readFrom;
 
 // The two containers that write and read the sequence form: what this file
@@ -54,7 +54,7 @@ TYPED_TEST(SequenceFormTest, AnElementThatCannotBeWrittenFailsTheContainer)
     container.insert(container.end(), zutest::Unwritable());
     EXPECT_EQ(0u, container.getBinLength());
     std::vector<uint8_t> out(64, 0xEE);
-    EXPECT_EQ(kFromBinFailedText, raisedZutlText([&] { container.toBin(out.data()); }));
+    EXPECT_EQ(kFromBinFailedText, raisedText([&] { container.toBin(out.data()); }));
     EXPECT_EQ(std::vector<uint8_t>(64, 0xEE), out);
     zusl::MemIOStream stream;
     EXPECT_FALSE(container.serialize(stream));

@@ -16,7 +16,7 @@ namespace {
 
 using zutest::binaryOf;
 using zutest::kFromBinFailedText;
-using zutest::raisedZutlText;
+using zutest::raisedText;
 using zutest::readFrom;
 using zutest::valuesOf;
 
@@ -91,7 +91,7 @@ TEST(SetTest, BrokenFormsFail)
     zusl::putU32(lengthTooLong.data(), 49);
 
     zusl::Set<zutl::Integer> set;
-    EXPECT_EQ(kFromBinFailedText, raisedZutlText([&] { readFrom(set, countTooHigh); }));
+    EXPECT_EQ(kFromBinFailedText, raisedText([&] { readFrom(set, countTooHigh); }));
     EXPECT_EQ((std::vector<int>{1, 2}), valuesOf(set));
 
     set.clear();

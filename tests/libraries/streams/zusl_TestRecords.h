@@ -100,19 +100,6 @@ std::vector<int> valuesOf(const Container& container)
     return out;
 }
 
-// Runs f and answers the what() text of the zutl::Exception it raises; any
-// other exception passes through (raisedText() would take its text too).
-template <class F>
-std::string raisedZutlText(F f)
-{
-    try {
-        f();
-    } catch (const zutl::Exception& e) {
-        return e.what();
-    }
-    return "(nothing raised)";
-}
-
 // A record of n payload bytes, 0x5A each (type id 950): a stand-in for large
 // records such as frames.
 class Blob : public zusl::Serializable {

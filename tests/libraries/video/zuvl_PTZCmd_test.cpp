@@ -7,21 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "zu_raised_text.h"
 #include "zusl_MemIOStream.h"
 #include "zutl_Exception.h"
 #include "zuvl_PTZCmd.h"
 
 namespace {
-
-std::string thrownBy(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const zutl::Exception& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
 
 const char* const kInvalid = "../../../../../libraries/src/video/zuvl_PTZCmd (28): zuvl::PTZCmd::Invalid PTZ Command";
 const char* const kNoPreset =
@@ -42,8 +33,9 @@ TEST(PTZCmdTest, OnlyDvcWithAHostIsAccepted)
                           {"cam1", false},
                           {"", false}};
     for (const Case& c : cases) {
-        const std::string thrown = thrownBy([&] { zuvl::PTZCmd p(zuvl::PTZCmd::PAN_LEFT, nullptr, zutl::url(c.url)); });
-        EXPECT_EQ(c.ok ? "(nothing thrown)" : kInvalid, thrown) << c.url;
+        const std::string thrown =
+            zutest::raisedText([&] { zuvl::PTZCmd p(zuvl::PTZCmd::PAN_LEFT, nullptr, zutl::url(c.url)); });
+        EXPECT_EQ(c.ok ? zutest::kNothingRaised : kInvalid, thrown) << c.url;
     }
 }
 
@@ -54,7 +46,7 @@ TEST(PTZCmdTest, BuildersNamesAndPresets)
     EXPECT_EQ(0u, query.getCommandSubType());
     EXPECT_TRUE(query.mArgs->isEmpty());
     EXPECT_EQ("PTZCmd::QueryPresets", std::string(query.getCommandString()));
-    EXPECT_EQ(kNoPreset, thrownBy([&] { query.getPreset(); }));
+    EXPECT_EQ(kNoPreset, zutest::raisedText([&] { query.getPreset(); }));
 
     const zuvl::PTZCmd go = zuvl::PTZCmd::gotoPreset("gate", "dvc://cam1");
     EXPECT_EQ(2u, go.getCommandSubType());
@@ -66,7 +58,7 @@ TEST(PTZCmdTest, BuildersNamesAndPresets)
     EXPECT_EQ("door", std::string(add.getPreset()));
 
     const zuvl::PTZCmd pan(zuvl::PTZCmd::PAN_LEFT, nullptr, zutl::url("dvc://cam1"));
-    EXPECT_EQ(kNoPreset, thrownBy([&] { pan.getPreset(); }));
+    EXPECT_EQ(kNoPreset, zutest::raisedText([&] { pan.getPreset(); }));
 
     struct Name {
         uint32_t subType;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "zu_raised_text.h"
 #include "zu_test_support.h"
 #include "zusl_Serializable.h"
 #include "zutl_Exception.h"
@@ -13,16 +14,6 @@
 using zuvl::Resolution;
 
 namespace {
-
-std::string thrownText(void (*fn)(const Resolution&), const Resolution& r)
-{
-    try {
-        fn(r);
-    } catch (const zutl::Exception& e) {
-        return e.what();
-    }
-    return "<no throw>";
-}
 
 TEST(ResolutionTest, ParsesSizesAndNames)
 {
@@ -144,10 +135,9 @@ TEST(ResolutionTest, HasNoXmlForm)
 {
     const Resolution r(1, 1);
     const std::string path = "../../../../../libraries/src/video/zuvl_Resolution (26): zuvl::Resolution::";
-    EXPECT_EQ(path + "toXML() - Not implemented", thrownText([](const Resolution& x) { x.toXML(); }, r));
-    EXPECT_EQ(path + "toXML() - Not implemented", thrownText([](const Resolution& x) { x.toXML("tag"); }, r));
-    EXPECT_EQ(path + "fromXML() - Not implemented",
-              thrownText([](const Resolution& x) { Resolution(x).fromXML("<a/>"); }, r));
+    EXPECT_EQ(path + "toXML() - Not implemented", zutest::raisedText([&] { r.toXML(); }));
+    EXPECT_EQ(path + "toXML() - Not implemented", zutest::raisedText([&] { r.toXML("tag"); }));
+    EXPECT_EQ(path + "fromXML() - Not implemented", zutest::raisedText([&] { Resolution(r).fromXML("<a/>"); }));
 }
 
 }  // namespace

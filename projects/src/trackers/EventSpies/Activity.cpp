@@ -152,7 +152,7 @@ zutl::SmartPtr<Frame> Activity::getFramePtr(const Frame& frame) { return sharedF
 
 bool Activity::qualifies(const Object& object, const zuml::BoundingBox<int>& newest)
 {
-    if (object.mState <= 2 || object.mTrack.size() <= 2)
+    if (object.mState <= Object::InLimbo || object.mTrack.size() <= 2)
         return false;
     if (!inZones(centreOf(newest)) || !withinMaxSize(newest))
         return false;
@@ -174,7 +174,7 @@ bool Activity::hasRuleClass(const Object& object) const
 
 bool Activity::counted(const Object& object, const zuml::BoundingBox<int>& newest)
 {
-    if (object.mState <= 2)
+    if (object.mState <= Object::InLimbo)
         return false;
     if (!inZones(centreOf(newest)) || !hasRuleClass(object))
         return false;

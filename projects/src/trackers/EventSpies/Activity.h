@@ -6,7 +6,7 @@
 // raises nothing.
 //
 // Object tests (objects in ascending id; an object without a newest box is
-// skipped): NewObject and DeadObject take tracked objects (state above 2)
+// skipped): NewObject and DeadObject take tracked objects (state above InLimbo)
 // with more than two track nodes, inside the zones, within the size limits,
 // moved more than min-distance pixels (centre of the newest box against the
 // centre of the first box, rounded) and at least min-age old; classes only

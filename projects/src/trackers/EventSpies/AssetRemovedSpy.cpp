@@ -2,13 +2,12 @@
 
 #include <cfloat>
 
+#include "FrameNames.h"
 #include "zusl_TypeIds.h"
 #include "zutl_Double.h"
 #include "zutl_ElapsedTime.h"
 
 namespace {
-
-const char* const kNativeImage = "Native Image";
 
 // Limited to the range of a float; NaN gives the lowest.
 float toFloatRange(double v)
@@ -116,7 +115,7 @@ bool AssetRemovedSpy::unserialize(zusl::MemIOStream& stream)
 
 void AssetRemovedSpy::getRequiredImageTypes(zusl::StringMap<zutl::Integer>& types) const
 {
-    types[kNativeImage] = zutl::Integer(3);
+    types[FrameImage::Native] = zutl::Integer(3);
 }
 
 int AssetRemovedSpy::getFilterMask() const { return 0; }
@@ -128,7 +127,7 @@ bool AssetRemovedSpy::hasOverlap(const ObjectMap& objects) const
     zuml::BoundingBox<int> newest;
     for (const auto& entry : objects) {
         const Object& object = entry.second;
-        if (object.mState <= 2 || object.mClassName == "Static" || !object.newest(newest))
+        if (object.mState <= Object::InLimbo || object.mClassName == ObjectClass::Static || !object.newest(newest))
             continue;
         if (mDetector.mMask.getOverlap(newest, 1) > 0.0)
             return true;
@@ -150,7 +149,7 @@ void AssetRemovedSpy::internalSpy(const ProcessFrame& frame)
     if (hasOverlap(frame.getObjects()))
         return;
 
-    const zuil::MultiImage& image = frame.getMultiImage(kNativeImage);
+    const zuil::MultiImage& image = frame.getMultiImage(FrameImage::Native);
     const uint32_t types = image.getTypes();
     const zutl::ElapsedTime time(static_cast<uint32_t>(frame.getPosition().mMilliseconds));
     float confidence = 0.0f;

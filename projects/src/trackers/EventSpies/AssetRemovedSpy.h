@@ -3,7 +3,7 @@
 // when the region looks as before again. It feeds its removed-object
 // detector (mDetector) the grey and colour layers of the frame's
 // "Native Image" at the frame's position, skips frames in which a tracked
-// object (not "Static", state above 2) covers the region, and holds the
+// object (not "Static", state above InLimbo) covers the region, and holds the
 // detector off for 2 s after a frame flagged 0x4 or 0x200. Its events are
 // frame-level events (addEventFrame); a removal extends one event until the
 // region is restored. The zones, classes, size, distance and age settings of

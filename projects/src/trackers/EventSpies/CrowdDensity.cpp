@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "FrameNames.h"
 #include "zusl_TypeIds.h"
 
 namespace {
 
 const uint8_t kBusyLevel = 200;
 const uint32_t kGrey = 2;
-
-// Names of the two grey images, made once.
-const zutl::String kProcessedName("Processed Image");
-const zutl::String kStationaryName("Stationary Object Processed");
 
 // The grey pixels of the named image: null when the frame has no grey image
 // of that name; ok false when it has one of another size than the mask.
@@ -135,8 +132,8 @@ bool CrowdDensity::unserialize(zusl::MemIOStream& stream)
 
 void CrowdDensity::getRequiredImageTypes(zusl::StringMap<zutl::Integer>& types) const
 {
-    types[kProcessedName] = zutl::Integer(static_cast<int32_t>(kGrey));
-    types[kStationaryName] = zutl::Integer(static_cast<int32_t>(kGrey));
+    types[FrameImage::Processed] = zutl::Integer(static_cast<int32_t>(kGrey));
+    types[FrameImage::StationaryProcessed] = zutl::Integer(static_cast<int32_t>(kGrey));
 }
 
 int CrowdDensity::getFilterMask() const { return 0; }
@@ -230,8 +227,8 @@ void CrowdDensity::internalSpy(const ProcessFrame& frame)
     if (mCrowdMask.empty())
         return;
     bool sameSize = true;
-    const uint8_t* processed = greyPixels(frame, kProcessedName, mCrowdMask, sameSize);
-    const uint8_t* stationary = greyPixels(frame, kStationaryName, mCrowdMask, sameSize);
+    const uint8_t* processed = greyPixels(frame, FrameImage::Processed, mCrowdMask, sameSize);
+    const uint8_t* stationary = greyPixels(frame, FrameImage::StationaryProcessed, mCrowdMask, sameSize);
     // An image of another size cannot be read against the mask.
     if (!sameSize || (!processed && !stationary))
         return;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "FrameNames.h"
 #include "RuleNumbers.h"
 #include "zuml_Constants.h"
 #include "zuml_Line2d.h"
@@ -198,7 +199,7 @@ void Direction::internalSpy(const ProcessFrame& frame)
         const Object& object = entry.second;
         if (!object.newest(node, t))
             continue;
-        if (object.mClassName == "Static" || object.mState < 2)
+        if (object.mClassName == ObjectClass::Static || object.mState < Object::InLimbo)
             continue;
         auto held = mInstances.find(object.mId);
         InstanceMap::iterator record;
@@ -209,7 +210,7 @@ void Direction::internalSpy(const ProcessFrame& frame)
             record = mNext.emplace(object.mId, DirectionInst(mTimeWindow)).first;
         }
         DirectionInst& inst = record->second;
-        if (object.mState == 2)
+        if (object.mState == Object::InLimbo)
             continue;
 
         const zuml::Point2D<int> c = centreOf(node.box);

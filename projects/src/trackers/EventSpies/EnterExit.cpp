@@ -173,7 +173,7 @@ void EnterExit::internalSpy(const ProcessFrame& frame)
         const Object* now = objects.findObject(last.id);
         Seen judged = last;
         if (now) {
-            if (now->mState != 0 && now->mState != 2)
+            if (now->mState != Object::Removed && now->mState != Object::InLimbo)
                 continue;
             judged = seenOf(*now);
         }

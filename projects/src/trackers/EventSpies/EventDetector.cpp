@@ -1,5 +1,6 @@
 #include "EventDetector.h"
 
+#include "FrameNames.h"
 #include "zutl_Logger.h"
 #include "zutl_TimeStamp.h"
 
@@ -145,7 +146,7 @@ void EventDetector::getRequiredImageTypes(zusl::StringMap<zutl::Integer>& types)
         zusl::StringMap<zutl::Integer> needs;
         entry.second->getRequiredImageTypes(needs);
         for (const auto& need : needs) {
-            const zutl::String target = need.first == "Native Image" ? zutl::String("Native-Scaled") : need.first;
+            const zutl::String target = need.first == FrameImage::Native ? FrameImage::NativeScaled : need.first;
             if (types.count(need.first) != 0)
                 types[target] = zutl::Integer(types[target].getValue() | need.second.getValue());
             else

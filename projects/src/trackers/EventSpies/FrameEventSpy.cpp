@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "FrameNames.h"
 #include "zusl_TypeIds.h"
 #include "zutl_Double.h"
 
@@ -211,6 +212,7 @@ int FrameEventSpy::pixelSide(unsigned int side)
                                                                              : static_cast<int>(side);
 }
 
+// Signed, unlike the mask image's toPixels: zones meet signed object boxes and may reach off the frame.
 zuml::Polygon2D<int> FrameEventSpy::pixelShape(const zuml::Polygon2D<float>& shape, int width, int height)
 {
     const bool normalized = allNormalized(shape.getVertices());
@@ -265,7 +267,7 @@ FrameEventSpy::Seen FrameEventSpy::seenOf(const Object& object)
     Seen seen;
     seen.id = object.mId;
     seen.state = object.mState;
-    seen.isStatic = object.mClassName == "Static";
+    seen.isStatic = object.mClassName == ObjectClass::Static;
     seen.hasNewest = object.newest(seen.newestBox);
     seen.firstBox = object.mFirstBox;
     seen.age = object.age();

@@ -102,7 +102,7 @@ void Idle::internalSpy(const ProcessFrame& frame)
 
 void Idle::update(const Object& object)
 {
-    if (object.mState < 2)
+    if (object.mState < Object::InLimbo)
         return;
     Object::Node node;
     zutl::TimeStamp t;
@@ -113,7 +113,7 @@ void Idle::update(const Object& object)
         held = mInstances.emplace(object.mId, IdleInst(mWaitTime)).first;
     IdleInst& record = held->second;
     record.state = object.mState;
-    if (record.state == 2)
+    if (record.state == Object::InLimbo)
         return;
 
     const zuml::Point2D<int> c = centreOf(node.box);
@@ -158,7 +158,7 @@ bool Idle::evaluate(uint32_t id, IdleInst& record, const ProcessFrame& frame)
 {
     if (frame.getObjects().findObject(id) == nullptr)
         return false;
-    if (record.state <= 2)
+    if (record.state <= Object::InLimbo)
         return true;
     if (record.queue.empty())
         return false;

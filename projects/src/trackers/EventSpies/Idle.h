@@ -4,7 +4,7 @@
 // centres lies in the rule's zones (anywhere without zones). The event is
 // extended on every frame while the object stays idle.
 //
-// Per object (state 2 or above, within the size limits) a record keeps the
+// Per object (state InLimbo or above, within the size limits) a record keeps the
 // box centres since the object's last move (a step longer than movement),
 // stamped with the track's times, their sums, the idle mark and the state.
 // A move restarts the queue and clears the mark. At every frame the mean of
@@ -42,7 +42,7 @@ public:
     // The record of one object.
     struct IdleInst {
         explicit IdleInst(const zutl::ElapsedTime& window)
-            : queue(window), sumX(0), sumY(0), idle(false), state(0), capped(false)
+            : queue(window), sumX(0), sumY(0), idle(false), state(Object::NotValid), capped(false)
         {
         }
 

@@ -165,7 +165,7 @@ void ObjectSpy::internalSpy(const ProcessFrame& frame)
     const int64_t nowMs = now.second.mMilliseconds;
     for (const auto& item : frame.getObjects()) {
         const Object& object = item.second;
-        if (!(object.mState > 2 || (mTrackNascent && object.mState == 1)))
+        if (!(object.mState > Object::InLimbo || (mTrackNascent && object.mState == Object::Nascent)))
             continue;
         const float confidence = computeConfidence(object);
         const bool confident = static_cast<double>(confidence) >= mMinConf.getValue();

@@ -125,7 +125,7 @@ void Perimeter::internalSpy(const ProcessFrame& frame)
     const ObjectMap& objects = frame.getObjects();
     for (const Seen& last : mLastObjects) {
         const Object* now = objects.findObject(last.id);
-        const bool intrudes = now ? now->mState > 2 && checkObject(*now) : check(last);
+        const bool intrudes = now ? now->mState > Object::InLimbo && checkObject(*now) : check(last);
         if (intrudes)
             addEventObject(last.id, frame, -1.0f, nullptr, nullptr);
     }

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 
+#include "FrameNames.h"
 #include "RuleNumbers.h"
 #include "zusl_Map.h"
 #include "zusl_Set.h"
@@ -65,7 +66,7 @@ void ProfileSpy::onNewEvent(Event& event, const Frame& frame)
     zusl::Set<zutl::Integer> ids;
     if (!event.getObjectIDs(defaultOrigin(), ids) || ids.empty())
         return;
-    Object object(zutl::String("Moving"), zutl::ElapsedTime(15000));
+    Object object(ObjectClass::Moving, zutl::ElapsedTime(15000));
     if (!frame.getObject(static_cast<uint32_t>(ids.begin()->getValue()), object))
         return;
     zutl::String identified;

@@ -1,5 +1,6 @@
 #include "TripbeamSpy.h"
 
+#include "FrameNames.h"
 #include "zusl_TypeIds.h"
 #include "zutl_Integer.h"
 
@@ -170,7 +171,7 @@ void TripbeamSpy::internalSpy(const ProcessFrame& frame)
         const Object& object = entry.second;
         if (!object.newest(newest))
             continue;
-        if (object.mClassName == "Static" || object.mState < 2)
+        if (object.mClassName == ObjectClass::Static || object.mState < Object::InLimbo)
             continue;
         auto held = mTrippedObjects.find(object.mId);
         if (held == mTrippedObjects.end()) {
@@ -180,7 +181,7 @@ void TripbeamSpy::internalSpy(const ProcessFrame& frame)
             continue;
         }
         TrippedObj& record = mNext.insert(mTrippedObjects.extract(held)).position->second;
-        if (object.mState == 2)
+        if (object.mState == Object::InLimbo)
             continue;
         if (checkObject(object, record) && withinMaxSize(newest) &&
             static_cast<uint32_t>(record.maxDistance) >= mMinDistance && object.age() >= mMinAge)

@@ -6,10 +6,10 @@
 // only choose the events' confidence.
 //
 // Watched objects: tracked objects with a track, not of class "Static", in
-// state 2 or above. A record is made when an object is first met (its
+// state InLimbo or above. A record is made when an object is first met (its
 // reference box: the newest box for objects first seen before the rule's
 // first examined frame, else the first box) and checked on later frames;
-// state 2 freezes it; an object not watched in a frame loses it. Per object
+// InLimbo freezes it; an object not watched in a frame loses it. Per object
 // only the record (box, flags, distance) is kept.
 //
 // Binary form: the bases' records, then the segment's two end points

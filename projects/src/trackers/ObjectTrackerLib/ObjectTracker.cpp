@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "FrameNames.h"
 #include "zu_tracker.h"
 #include "zuml_Utility.h"
 #include "zutl_Exception.h"
@@ -12,13 +13,6 @@
 namespace {
 
 const unsigned int kLockTimeout = 15000;
-// Names looked up every frame, made once.
-const zutl::String kMoving("Moving");
-const zutl::String kStatic("Static");
-const zutl::String kNativeImage("Native Image");
-const zutl::String kNativeScaled("Native-Scaled");
-const zutl::String kProcessedImage("Processed Image");
-const zutl::String kStationaryImage("Stationary Object Processed");
 const uint32_t kResetFlag = 0x100;
 const uint32_t kColourBit = 1;
 const uint32_t kGreyBit = 2;
@@ -38,8 +32,8 @@ ObjectTracker::ObjectTracker()
       mZonesReported(false)
 {
     setParameters(ProcessParams(ObjectTrackerParams()));
-    listFor(kMoving, 0);
-    listFor(kStatic, 1);
+    listFor(ObjectClass::Moving, 0);
+    listFor(ObjectClass::Static, 1);
 }
 
 ObjectTracker::~ObjectTracker() { freeLists(); }
@@ -75,7 +69,7 @@ bool ObjectTracker::removeObject(uint32_t id)
     Object* object = living->findObject(id);
     if (object == nullptr)
         return false;
-    object->mState = 0;
+    object->mState = Object::Removed;
     return true;
 }
 
@@ -122,9 +116,9 @@ bool ObjectTracker::setProcesses(const ProcessList& processes)
 
 void ObjectTracker::getRequiredImageTypes(zusl::StringMap<zutl::Integer>& types) const
 {
-    types[kNativeScaled] = zutl::Integer(1);
-    types[kProcessedImage] = zutl::Integer(2);
-    types[kStationaryImage] = zutl::Integer(2);
+    types[FrameImage::NativeScaled] = zutl::Integer(1);
+    types[FrameImage::Processed] = zutl::Integer(2);
+    types[FrameImage::StationaryProcessed] = zutl::Integer(2);
 }
 
 void ObjectTracker::resetProcess() { reset(); }
@@ -142,8 +136,8 @@ void ObjectTracker::reset()
             limbo->clear();
     }
     freeLists();
-    listFor(kMoving, 0);
-    listFor(kStatic, 1);
+    listFor(ObjectClass::Moving, 0);
+    listFor(ObjectClass::Static, 1);
     mFeatures.clear();
 }
 
@@ -190,17 +184,17 @@ bool ObjectTracker::process(zu_object_list& list, const zuil::MultiImage& source
 bool ObjectTracker::onProcessFrame(ProcessFrame& frame)
 {
     const double scale = frame.getScale();
-    const zuil::MultiImage& source = frame.getMultiImage(scale == 1.0 ? kNativeImage : kNativeScaled);
+    const zuil::MultiImage& source = frame.getMultiImage(scale == 1.0 ? FrameImage::Native : FrameImage::NativeScaled);
     if ((frame.mFlags & kResetFlag) != 0)
         reset();
     const zutl::ElapsedTime position = frame.getPosition();
 
     for (auto& entry : mLists) {
         const zuil::FlatImage<1>* mask = nullptr;
-        if (entry.first == kMoving && frame.isImageSet(kProcessedImage, kGreyBit))
-            mask = &frame.getMultiImage(kProcessedImage).getFlatGray();
-        else if (entry.first == kStatic && frame.isImageSet(kStationaryImage, kGreyBit))
-            mask = &frame.getMultiImage(kStationaryImage).getFlatGray();
+        if (entry.first == ObjectClass::Moving && frame.isImageSet(FrameImage::Processed, kGreyBit))
+            mask = &frame.getMultiImage(FrameImage::Processed).getFlatGray();
+        else if (entry.first == ObjectClass::Static && frame.isImageSet(FrameImage::StationaryProcessed, kGreyBit))
+            mask = &frame.getMultiImage(FrameImage::StationaryProcessed).getFlatGray();
         uint32_t count = 0;
         zu_vertex* detections = frame.getUntracked(entry.first, count);
         process(entry.second, source, mask, detections, count, position);
@@ -239,8 +233,8 @@ void ObjectTracker::updateObjects(LivingPtr living, const ProcessFrame& frame)
     zusl::IntMap<zutl::ElapsedTime> validTimes;
     // The colour features read the foreground too; without it they are
     // left out rather than failing the frame.
-    const bool colours = mParams.advancedHistograms.mValue != 0 && frame.isImageSet(kNativeImage, kColourBit) &&
-                         frame.isImageSet(kProcessedImage, kGreyBit);
+    const bool colours = mParams.advancedHistograms.mValue != 0 && frame.isImageSet(FrameImage::Native, kColourBit) &&
+                         frame.isImageSet(FrameImage::Processed, kGreyBit);
     const bool features = mParams.advancedObjectFeatures.mValue != 0;
     const zutl::String trueText("true");
     const zutl::String falseText("false");
@@ -248,7 +242,9 @@ void ObjectTracker::updateObjects(LivingPtr living, const ProcessFrame& frame)
     for (auto& entry : mLists) {
         const zutl::String label = frame.getUntrackedClass(entry.first);
         for (zu_object* c = entry.second.live; c != nullptr; c = c->next) {
-            const int32_t state = c->lost_since != 0 ? 5 : (c->flags & ZU_OBJECT_NASCENT) != 0 ? 1 : 3;
+            const int32_t state = c->lost_since != 0                    ? Object::Lost
+                                  : (c->flags & ZU_OBJECT_NASCENT) != 0 ? Object::Nascent
+                                                                        : Object::Tracked;
             const zutl::Integer key(static_cast<int32_t>(c->id));
             auto found = living->find(key);
             if (found == living->end()) {
@@ -258,7 +254,7 @@ void ObjectTracker::updateObjects(LivingPtr living, const ProcessFrame& frame)
                 found = living->emplace(key, blank).first;
             }
             Object& object = found->second;
-            if (object.mState != 0)
+            if (object.mState != Object::Removed)
                 object.mState = state;
 
             // Objects that share this detection (same box) with this one.
@@ -288,12 +284,13 @@ void ObjectTracker::updateObjects(LivingPtr living, const ProcessFrame& frame)
             object.newest(newest);
 
             if (colours)
-                getAdvancedColors(frame.getMultiImage(kNativeImage).getFlatColor(),
-                                  frame.getMultiImage(kProcessedImage).getFlatGray(), newest, object);
+                getAdvancedColors(frame.getMultiImage(FrameImage::Native).getFlatColor(),
+                                  frame.getMultiImage(FrameImage::Processed).getFlatGray(), newest, object);
             if (features)
-                getAdvancedObjectFeatures(frame.getMultiImage(kNativeImage).getFlatGray(), newest, object);
+                getAdvancedObjectFeatures(frame.getMultiImage(FrameImage::Native).getFlatGray(), newest, object);
 
-            object.setAttribute("Near Edge", (c->flags & ZU_OBJECT_NEAR_EDGE) != 0 ? trueText : falseText);
+            object.setAttribute(ObjectAttribute::NearEdge,
+                                (c->flags & ZU_OBJECT_NEAR_EDGE) != 0 ? trueText : falseText);
             object.setAttribute("Near Occlusion", (c->flags & ZU_OBJECT_NEAR_OCCLUSION) != 0 ? trueText : falseText);
             object.setAttribute("Average Width", zutl::String::fromFloat(c->mean_width.value, 6));
             object.setAttribute("Average Height", zutl::String::fromFloat(c->mean_height.value, 6));
@@ -305,7 +302,7 @@ void ObjectTracker::updateObjects(LivingPtr living, const ProcessFrame& frame)
             } else {
                 auto valid = mValidTimes.find(key);
                 if (valid == mValidTimes.end() || valid->second + mParams.invalidWindow < position)
-                    object.mState = -1;
+                    object.mState = Object::NotValid;
                 else
                     setValidTime(validTimes, key, valid->second);
             }
@@ -346,7 +343,7 @@ void ObjectTracker::cleanObjects(LivingPtr living, const zutl::ElapsedTime& posi
     while (it != living->end()) {
         zutl::TimeStamp newest;
         const bool stale = !it->second.newestTime(newest) || newest < stamp;
-        if (it->second.mState == -1 || stale)
+        if (it->second.mState == Object::NotValid || stale)
             it = purgeObject(it->second.mId, living, limbo);
         else
             ++it;
@@ -365,7 +362,7 @@ ObjectMap::iterator ObjectTracker::purgeObject(uint32_t id, LivingPtr living, Li
     if (mResurrection && object.newestTime(newest) && object.age().mMilliseconds >= 2500) {
         if (limbo.isNull())
             ZU_THROW_HERE("ObjectTracker", "purgeObject - No pointer to limbo objects.");
-        object.mState = 2;
+        object.mState = Object::InLimbo;
         limbo->insert(object, newest);
     }
     auto list = mLists.find(object.mClassName);

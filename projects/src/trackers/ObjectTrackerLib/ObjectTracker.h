@@ -6,10 +6,10 @@
 // class runs the multi-object tracker; "Moving" and "Static" (the static
 // variant) always exist, other classes get a list when their detections
 // first show up. The C objects are mirrored as Object records in the living
-// map; each frame adds one track node per object and sets its state:
-// 1 nascent, 3 tracked, 5 lost (coasting), -1 not valid (purged in that
-// frame), 0 removed on request (kept by later updates), 2 parked in the limbo
-// for resurrection, 4 resurrected under an older id for one frame. Ids start
+// map; each frame adds one track node per object and sets its state
+// (Object::State): Nascent, Tracked, Lost (coasting), NotValid (purged in
+// that frame), Removed on request (kept by later updates), InLimbo when
+// parked for resurrection, Resurrected under an older id for one frame. Ids start
 // at 1, grow across all classes and are never reused (reset keeps the
 // counter). Optional analyses: colour and uniformity features of every
 // object, false static objects judged by an AdaptiveBackground sibling, and
@@ -106,7 +106,7 @@ public:
     void fillColors(const zuml::ColorHistogram& histogram, const zutl::String& name, Object& object) const;
     void getAdvancedObjectFeatures(const zuil::FlatImage<1>& grey, const zuml::BoundingBox<int>& box, Object& object);
 
-    // True when an object of the class in state 3 or above overlaps the box.
+    // True when an object of the class in state Tracked or above overlaps the box.
     static bool checkOverlap(const zuml::BoundingBox<int>& box, const ObjectMap& objects,
                              const zutl::String& className);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "FrameNames.h"
 #include "ObjectTracker.h"
 #include "zuml_Utility.h"
 #include "zutl_Logger.h"
@@ -129,9 +130,9 @@ bool ObjectTracker::resurrectObject(uint32_t newId, const Object& parked, Object
 
     Object object = found->second;
     object.mergeTrack(parked);
-    object.mState = 4;
+    object.mState = Object::Resurrected;
     object.mId = oldId;
-    object.mFullTrack = object.mClassName != "Static";
+    object.mFullTrack = object.mClassName != ObjectClass::Static;
     object.setAttribute("GUID", parked.getAttribute("GUID"));
     living.insert(ObjectMap::value_type(zutl::Integer(static_cast<int32_t>(oldId)), object));
     living.erase(found);
@@ -166,7 +167,7 @@ bool ObjectTracker::checkOverlap(const zuml::BoundingBox<int>& box, const Object
     for (const auto& entry : objects) {
         const Object& object = entry.second;
         zuml::BoundingBox<int> newest;
-        if (object.mClassName != className || object.mState <= 2 || !object.newest(newest))
+        if (object.mClassName != className || object.mState <= Object::InLimbo || !object.newest(newest))
             continue;
         const int64_t left = std::max<int64_t>(box.x, newest.x);
         const int64_t right =
@@ -182,20 +183,20 @@ bool ObjectTracker::checkOverlap(const zuml::BoundingBox<int>& box, const Object
 
 bool ObjectTracker::removeFalseObjects(LivingPtr living, ProcessFrame& frame)
 {
-    if (mBackground.isNull() || !frame.isImageSet("Activity Image", 2))
+    if (mBackground.isNull() || !frame.isImageSet(FrameImage::Activity, 2))
         return false;
     const double scale = frame.getScale();
-    const zuil::MultiImage& source = frame.getMultiImage(scale == 1.0 ? "Native Image" : "Native-Scaled");
+    const zuil::MultiImage& source = frame.getMultiImage(scale == 1.0 ? FrameImage::Native : FrameImage::NativeScaled);
     const int width = static_cast<int>(source.getWidth());
     const int height = static_cast<int>(source.getHeight());
     zuil::FlatImage<1> activity;
-    frame.swapImage("Activity Image", activity.mImage, 2);
+    frame.swapImage(FrameImage::Activity, activity.mImage, 2);
 
     std::map<zuml::BoundingBox<int>, float> cache;
     for (auto& entry : *living) {
         Object& object = entry.second;
         zuml::BoundingBox<int> box;
-        if (object.mClassName != "Static" || !object.newest(box))
+        if (object.mClassName != ObjectClass::Static || !object.newest(box))
             continue;
         int x = scaleRound(box.x, scale);
         int y = scaleRound(box.y, scale);
@@ -208,7 +209,7 @@ bool ObjectTracker::removeFalseObjects(LivingPtr living, ProcessFrame& frame)
         clipAxis(x, w, width);
         clipAxis(y, h, height);
         const zuml::BoundingBox<int> grown(x, y, w, h);
-        if (checkOverlap(grown, *living, "Moving"))
+        if (checkOverlap(grown, *living, ObjectClass::Moving))
             continue;
 
         auto average = mFalseConfidence.find(object.mId);
@@ -220,13 +221,13 @@ bool ObjectTracker::removeFalseObjects(LivingPtr living, ProcessFrame& frame)
         if (cached != cache.end()) {
             zu_running_avg_sample(&average->second, cached->second);
             if (average->second.value > kFalseLimit)
-                object.mState = -1;
+                object.mState = Object::NotValid;
         } else {
             float confidence = 0.f;
             if (mBackground->getFalseConfidence(frame, object.mClassName, grown, kFalseLevel, confidence)) {
                 zu_running_avg_sample(&average->second, confidence);
                 if (average->second.value > kFalseLimit) {
-                    object.mState = -1;
+                    object.mState = Object::NotValid;
                     // The box is blanked only where the activity image has
                     // pixels, whatever its size.
                     const int aw = static_cast<int>(activity.getWidth());
@@ -248,6 +249,6 @@ bool ObjectTracker::removeFalseObjects(LivingPtr living, ProcessFrame& frame)
         else
             ++it;
     }
-    frame.swapImage("Activity Image", activity.mImage, 2);
+    frame.swapImage(FrameImage::Activity, activity.mImage, 2);
     return true;
 }

@@ -25,7 +25,7 @@ public:
 
     // While locked no new objects are made; answers true.
     virtual bool lock(bool locked) = 0;
-    // Marks a living object removed (state 0); false when it is not living
+    // Marks a living object removed (state Removed); false when it is not living
     // or the objects cannot be locked.
     virtual bool removeObject(uint32_t id) = 0;
     // Copies the living and the parked objects into out, keeping any id out

@@ -31,7 +31,7 @@ int zu_blobs_init_detector(uint32_t minWidth, uint32_t minHeight, zu_detection* 
 
 int zu_blobs_clean(zu_image* mask, zu_image* work, int32_t mode, uint32_t minWidth, uint32_t minHeight)
 {
-    if (mode <= 2)
+    if (mode <= ZU_BLOBS_MODE_DIFFERENCING)
         return zu_erode_image(mask, mask, work) && zu_dilate_image(mask, mask, work);
     if (minWidth <= ZU_BLOBS_SMALL_SIZE && minHeight <= ZU_BLOBS_SMALL_SIZE)
         return zu_dilate_image(mask, mask, work) && zu_erode_image(mask, mask, work) &&

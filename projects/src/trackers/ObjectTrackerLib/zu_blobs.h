@@ -23,6 +23,16 @@ enum { ZU_BLOBS_MIN_WIDTH = 5, ZU_BLOBS_MIN_HEIGHT = 11 };
 // mask before opening it; a larger one takes the 11 x 11 kernel and opens
 // the mask first.
 enum { ZU_BLOBS_SMALL_SIZE = 11 };
+// The processing modes (the pipeline's signed 32-bit mode): which detector
+// gives the foreground. None; frame differencing alone; background
+// comparison alone; both, differencing until the comparison starts and
+// confirming its blobs after. Every value not named finds no foreground.
+enum : int32_t {
+    ZU_BLOBS_MODE_NONE = 0,
+    ZU_BLOBS_MODE_DIFFERENCING = 2,
+    ZU_BLOBS_MODE_BACKGROUND = 3,
+    ZU_BLOBS_MODE_BOTH = 4,
+};
 
 // Initialises a zero (or de-initialised) detector as the pipeline uses it:
 // sensitivity 0.5, a square kernel of shape 0 (5 x 5, or 11 x 11 when either
@@ -30,8 +40,8 @@ enum { ZU_BLOBS_SMALL_SIZE = 11 };
 int zu_blobs_init_detector(uint32_t minWidth, uint32_t minHeight, zu_detection* det);
 
 // Cleans the 1-channel 0/255 mask in place with 3 x 3 erosions and dilations
-// (work: a third image of its size). Mode 2 and below (differencing alone):
-// erode, dilate. Mode 3 and above with both minimums at most
+// (work: a third image of its size). Modes up to ZU_BLOBS_MODE_DIFFERENCING:
+// erode, dilate. From ZU_BLOBS_MODE_BACKGROUND on, with both minimums at most
 // ZU_BLOBS_SMALL_SIZE: dilate, erode, erode, dilate; else erode, dilate,
 // dilate, erode. 0 when a step fails (the mask then holds the steps done).
 int zu_blobs_clean(zu_image* mask, zu_image* work, int32_t mode, uint32_t minWidth, uint32_t minHeight);

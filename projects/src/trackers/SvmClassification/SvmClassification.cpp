@@ -1,5 +1,6 @@
 #include "SvmClassification.h"
 
+#include "FrameNames.h"
 #include "ObjectFeatures.h"
 #include "ObjectMap.h"
 #include "zupl_Plugin.h"
@@ -156,9 +157,9 @@ bool SvmClassification::setLogger(zutl::Logger* logger)
 
 void SvmClassification::getRequiredImageTypes(zusl::StringMap<zutl::Integer>& types) const
 {
-    types["Native-Scaled"] = zutl::Integer(3);
-    types["Processed Image"] = zutl::Integer(2);
-    types["Stationary Object Processed"] = zutl::Integer(2);
+    types[FrameImage::NativeScaled] = zutl::Integer(3);
+    types[FrameImage::Processed] = zutl::Integer(2);
+    types[FrameImage::StationaryProcessed] = zutl::Integer(2);
 }
 
 void SvmClassification::resetProcess()

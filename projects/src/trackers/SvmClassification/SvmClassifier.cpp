@@ -4,15 +4,10 @@
 #include <cstdint>
 #include <limits>
 
+#include "FrameNames.h"
+
 namespace {
 
-const zutl::String kNativeImage("Native Image");
-const zutl::String kNativeScaled("Native-Scaled");
-const zutl::String kProcessedImage("Processed Image");
-const zutl::String kStationaryImage("Stationary Object Processed");
-const zutl::String kMoving("Moving");
-const zutl::String kStatic("Static");
-const zutl::String kNoise("zu-noise");
 const zutl::String kUnknown("unknown");
 const zutl::String kNone("none");
 const uint32_t kGrey = 2;
@@ -50,7 +45,7 @@ SvmClassifier::SvmClassifier()
 SvmClassifier::SvmClassifier(const zusl::Set<zutl::String>& classNames) : SvmClassifier()
 {
     for (const zutl::String& name : classNames)
-        if (name != kNoise)
+        if (name != kNoiseClass)
             mSubClassifiers.emplace(name, SubClassifier(name, 1));
 }
 
@@ -75,7 +70,7 @@ bool SvmClassifier::setEnabledFeatures(const std::vector<int32_t>& ids)
 
 bool SvmClassifier::setModel(const ClassificationModel& model)
 {
-    if (model.name == kNoise)
+    if (model.name == kNoiseClass)
         return true;
     SvmModel svm;
     try {
@@ -111,7 +106,7 @@ zusl::Set<zutl::String> SvmClassifier::getClassNames() const
 
 bool SvmClassifier::process(ProcessFrame& frame, bool collect)
 {
-    const zutl::String& imageName = frame.getScale() == 1.0 ? kNativeImage : kNativeScaled;
+    const zutl::String& imageName = frame.getScale() == 1.0 ? FrameImage::Native : FrameImage::NativeScaled;
     if (!frame.isImageSet(imageName, kGrey))
         return false;
     if (!frame.getObjects().empty())
@@ -149,20 +144,23 @@ bool SvmClassifier::createObjFeatureMap(ProcessFrame& frame, const zutl::String&
         return false;
     const zuil::FlatImage<1>& grey = frame.getMultiImage(imageName).getFlatGray();
     const zutl::ElapsedTime position = frame.getPosition();
-    const zuil::FlatImage<1>* processed =
-        frame.isImageSet(kProcessedImage, kGrey) ? &frame.getMultiImage(kProcessedImage).getFlatGray() : nullptr;
-    const zuil::FlatImage<1>* stationary =
-        frame.isImageSet(kStationaryImage, kGrey) ? &frame.getMultiImage(kStationaryImage).getFlatGray() : nullptr;
+    const zuil::FlatImage<1>* processed = frame.isImageSet(FrameImage::Processed, kGrey)
+                                              ? &frame.getMultiImage(FrameImage::Processed).getFlatGray()
+                                              : nullptr;
+    const zuil::FlatImage<1>* stationary = frame.isImageSet(FrameImage::StationaryProcessed, kGrey)
+                                               ? &frame.getMultiImage(FrameImage::StationaryProcessed).getFlatGray()
+                                               : nullptr;
 
     ObjectFeatures features;
     for (auto& entry : objects) {
         Object& object = entry.second;
-        const bool isStatic = object.mClassName == kStatic;
+        const bool isStatic = object.mClassName == ObjectClass::Static;
         // A merged blob or a young static object would teach the wrong shape.
         if (collect && (object.getMergeListSize() != 0 ||
                         (isStatic && static_cast<double>(object.age().mMilliseconds) / 1000.0 < 2.0)))
             continue;
-        const zuil::FlatImage<1>* mask = isStatic ? stationary : (object.mClassName == kMoving ? processed : nullptr);
+        const zuil::FlatImage<1>* mask =
+            isStatic ? stationary : (object.mClassName == ObjectClass::Moving ? processed : nullptr);
         if (mask == nullptr)
             continue;
         ObjectInfo& info = findObjectInfo(static_cast<int32_t>(object.mId));
@@ -211,7 +209,7 @@ bool SvmClassifier::cleanObjects(const ObjectMap& objects, bool collect)
 {
     for (auto it = mObjectInfos.begin(); it != mObjectInfos.end();) {
         const Object* object = objects.findObject(static_cast<uint32_t>(it->first));
-        if (object == nullptr || object->mState < 3) {
+        if (object == nullptr || object->mState < Object::Tracked) {
             if (collect)
                 insertData(it->first, it->second.data, false);
             it = mObjectInfos.erase(it);
@@ -224,7 +222,7 @@ bool SvmClassifier::cleanObjects(const ObjectMap& objects, bool collect)
     const zutl::ElapsedTime longStay = zutl::ElapsedTime::fromSeconds(15.0);
     for (const auto& entry : objects) {
         const Object& object = entry.second;
-        if (object.getMergeListSize() < 1 && !(object.mClassName == kStatic && object.age() > longStay))
+        if (object.getMergeListSize() < 1 && !(object.mClassName == ObjectClass::Static && object.age() > longStay))
             continue;
         auto it = mObjectInfos.find(static_cast<int32_t>(object.mId));
         if (it != mObjectInfos.end() && !it->second.sampleTaken) {

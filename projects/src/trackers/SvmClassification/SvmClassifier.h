@@ -96,6 +96,9 @@ public:
     // background collection lasts.
     static constexpr size_t kBackgroundSlots = 24;
     static constexpr uint32_t kBackgroundFrames = 12;
+    // The class of background samples: the negative side of every model,
+    // with no model of its own.
+    static inline const zutl::String kNoiseClass{"zu-noise"};
 
     SvmClassifier();
     // A sub-classifier for every name but "zu-noise".
@@ -131,7 +134,7 @@ public:
     // The steps of process().
     bool createObjFeatureMap(ProcessFrame& frame, const zutl::String& imageName, bool collect);
     ObjectInfo& findObjectInfo(int32_t id);
-    // Drops the vote record of every object that is gone or below state 3.
+    // Drops the vote record of every object that is gone or below state Tracked.
     bool cleanObjects(const ObjectMap& objects, bool collect);
     void updateClassHistogram(ObjectInfo& info);
     zutl::String computeClassID(const ObjectInfo& info) const;

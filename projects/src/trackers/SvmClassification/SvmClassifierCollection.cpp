@@ -15,7 +15,6 @@
 
 namespace {
 
-const zutl::String kNoise("zu-noise");
 const uint32_t kColour = 1;
 // The smallest side of a patch; a smaller box is grown about its centre.
 const int64_t kMinPatchSide = 8;
@@ -120,7 +119,7 @@ bool SvmClassifier::insertData(int32_t id, DataUnit& data, bool background)
     // No JPEG encoder is linked: the sample keeps an empty picture then.
     zuil::convert(data.montage, sample.image);
     if (background)
-        sample.text = kNoise;
+        sample.text = kNoiseClass;
     return true;
 }
 

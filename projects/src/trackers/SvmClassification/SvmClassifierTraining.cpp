@@ -13,7 +13,6 @@
 
 namespace {
 
-const zutl::String kNoise("zu-noise");
 const int32_t kMinTrainingRows = 30;
 const int32_t kFolds = 5;
 // Cost and gamma exponents of the grid, outer loop cost.
@@ -129,7 +128,7 @@ bool SvmClassifier::setSVMStruct(const zusl::List<TrainingData>& samples, const 
 
     mSubClassifiers.clear();
     for (const TrainingData& sample : samples) {
-        if (sample.className.empty() || sample.className == kNoise)
+        if (sample.className.empty() || sample.className == kNoiseClass)
             continue;
         if (mSubClassifiers.find(sample.className) == mSubClassifiers.end())
             mSubClassifiers.emplace(sample.className, SubClassifier(sample.className, 1))

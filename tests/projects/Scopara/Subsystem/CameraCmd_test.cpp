@@ -11,13 +11,14 @@
 #include "CameraCmd.h"
 #include "CommandTestUtil.h"
 #include "ScoparaAddress.h"
+#include "zu_raised_text.h"
 #include "zutl_Exception.h"
 #include "zutl_Integer.h"
 
 namespace {
 
 using cmdtest::endsWith;
-using cmdtest::thrownBy;
+using zutest::raisedText;
 
 // The command as the receiving program sees it.
 CameraCmd received(const zusl::Command& sent) { return CameraCmd(cmdtest::received(sent)); }
@@ -58,33 +59,33 @@ TEST(CameraCmdTest, CheckingBuildersNeedACameraAddressOthersTakeAnyAcceptedUrl)
         {"move", [](const zutl::url& u) { CameraCmd::move(u, "Door"); }, nullptr},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ("(nothing thrown)", thrownBy([&] { c.build(kCamera); })) << c.name;
-        const std::string dvc = thrownBy([&] { c.build(kDevice); });
+        EXPECT_EQ(zutest::kNothingRaised, raisedText([&] { c.build(kCamera); })) << c.name;
+        const std::string dvc = raisedText([&] { c.build(kDevice); });
         if (c.refusal == nullptr)
-            EXPECT_EQ("(nothing thrown)", dvc) << c.name;
+            EXPECT_EQ(zutest::kNothingRaised, dvc) << c.name;
         else
             EXPECT_TRUE(
                 endsWith(dvc, std::string("CameraCmd::") + c.refusal + " - must provide a valid machine and camera."))
                 << c.name << ": " << dvc;
         // No builder takes a foreign scheme.
-        EXPECT_TRUE(endsWith(thrownBy([&] { c.build(zutl::url("http://x/y")); }), "Unable to validate URL.") ||
+        EXPECT_TRUE(endsWith(raisedText([&] { c.build(zutl::url("http://x/y")); }), "Unable to validate URL.") ||
                     c.refusal != nullptr)
             << c.name;
     }
-    EXPECT_EQ("(nothing thrown)", thrownBy([] { CameraCmd::reload(kMachine); }));
+    EXPECT_EQ(zutest::kNothingRaised, raisedText([] { CameraCmd::reload(kMachine); }));
     EXPECT_TRUE(
-        endsWith(thrownBy([] { CameraCmd::remove(kMachine); }), "Remove - must provide a valid machine and camera."));
-    EXPECT_NE("(nothing thrown)", thrownBy([] { CameraCmd::reload(kDevice); }));
+        endsWith(raisedText([] { CameraCmd::remove(kMachine); }), "Remove - must provide a valid machine and camera."));
+    EXPECT_NE(zutest::kNothingRaised, raisedText([] { CameraCmd::reload(kDevice); }));
 }
 
 TEST(CameraCmdTest, NameChecks)
 {
     CameraParams lower("gate", zutl::TimeStamp(), zutl::UUID());
-    EXPECT_TRUE(endsWith(thrownBy([&] { CameraCmd::add(kCamera, lower, false); }),
+    EXPECT_TRUE(endsWith(raisedText([&] { CameraCmd::add(kCamera, lower, false); }),
                          "CameraCmd::URI camera name does not match params name."));
-    EXPECT_TRUE(endsWith(thrownBy([&] { CameraCmd::set(kCamera, lower); }),
+    EXPECT_TRUE(endsWith(raisedText([&] { CameraCmd::set(kCamera, lower); }),
                          "CameraCmd::URI camera name does not match params name."));
-    EXPECT_TRUE(endsWith(thrownBy([] { CameraCmd::rename(kCamera, ""); }),
+    EXPECT_TRUE(endsWith(raisedText([] { CameraCmd::rename(kCamera, ""); }),
                          "CameraCmd::rename - must provide a valid camera name."));
     const CameraCmd same = CameraCmd::rename(kCamera, "Gate");
     EXPECT_EQ(-1, same.mCommandType.getValue());
@@ -153,19 +154,19 @@ TEST(CameraCmdTest, GettersRefuseOtherSubTypesAndShortPayloads)
         {[&] { query.getPTZCmd(); }, "getPTZCmd - only usable with a PTZ Command "},
     };
     for (const Case& c : cases)
-        EXPECT_TRUE(endsWith(thrownBy(c.get), std::string("CameraCmd::") + c.text)) << c.text;
+        EXPECT_TRUE(endsWith(raisedText(c.get), std::string("CameraCmd::") + c.text)) << c.text;
 
     // An Add Camera that lost its flag record: no flag is made up.
     zusl::Command shortAdd = CameraCmd::add(kCamera, gate(), true);
     shortAdd.mArgs = zutl::SmartPtr<zusl::MemIOStream>(new zusl::MemIOStream());
     *shortAdd.mArgs << gate();
-    EXPECT_NE("(nothing thrown)", thrownBy([&] { CameraCmd(shortAdd).getBoolean(); }));
+    EXPECT_NE(zutest::kNothingRaised, raisedText([&] { CameraCmd(shortAdd).getBoolean(); }));
     // Payloads missing or of another kind.
-    EXPECT_NE("(nothing thrown)",
-              thrownBy([] { received(CameraCmd(kCamera, CameraCmd::RENAME_CAMERA, true)).getNewName(); }));
+    EXPECT_NE(zutest::kNothingRaised,
+              raisedText([] { received(CameraCmd(kCamera, CameraCmd::RENAME_CAMERA, true)).getNewName(); }));
     zusl::Command mistyped = CameraCmd(kCamera, CameraCmd::SET_CAMERA, true);
     *mistyped.mArgs << zutl::Integer(3);
-    EXPECT_NE("(nothing thrown)", thrownBy([&] { CameraCmd(mistyped).getParams(); }));
+    EXPECT_NE(zutest::kNothingRaised, raisedText([&] { CameraCmd(mistyped).getParams(); }));
 }
 
 TEST(CameraCmdTest, SetRevisionRewritesOnlyTheRevision)

@@ -131,7 +131,7 @@ TEST(CameraMapTest, FormsAndTheQueryCamerasAnswer)
     EXPECT_FALSE(back.fromXML(expected.c_str()));
     EXPECT_EQ(1u, back.mMachines.count("kept"));
     for (size_t n = 0; n < 5; ++n)
-        EXPECT_NE("(nothing raised)", zutest::raisedText([&] { zutest::readFrom(back, form, n); })) << n;
+        EXPECT_NE(zutest::kNothingRaised, zutest::raisedText([&] { zutest::readFrom(back, form, n); })) << n;
 }
 
 // ------------------------------------------------------------ camera group
@@ -198,7 +198,7 @@ TEST(CameraGroupTest, Forms)
         std::vector<uint8_t> cut(form.begin(), form.begin() + static_cast<std::ptrdiff_t>(n));
         CameraGroup x;
         x.mName = "kept";
-        EXPECT_NE("(nothing raised)", zutest::raisedText([&] { x.fromBin(cut.data(), static_cast<uint32_t>(n)); }))
+        EXPECT_NE(zutest::kNothingRaised, zutest::raisedText([&] { x.fromBin(cut.data(), static_cast<uint32_t>(n)); }))
             << n;
         EXPECT_EQ("kept", std::string(x.mName)) << n;
     }
@@ -373,7 +373,7 @@ TEST(CameraParamsTest, Forms)
     EXPECT_EQ("ops", std::string(back.getAttribute("owner")));
     for (size_t n = 0; n < form.size(); ++n) {
         CameraParams x;
-        EXPECT_NE("(nothing raised)", zutest::raisedText([&] { zutest::readFrom(x, form, n); })) << n;
+        EXPECT_NE(zutest::kNothingRaised, zutest::raisedText([&] { zutest::readFrom(x, form, n); })) << n;
     }
     EXPECT_FALSE(back.fromXML(full.toXML().c_str())) << "the null iterator finds no children";
     EXPECT_EQ(form, zutest::binaryOf(back));

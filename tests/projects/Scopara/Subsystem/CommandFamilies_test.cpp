@@ -13,6 +13,7 @@
 #include "FrameRequest.h"
 #include "ScoparaCmd.h"
 #include "TrackerCmd.h"
+#include "zu_raised_text.h"
 #include "zusl_MemIOStream.h"
 #include "zutl_Exception.h"
 #include "zutl_Integer.h"
@@ -21,7 +22,7 @@ namespace {
 
 using cmdtest::endsWith;
 using cmdtest::received;
-using cmdtest::thrownBy;
+using zutest::raisedText;
 
 TEST(ScoparaCmdTest, ConstructorAcceptsOnlyScoparaAndDvc)
 {
@@ -33,9 +34,9 @@ TEST(ScoparaCmdTest, ConstructorAcceptsOnlyScoparaAndDvc)
                           {"http://m.s/cam", false},   {"m.s/cam", false},     {"", false}};
     for (const Case& k : cases) {
         EXPECT_EQ(k.ok, ScoparaCmd::validate(zutl::url(k.url))) << k.url;
-        const std::string thrown = thrownBy([&] { ScoparaCmd c(3004, 0, zutl::url(k.url)); });
+        const std::string thrown = raisedText([&] { ScoparaCmd c(3004, 0, zutl::url(k.url)); });
         if (k.ok)
-            EXPECT_EQ("(nothing thrown)", thrown) << k.url;
+            EXPECT_EQ(zutest::kNothingRaised, thrown) << k.url;
         else
             EXPECT_TRUE(endsWith(thrown, "ScoparaCmd::Unable to validate URL.")) << k.url << ": " << thrown;
     }
@@ -123,7 +124,7 @@ TEST(ConnectionCmdTest, BuildersCheckTheirURLs)
         {false, "DVC://device", "Invalid Video  URL:  Machine and Camera must be set."},
     };
     for (const Case& k : cases) {
-        const std::string thrown = thrownBy([&] {
+        const std::string thrown = raisedText([&] {
             const ConnectionCmd c =
                 k.connect ? ConnectionCmd::connect(zutl::url(k.url)) : ConnectionCmd::disconnect(zutl::url(k.url));
             EXPECT_EQ(k.connect ? "Connect Camera" : "Disconnect Camera", c.getCommandString());
@@ -131,7 +132,7 @@ TEST(ConnectionCmdTest, BuildersCheckTheirURLs)
         if (*k.error)
             EXPECT_TRUE(endsWith(thrown, std::string("ConnectionCmd::") + k.error)) << k.url << ": " << thrown;
         else
-            EXPECT_EQ("(nothing thrown)", thrown) << k.url;
+            EXPECT_EQ(zutest::kNothingRaised, thrown) << k.url;
     }
 }
 
@@ -150,7 +151,7 @@ TEST(ConnectionCmdTest, FrameRequestReadsBackAndAgain)
         EXPECT_EQ(1u, got.mImageTypes.size());
         EXPECT_EQ(320, got.mResolution.getWidth());
     }
-    EXPECT_TRUE(endsWith(thrownBy([] { ConnectionCmd::connect(zutl::url("dvc://d")).getFrameRequest(); }),
+    EXPECT_TRUE(endsWith(raisedText([] { ConnectionCmd::connect(zutl::url("dvc://d")).getFrameRequest(); }),
                          "getFrameRequest() - only usable on a FrameRequest Command"));
     ConnectionCmd empty(zutl::url("dvc://d"), ConnectionCmd::REQUEST_FRAMES);
     EXPECT_THROW(empty.getFrameRequest(), zutl::Exception);
@@ -177,7 +178,7 @@ TEST(TrackerCmdTest, BuildersAndObjectId)
     EXPECT_EQ(42u, remove.getObjectID());
     EXPECT_THROW(TrackerCmd::queryImages(cam).getObjectID(), zutl::Exception);
     for (const char* url : {"scopara://m.s", "dvc://device"}) {
-        EXPECT_TRUE(endsWith(thrownBy([&] { TrackerCmd::lock(zutl::url(url)); }),
+        EXPECT_TRUE(endsWith(raisedText([&] { TrackerCmd::lock(zutl::url(url)); }),
                              "TrackerCmd::Invalid URL:  Camera and Machine field must be defined."))
             << url;
     }

@@ -1,26 +1,14 @@
-// Helpers of the command-family tests: the text of a thrown exception, a
-// suffix test, and a command as the receiving side reads it.
+// Helpers of the command-family tests: a suffix test and a command as the
+// receiving side reads it.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "zusl_Command.h"
-#include "zutl_Exception.h"
 
 namespace cmdtest {
-
-inline std::string thrownBy(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const zutl::Exception& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
 
 inline bool endsWith(const std::string& text, const std::string& end)
 {

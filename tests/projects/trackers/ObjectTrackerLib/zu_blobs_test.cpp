@@ -80,12 +80,13 @@ TEST(Blobs, CleaningOrderFollowsTheModeAndTheMinimumSize)
         uint32_t linesLeft, barsLeft;  // foreground pixels after cleaning
     };
     const Case cases[] = {
-        {2, 5, 11, 0, 160},                         // opening only
-        {0, 5, 11, 0, 160},                         // modes below 2 as 2
-        {4, 5, 11, 60, 180},                        // closing, then opening
-        {3, 11, 11, 60, 180},                       // at the small size still
-        {4, 12, 11, 0, 180},                        // opening, then closing
-        {3, 5, 12, 0, 180},   {2, 12, 12, 0, 160},  // differencing alone ignores the size
+        {ZU_BLOBS_MODE_DIFFERENCING, 5, 11, 0, 160},  // opening only
+        {ZU_BLOBS_MODE_NONE, 5, 11, 0, 160},          // modes below differencing as differencing
+        {ZU_BLOBS_MODE_BOTH, 5, 11, 60, 180},         // closing, then opening
+        {ZU_BLOBS_MODE_BACKGROUND, 11, 11, 60, 180},  // at the small size still
+        {ZU_BLOBS_MODE_BOTH, 12, 11, 0, 180},         // opening, then closing
+        {ZU_BLOBS_MODE_BACKGROUND, 5, 12, 0, 180},
+        {ZU_BLOBS_MODE_DIFFERENCING, 12, 12, 0, 160},  // differencing alone ignores the size
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " min " << c.minWidth << "x" << c.minHeight);
@@ -108,8 +109,8 @@ TEST(Blobs, CleaningFailsForAMaskWithoutPixels)
 {
     Image work(8, 8, 1);
     zu_image empty{};
-    EXPECT_EQ(0, zu_blobs_clean(&empty, &work.img, 4, 5, 11));
-    EXPECT_EQ(0, zu_blobs_clean(&empty, &work.img, 2, 5, 11));
+    EXPECT_EQ(0, zu_blobs_clean(&empty, &work.img, ZU_BLOBS_MODE_BOTH, 5, 11));
+    EXPECT_EQ(0, zu_blobs_clean(&empty, &work.img, ZU_BLOBS_MODE_DIFFERENCING, 5, 11));
 }
 
 // Blob sizes are inclusive extents: a block of w x h pixels is a blob of

@@ -266,7 +266,7 @@ public:
 
 private:
     // Differencing and the background comparison both.
-    static const int32_t kMode = 4;
+    static const int32_t kMode = ZU_BLOBS_MODE_BOTH;
 
     uint32_t mWidth, mHeight, mChannels;
     zu_detection mDet{};

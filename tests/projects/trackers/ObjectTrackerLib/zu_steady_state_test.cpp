@@ -87,7 +87,8 @@ TEST(SteadyState, PerFrameWorkAllocatesOnlyBlobsAndNewObjects)
         if (measured)
             background += counter.take();
 
-        ASSERT_EQ(1, zu_blobs_clean(&foreground.img, &morph.img, 4, ZU_BLOBS_MIN_WIDTH, ZU_BLOBS_MIN_HEIGHT));
+        ASSERT_EQ(1, zu_blobs_clean(&foreground.img, &morph.img, ZU_BLOBS_MODE_BOTH, ZU_BLOBS_MIN_WIDTH,
+                                    ZU_BLOBS_MIN_HEIGHT));
         if (measured)
             morphology += counter.take();
 
