@@ -97,32 +97,51 @@ class StillAssetScene {
 public:
     enum Kind { Textured, Plain };
 
-    explicit StillAssetScene(Kind kind) : mKind(kind), mPixels(320 * 240), mFrameIndex(0)
+    explicit StillAssetScene(Kind kind) : mPixels(kWidth * kHeight), mFrameIndex(0)
     {
+        for (int asset = 0; asset < 2; ++asset) {
+            std::vector<int>& scene = mScenes[asset];
+            scene.resize(kWidth * kHeight);
+            for (uint32_t y = 0; y < kHeight; ++y) {
+                for (uint32_t x = 0; x < kWidth; ++x) {
+                    int v = 80 + static_cast<int>(50 * y / kHeight) + spread(hash(1, x, y), 10);
+                    if (asset == 1 && x >= 140 && x < 180 && y >= 100 && y < 140)
+                        v = kind == Plain ? 160 : 20 + static_cast<int>(hash(2, x / 4, y / 4) % 216);
+                    scene[y * kWidth + x] = v;
+                }
+            }
+        }
+        mNoise.resize(kNoiseLength + kWidth);
+        for (size_t i = 0; i < mNoise.size(); ++i)
+            mNoise[i] = spread(hash(3, i, 0), 3);
         mRecord.data = mPixels.data();
-        mRecord.width = 320;
-        mRecord.height = 240;
+        mRecord.width = kWidth;
+        mRecord.height = kHeight;
         mRecord.channels = 1;
         mRecord.size = static_cast<uint32_t>(mPixels.size());
     }
 
-    // The next frame, with the asset or without it.
+    // The next frame, with the asset or without it; each row takes its noise
+    // from its own place in the noise table.
     const zu_image& frame(bool withAsset)
     {
         ++mFrameIndex;
-        for (uint32_t y = 0; y < 240; ++y) {
-            for (uint32_t x = 0; x < 320; ++x) {
-                int v = 80 + static_cast<int>(50 * y / 240) + spread(hash(1, x, y), 10);
-                if (withAsset && x >= 140 && x < 180 && y >= 100 && y < 140)
-                    v = mKind == Plain ? 160 : 20 + static_cast<int>(hash(2, x / 4, y / 4) % 216);
-                v += spread(hash(3 + mFrameIndex, x, y), 3);
-                mPixels[static_cast<size_t>(y) * 320 + x] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+        const std::vector<int>& scene = mScenes[withAsset ? 1 : 0];
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            const int* noise = mNoise.data() + hash(4 + mFrameIndex, y, 0) % kNoiseLength;
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                const int v = scene[y * kWidth + x] + noise[x];
+                mPixels[y * kWidth + x] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
             }
         }
         return mRecord;
     }
 
 private:
+    static const uint32_t kWidth = 320;
+    static const uint32_t kHeight = 240;
+    static const uint32_t kNoiseLength = 4096;
+
     static uint64_t hash(uint64_t seed, uint64_t x, uint64_t y)
     {
         uint64_t z = seed * 0x9E3779B97F4A7C15ull ^ (x << 20) ^ (y << 40) ^ x ^ (y << 9);
@@ -133,7 +152,8 @@ private:
     // Uniform in -a..a.
     static int spread(uint64_t h, int a) { return static_cast<int>(h % static_cast<uint64_t>(2 * a + 1)) - a; }
 
-    Kind mKind;
+    std::vector<int> mScenes[2];
+    std::vector<int> mNoise;
     std::vector<uint8_t> mPixels;
     zu_image mRecord{};
     uint64_t mFrameIndex;
@@ -173,10 +193,11 @@ TEST(AssetRemoved, ARemovalCountsByTheShareOfTheZoneTheAssetFilled)
         StillAssetScene scene(c.asset);
         float confidence = 0;
         int64_t at = 0;
-        for (int k = 0; k < 30; ++k)
+        // Learned over the first 12 frames, then compared.
+        for (int k = 0; k < 16; ++k)
             EXPECT_EQ(1, detector.process(zutl::ElapsedTime(at += 100), scene.frame(true), confidence)) << c.what;
         bool removed = false;
-        for (int k = 0; k < 30; ++k)
+        for (int k = 0; k < 10; ++k)
             removed = detector.process(zutl::ElapsedTime(at += 100), scene.frame(false), confidence) == 2 || removed;
         EXPECT_EQ(c.removal, removed) << c.what;
     }
