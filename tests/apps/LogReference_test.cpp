@@ -230,8 +230,8 @@ TEST(LogReference, EveryWarningAndErrorTextIsInTheSettingsReference)
 
     // The collector finds each kind of text it is meant to find.
     for (const char* known :
-         {"Line (line) has two equal points: no object can cross it.", "Invalid Sensitivity",
-          "Reading from client: %s", "Unable to parse resolution, exiting ...", "Unable to write %s"})
+         {"Line (line) has two equal points: no object can cross it.", "Invalid Sensitivity", "Reading from client: %s",
+          "Unable to parse resolution, exiting ...", "Unable to write %s"})
         EXPECT_EQ(1u, texts.count(known)) << known;
 
     for (const auto& never : kNeverLogged)
