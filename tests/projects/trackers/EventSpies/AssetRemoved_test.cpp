@@ -89,6 +89,120 @@ TEST(AssetRemoved, TheRemovalTimeIsHeldExactlyAcrossTheClockWrap)
     }
 }
 
+// A still 40 x 40 asset at x 140..179, y 100..139 of a 320 x 240 grey
+// frame, on a background with a fixed fine texture and a little sensor
+// noise that changes from frame to frame, as a camera gives it. The asset is
+// either textured (4 x 4 blocks of strongly varying grey) or plain.
+class StillAssetScene {
+public:
+    enum Kind { Textured, Plain };
+
+    explicit StillAssetScene(Kind kind) : mPixels(kWidth * kHeight), mFrameIndex(0)
+    {
+        for (int asset = 0; asset < 2; ++asset) {
+            std::vector<int>& scene = mScenes[asset];
+            scene.resize(kWidth * kHeight);
+            for (uint32_t y = 0; y < kHeight; ++y) {
+                for (uint32_t x = 0; x < kWidth; ++x) {
+                    int v = 80 + static_cast<int>(50 * y / kHeight) + spread(hash(1, x, y), 10);
+                    if (asset == 1 && x >= 140 && x < 180 && y >= 100 && y < 140)
+                        v = kind == Plain ? 160 : 20 + static_cast<int>(hash(2, x / 4, y / 4) % 216);
+                    scene[y * kWidth + x] = v;
+                }
+            }
+        }
+        mNoise.resize(kNoiseLength + kWidth);
+        for (size_t i = 0; i < mNoise.size(); ++i)
+            mNoise[i] = spread(hash(3, i, 0), 3);
+        mRecord.data = mPixels.data();
+        mRecord.width = kWidth;
+        mRecord.height = kHeight;
+        mRecord.channels = 1;
+        mRecord.size = static_cast<uint32_t>(mPixels.size());
+    }
+
+    // The next frame, with the asset or without it; each row takes its noise
+    // from its own place in the noise table.
+    const zu_image& frame(bool withAsset)
+    {
+        ++mFrameIndex;
+        const std::vector<int>& scene = mScenes[withAsset ? 1 : 0];
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            const int* noise = mNoise.data() + hash(4 + mFrameIndex, y, 0) % kNoiseLength;
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                const int v = scene[y * kWidth + x] + noise[x];
+                mPixels[y * kWidth + x] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+            }
+        }
+        return mRecord;
+    }
+
+private:
+    static const uint32_t kWidth = 320;
+    static const uint32_t kHeight = 240;
+    static const uint32_t kNoiseLength = 4096;
+
+    static uint64_t hash(uint64_t seed, uint64_t x, uint64_t y)
+    {
+        uint64_t z = seed * 0x9E3779B97F4A7C15ull ^ (x << 20) ^ (y << 40) ^ x ^ (y << 9);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // Uniform in -a..a.
+    static int spread(uint64_t h, int a) { return static_cast<int>(h % static_cast<uint64_t>(2 * a + 1)) - a; }
+
+    std::vector<int> mScenes[2];
+    std::vector<int> mNoise;
+    std::vector<uint8_t> mPixels;
+    zu_image mRecord{};
+    uint64_t mFrameIndex;
+};
+
+// The zone compares its tiles with equal weight, so the tiles that the asset
+// never covered still look the same once it is gone and hold the zone's
+// similarity up: a textured asset that fills a third of the zone is not seen
+// at the middle sensitivity, while the same asset in a zone drawn round it
+// is. A plain asset shows no edges of its own: it is seen only by its
+// outline, when the zone takes in a margin round it.
+TEST(AssetRemoved, ARemovalCountsByTheShareOfTheZoneTheAssetFilled)
+{
+    // The shipped zone: the middle of the frame, 80 x 60 pixels at 320 x 240.
+    const zuml::Polygon2D<float> shipped =
+        zutest::polygon({{0.375f, 0.375f}, {0.625f, 0.375f}, {0.625f, 0.625f}, {0.375f, 0.625f}});
+    const zuml::Polygon2D<float> roundIt = zutest::polygon({{140, 100}, {180, 100}, {180, 140}, {140, 140}});
+    const zuml::Polygon2D<float> withMargin = zutest::polygon({{130, 95}, {190, 95}, {190, 145}, {130, 145}});
+    struct Case {
+        const char* what;
+        StillAssetScene::Kind asset;
+        const zuml::Polygon2D<float>* zone;
+        float sensitivity;
+        bool removal;
+    };
+    const Case cases[] = {
+        {"textured, shipped zone", StillAssetScene::Textured, &shipped, 0.5f, false},
+        {"textured, shipped zone, higher sensitivity", StillAssetScene::Textured, &shipped, 0.6f, true},
+        {"textured, zone drawn round it", StillAssetScene::Textured, &roundIt, 0.5f, true},
+        {"plain, zone drawn round it", StillAssetScene::Plain, &roundIt, 0.5f, false},
+        {"plain, zone drawn round it, higher sensitivity", StillAssetScene::Plain, &roundIt, 0.6f, false},
+        {"plain, zone with a margin round it", StillAssetScene::Plain, &withMargin, 0.5f, true},
+    };
+    for (const Case& c : cases) {
+        AssetRemoved detector = detectorFor(*c.zone);
+        ASSERT_TRUE(detector.setSensitivity(c.sensitivity));
+        StillAssetScene scene(c.asset);
+        float confidence = 0;
+        int64_t at = 0;
+        // Learned over the first 12 frames, then compared.
+        for (int k = 0; k < 16; ++k)
+            EXPECT_EQ(1, detector.process(zutl::ElapsedTime(at += 100), scene.frame(true), confidence)) << c.what;
+        bool removed = false;
+        for (int k = 0; k < 10; ++k)
+            removed = detector.process(zutl::ElapsedTime(at += 100), scene.frame(false), confidence) == 2 || removed;
+        EXPECT_EQ(c.removal, removed) << c.what;
+    }
+}
+
 TEST(AssetRemoved, ARestoreCanFollowADifferenceThatNeverLasted)
 {
     AssetRemoved detector = detectorFor(kSquare, 60000);
