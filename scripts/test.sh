@@ -40,7 +40,7 @@ configure() {
 }
 armhf_toolchain=(arm-linux-gnueabihf-gcc arm-linux-gnueabihf-g++ -DCMAKE_TOOLCHAIN_FILE="$root/cmake/armhf.cmake")
 
-# The product's warnings fail the native build (-Werror).
+# The product's warnings fail the native and ARM builds (-Werror).
 native() {
   configure build/native gcc g++ -DZU_SANITIZE=ON -DZU_WERROR=ON &&
   cmake --build build/native -j "$jobs" &&
@@ -52,13 +52,13 @@ native() {
 # the distribution's baseline that cameras of unknown core get.
 detection_tests="projects/trackers/ObjectTrackerLib;libraries/image"
 armhf() {
-  configure build/armhf "${armhf_toolchain[@]}" -DZU_ARM_NEON=ON &&
+  configure build/armhf "${armhf_toolchain[@]}" -DZU_ARM_NEON=ON -DZU_WERROR=ON &&
   cmake --build build/armhf -j "$jobs" &&
   (cd build/armhf && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
 }
 
 armhf_baseline() {
-  configure build/armhf-baseline "${armhf_toolchain[@]}" -DZU_TEST_ONLY="$detection_tests" &&
+  configure build/armhf-baseline "${armhf_toolchain[@]}" -DZU_TEST_ONLY="$detection_tests" -DZU_WERROR=ON &&
   cmake --build build/armhf-baseline -j "$jobs" --target test_ObjectTrackerLib test_image &&
   (cd build/armhf-baseline && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
 }

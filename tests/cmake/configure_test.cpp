@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,19 +18,20 @@ namespace {
 
 using zutest::ChildProgram;
 
-struct Run {
+struct HostRun {
     int status = -1;
     std::string output;  // standard output and error
 };
 
 // A host program (never through the emulator), run to its end.
-Run runHost(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env = {})
+HostRun runHost(const std::string& program, const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {})
 {
     zutest::SpawnOptions options;
     options.native = true;
     options.env = env;
     ChildProgram child;
-    Run run;
+    HostRun run;
     if (!child.start(program, args, options))
         return run;
     run.status = child.wait(zutest::kProgramWaitMs);
@@ -100,7 +102,7 @@ endfunction()
 )";
 
 struct HelperCase {
-    const char* what;
+    const char* name;
     std::string body;                          // after the prelude
     std::map<std::string, std::string> files;  // besides CMakeLists.txt
     bool configures;
@@ -111,7 +113,7 @@ struct HelperCase {
 const std::string kOneFolder = "add_subdirectory(tests/a)\n";
 
 const std::vector<HelperCase> kHelperCases = {
-    {"a folder's tests, less an exclusion",
+    {"FolderWithTestsLessAnExclusion",
      "zu_check_test_folders(${CMAKE_CURRENT_SOURCE_DIR}/tests)\n" + kOneFolder,
      {{"tests/a/CMakeLists.txt", "zu_add_test_dir(test_a LIBS EXCLUDE b_test.cpp)\n"},
       {"tests/a/a_test.cpp", ""},
@@ -119,25 +121,25 @@ const std::vector<HelperCase> kHelperCases = {
      true,
      {"test_a builds a_test.cpp"},
      {"b_test.cpp"}},
-    {"a folder without tests",
+    {"FolderWithoutTests",
      kOneFolder,
      {{"tests/a/CMakeLists.txt", "zu_add_test_dir(test_a LIBS)\n"}, {"tests/a/a_helper.cpp", ""}},
      false,
      {"test_a: no *_test.cpp in", "/tests/a"},
      {}},
-    {"a folder whose every test is excluded",
+    {"FolderWhoseEveryTestIsExcluded",
      kOneFolder,
      {{"tests/a/CMakeLists.txt", "zu_add_test_dir(test_a LIBS EXCLUDE a_test.cpp)\n"}, {"tests/a/a_test.cpp", ""}},
      false,
      {"test_a: no *_test.cpp in"},
      {}},
-    {"an exclusion naming a test that was renamed",
+    {"ExclusionNamingARenamedTest",
      kOneFolder,
      {{"tests/a/CMakeLists.txt", "zu_add_test_dir(test_a LIBS EXCLUDE old_test.cpp)\n"}, {"tests/a/new_test.cpp", ""}},
      false,
      {"test_a: EXCLUDE names old_test.cpp"},
      {}},
-    {"tests in a folder without its CMakeLists.txt",
+    {"TestsInAFolderWithoutItsCMakeLists",
      "zu_check_test_folders(${CMAKE_CURRENT_SOURCE_DIR}/tests)\n" + kOneFolder,
      {{"tests/a/CMakeLists.txt", "zu_add_test_dir(test_a LIBS)\n"},
       {"tests/a/a_test.cpp", ""},
@@ -145,13 +147,13 @@ const std::vector<HelperCase> kHelperCases = {
      false,
      {"/tests/b holds tests but no CMakeLists.txt"},
      {}},
-    {"tests at the top of the tests folder",
+    {"TestsAtTheTopOfTheTestsFolder",
      "zu_check_test_folders(${CMAKE_CURRENT_SOURCE_DIR}/tests)\n",
      {{"tests/CMakeLists.txt", ""}, {"tests/top_test.cpp", ""}},
      false,
      {"/tests holds tests but no CMakeLists.txt"},
      {}},
-    {"a library folder without sources",
+    {"LibraryFolderWithoutSources",
      "zu_add_library(zu_a DIRS src)\n",
      {{"src/a.h", ""}},
      false,
@@ -159,27 +161,28 @@ const std::vector<HelperCase> kHelperCases = {
      {}},
 };
 
-class TestFolders : public ScratchTree {};
+void PrintTo(const HelperCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_F(TestFolders, FailTheConfigureWhenTestsOrSourcesAreMissing)
+class TestFolders : public ScratchTree, public ::testing::WithParamInterface<HelperCase> {};
+
+TEST_P(TestFolders, FailTheConfigureWhenTestsOrSourcesAreMissing)
 {
-    for (const HelperCase& c : kHelperCases) {
-        SCOPED_TRACE(c.what);
-        const std::string tree = mRoot + "/" + std::to_string(&c - kHelperCases.data());
-        const std::string name = tree.substr(mRoot.size() + 1);
-        write(name + "/CMakeLists.txt", kHelperPrelude + c.body);
-        for (const auto& [file, text] : c.files)
-            write(name + "/" + file, text);
-        const Run run = runHost(
-            ZU_CMAKE, {"-S", tree, "-B", tree + "/build", "-G", "Ninja", "-DZU_SOURCE=" + std::string(ZU_SOURCE_DIR)});
-        EXPECT_EQ(c.configures, run.status == 0) << run.output;
-        const std::string said = oneLine(run.output);
-        for (const std::string& text : c.said)
-            EXPECT_TRUE(contains(said, text)) << text << "\n" << run.output;
-        for (const std::string& text : c.notSaid)
-            EXPECT_FALSE(contains(said, text)) << text << "\n" << run.output;
-    }
+    const HelperCase& c = GetParam();
+    write("CMakeLists.txt", kHelperPrelude + c.body);
+    for (const auto& [file, text] : c.files)
+        write(file, text);
+    const HostRun run = runHost(
+        ZU_CMAKE, {"-S", mRoot, "-B", mRoot + "/build", "-G", "Ninja", "-DZU_SOURCE=" + std::string(ZU_SOURCE_DIR)});
+    EXPECT_EQ(c.configures, run.status == 0) << run.output;
+    const std::string said = oneLine(run.output);
+    for (const std::string& text : c.said)
+        EXPECT_TRUE(contains(said, text)) << text << "\n" << run.output;
+    for (const std::string& text : c.notSaid)
+        EXPECT_FALSE(contains(said, text)) << text << "\n" << run.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TestFolders, ::testing::ValuesIn(kHelperCases),
+                         [](const ::testing::TestParamInfo<HelperCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // scripts/configure-build.sh on a folder that someone configured before.
@@ -193,7 +196,7 @@ file(WRITE ${CMAKE_BINARY_DIR}/compiler.txt "${CMAKE_CXX_COMPILER}")
 const std::string kToolchain = std::string(ZU_SOURCE_DIR) + "/cmake/armhf.cmake";
 
 struct FolderCase {
-    const char* what;
+    const char* name;
     std::vector<std::string> before;     // the earlier configure's options
     std::vector<std::string> beforeEnv;  // and environment
     std::vector<std::string> asked;      // CC, CXX, options for the script
@@ -202,37 +205,37 @@ struct FolderCase {
 };
 
 const std::vector<FolderCase> kFolderCases = {
-    {"a Release folder without tests, by the default names of the same compiler",
+    {"ReleaseWithoutTestsByTheDefaultNamesOfTheSameCompiler",
      {"-DCMAKE_BUILD_TYPE=Release", "-DZU_BUILD_TESTS=OFF"},
      {"CC=cc", "CXX=c++"},
      {"gcc", "g++"},
      "",
      "/c++"},
-    {"a folder made with another compiler",
+    {"MadeWithAnotherCompiler",
      {"-DZU_BUILD_TESTS=OFF"},
      {"CC=clang", "CXX=clang++"},
      {"gcc", "g++"},
      "clang++",
      "/g++"},
-    {"a native folder where the cross toolchain is asked",
+    {"NativeWhereTheCrossToolchainIsAsked",
      {},
      {"CC=gcc", "CXX=g++"},
      {"arm-linux-gnueabihf-gcc", "arm-linux-gnueabihf-g++", "-DCMAKE_TOOLCHAIN_FILE=" + kToolchain},
      "toolchain file (none)",
      "/arm-linux-gnueabihf-g++"},
-    {"a cross folder where the native compiler is asked",
+    {"CrossWhereTheNativeCompilerIsAsked",
      {"-DCMAKE_TOOLCHAIN_FILE=" + kToolchain},
      {},
      {"gcc", "g++"},
      "toolchain file " + kToolchain,
      "/g++"},
-    {"a cross folder configured again",
+    {"CrossConfiguredAgain",
      {"-DCMAKE_TOOLCHAIN_FILE=" + kToolchain},
      {},
      {"arm-linux-gnueabihf-gcc", "arm-linux-gnueabihf-g++", "-DCMAKE_TOOLCHAIN_FILE=" + kToolchain},
      "",
      "/arm-linux-gnueabihf-g++"},
-    {"a folder made by another generator",
+    {"MadeByAnotherGenerator",
      {"-G", "Unix Makefiles"},
      {"CC=gcc", "CXX=g++"},
      {"gcc", "g++"},
@@ -240,44 +243,46 @@ const std::vector<FolderCase> kFolderCases = {
      "/g++"},
 };
 
-class LegFolder : public ScratchTree {};
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_F(LegFolder, GetsTheAskedOptionsAndIsStartedAfreshOnlyWhenItsCompilerCannotChange)
+class LegFolder : public ScratchTree, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(LegFolder, GetsTheAskedOptionsAndIsStartedAfreshOnlyWhenItsCompilerCannotChange)
 {
+    const FolderCase& c = GetParam();
     write("CMakeLists.txt", kProject);
     const std::string build = mRoot + "/build";
-    for (const FolderCase& c : kFolderCases) {
-        SCOPED_TRACE(c.what);
-        zutest::removeTree(build);
-        std::vector<std::string> before = {"-S", mRoot, "-B", build};
-        if (c.before.empty() || c.before[0] != "-G")
-            before.insert(before.end(), {"-G", "Ninja"});
-        before.insert(before.end(), c.before.begin(), c.before.end());
-        const Run first = runHost(ZU_CMAKE, before, c.beforeEnv);
-        ASSERT_EQ(0, first.status) << first.output;
-        write("build/mark.txt", "made by the earlier configure");
+    std::vector<std::string> before = {"-S", mRoot, "-B", build};
+    if (c.before.empty() || c.before[0] != "-G")
+        before.insert(before.end(), {"-G", "Ninja"});
+    before.insert(before.end(), c.before.begin(), c.before.end());
+    const HostRun first = runHost(ZU_CMAKE, before, c.beforeEnv);
+    ASSERT_EQ(0, first.status) << first.output;
+    write("build/mark.txt", "made by the earlier configure");
 
-        std::vector<std::string> args = {std::string(ZU_SOURCE_DIR) + "/scripts/configure-build.sh", mRoot, build};
-        args.insert(args.end(), c.asked.begin(), c.asked.end());
-        args.insert(args.end(), {"-DCMAKE_BUILD_TYPE=Debug", "-DZU_BUILD_TESTS=ON"});
-        const Run run = runHost("bash", args);
-        ASSERT_EQ(0, run.status) << run.output;
+    std::vector<std::string> args = {std::string(ZU_SOURCE_DIR) + "/scripts/configure-build.sh", mRoot, build};
+    args.insert(args.end(), c.asked.begin(), c.asked.end());
+    args.insert(args.end(), {"-DCMAKE_BUILD_TYPE=Debug", "-DZU_BUILD_TESTS=ON"});
+    const HostRun run = runHost("bash", args);
+    ASSERT_EQ(0, run.status) << run.output;
 
-        if (c.differs.empty()) {
-            EXPECT_EQ("", run.output);
-            EXPECT_EQ("made by the earlier configure", read("build/mark.txt"));
-        } else {
-            EXPECT_TRUE(contains(run.output, build + " was configured otherwise")) << run.output;
-            EXPECT_TRUE(contains(run.output, c.differs)) << run.output;
-            EXPECT_EQ("", read("build/mark.txt"));
-        }
-        const std::string cache = read("build/CMakeCache.txt");
-        EXPECT_TRUE(contains(cache, "\nCMAKE_BUILD_TYPE:STRING=Debug\n")) << cache;
-        EXPECT_TRUE(contains(cache, "\nZU_BUILD_TESTS:BOOL=ON\n")) << cache;
-        EXPECT_TRUE(contains(cache, "\nCMAKE_GENERATOR:INTERNAL=Ninja\n")) << cache;
-        const std::string compiler = read("build/compiler.txt");
-        EXPECT_TRUE(endsWith(compiler, c.compiler)) << compiler;
+    if (c.differs.empty()) {
+        EXPECT_EQ("", run.output);
+        EXPECT_EQ("made by the earlier configure", read("build/mark.txt"));
+    } else {
+        EXPECT_TRUE(contains(run.output, build + " was configured otherwise")) << run.output;
+        EXPECT_TRUE(contains(run.output, c.differs)) << run.output;
+        EXPECT_EQ("", read("build/mark.txt"));
     }
+    const std::string cache = read("build/CMakeCache.txt");
+    EXPECT_TRUE(contains(cache, "\nCMAKE_BUILD_TYPE:STRING=Debug\n")) << cache;
+    EXPECT_TRUE(contains(cache, "\nZU_BUILD_TESTS:BOOL=ON\n")) << cache;
+    EXPECT_TRUE(contains(cache, "\nCMAKE_GENERATOR:INTERNAL=Ninja\n")) << cache;
+    const std::string compiler = read("build/compiler.txt");
+    EXPECT_TRUE(endsWith(compiler, c.compiler)) << compiler;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, LegFolder, ::testing::ValuesIn(kFolderCases),
+                         [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
 
 }  // namespace
