@@ -31,18 +31,19 @@ run_leg() {
 # Each leg states every option its folder needs, over this list of all of
 # them (a later -D wins), so that a folder configured otherwise before (say a
 # Release build without tests) cannot change what the leg builds and runs; a
-# folder made with another compiler or toolchain is configured afresh.
+# folder made with another compiler or toolchain is configured afresh. Every
+# leg compiles the product with -Werror, so that a warning of either
+# compiler, on either target, fails the run.
 options=(-DCMAKE_BUILD_TYPE=Debug -DZU_BUILD_TESTS=ON -DZU_TEST_ONLY= -DZU_SANITIZE=OFF -DZU_TSAN=OFF
-         -DZU_FUZZ=OFF -DZU_ARM_NEON=OFF -DZU_BUILD_BENCH=OFF -DZU_WERROR=OFF -DZU_TESTS_WERROR=OFF)
+         -DZU_FUZZ=OFF -DZU_ARM_NEON=OFF -DZU_BUILD_BENCH=OFF -DZU_WERROR=ON -DZU_TESTS_WERROR=OFF)
 configure() {
   local dir=$1 cc=$2 cxx=$3; shift 3
   bash scripts/configure-build.sh "$root" "$dir" "$cc" "$cxx" "${options[@]}" "$@"
 }
 armhf_toolchain=(arm-linux-gnueabihf-gcc arm-linux-gnueabihf-g++ -DCMAKE_TOOLCHAIN_FILE="$root/cmake/armhf.cmake")
 
-# The product's warnings fail the native and ARM builds (-Werror).
 native() {
-  configure build/native gcc g++ -DZU_SANITIZE=ON -DZU_WERROR=ON &&
+  configure build/native gcc g++ -DZU_SANITIZE=ON &&
   cmake --build build/native -j "$jobs" &&
   (cd build/native && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
 }
@@ -52,13 +53,13 @@ native() {
 # the distribution's baseline that cameras of unknown core get.
 detection_tests="projects/trackers/ObjectTrackerLib;libraries/image"
 armhf() {
-  configure build/armhf "${armhf_toolchain[@]}" -DZU_ARM_NEON=ON -DZU_WERROR=ON &&
+  configure build/armhf "${armhf_toolchain[@]}" -DZU_ARM_NEON=ON &&
   cmake --build build/armhf -j "$jobs" &&
   (cd build/armhf && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
 }
 
 armhf_baseline() {
-  configure build/armhf-baseline "${armhf_toolchain[@]}" -DZU_TEST_ONLY="$detection_tests" -DZU_WERROR=ON &&
+  configure build/armhf-baseline "${armhf_toolchain[@]}" -DZU_TEST_ONLY="$detection_tests" &&
   cmake --build build/armhf-baseline -j "$jobs" --target test_ObjectTrackerLib test_image &&
   (cd build/armhf-baseline && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
 }
