@@ -15,10 +15,7 @@ function(zu_add_library target)
     list(APPEND incs ${CMAKE_CURRENT_SOURCE_DIR}/${d})
   endforeach()
   if(NOT sources)
-    # Header-only until its sources arrive.
-    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
-    file(WRITE ${empty} "")
-    list(APPEND sources ${empty})
+    message(FATAL_ERROR "${target}: no sources in ${ARG_DIRS}")
   endif()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${incs} ${ARG_EXTRA_INCLUDES})
@@ -40,17 +37,35 @@ endfunction()
 # zu_add_test_dir(<name> LIBS <lib>... [SOURCES extra...] [EXCLUDE file...] [PROPERTIES ...])
 # One GoogleTest executable from every *_test.cpp in the current folder (less
 # EXCLUDE), registered with CTest at test time (works under the cross emulator).
+# A folder without tests, or an EXCLUDE that names no test of the folder,
+# fails the configure: a lost or renamed test file must not pass unseen.
 function(zu_add_test_dir name)
   cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;EXCLUDE;PROPERTIES" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(x ${ARG_EXCLUDE})
+    if(NOT ${CMAKE_CURRENT_SOURCE_DIR}/${x} IN_LIST tests)
+      message(FATAL_ERROR "${name}: EXCLUDE names ${x}, which is no test of ${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
     list(REMOVE_ITEM tests ${CMAKE_CURRENT_SOURCE_DIR}/${x})
   endforeach()
   if(NOT tests)
-    return()
+    message(FATAL_ERROR "${name}: no *_test.cpp in ${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
   zu_add_test_program(${name} SOURCES ${tests} ${ARG_SOURCES} LIBS ${ARG_LIBS})
   zu_discover_tests(${name} PROPERTIES ${ARG_PROPERTIES})
+endfunction()
+
+# zu_check_test_folders(<root>)
+# Fails the configure when a folder under <root> holds tests (*_test.cpp) but
+# no CMakeLists.txt, since no test program would build them.
+function(zu_check_test_folders root)
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${root}/*_test.cpp)
+  foreach(t ${tests})
+    get_filename_component(d ${t} DIRECTORY)
+    if(d STREQUAL root OR NOT EXISTS ${d}/CMakeLists.txt)
+      message(FATAL_ERROR "${d} holds tests but no CMakeLists.txt of its own to build them")
+    endif()
+  endforeach()
 endfunction()
 
 # zu_discover_tests(<program> [TEST_SUFFIX <suffix>] [PROPERTIES ...])

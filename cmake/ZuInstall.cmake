@@ -8,10 +8,7 @@
 # the program's name from the folder above it. Installed binaries find the kit
 # through a RUNPATH relative to themselves, never through the build tree.
 set(zu_install_programs MotionWarden Contraflow AssetRemoved Tripbeam AreaBreach)
-set(zu_install_cgi takePicture listFrameSizes)
-if(TARGET applyConfig)
-  list(APPEND zu_install_cgi applyConfig)
-endif()
+set(zu_install_cgi applyConfig takePicture listFrameSizes)
 
 install(TARGETS sdk LIBRARY DESTINATION lib)
 

@@ -8,12 +8,6 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
       -DZU_BUILD_BENCH=ON -DZU_BUILD_TESTS=OFF >/dev/null
 cmake --build build/bench -j "$(nproc)"
-if [ -x build/bench/bench/zu_bench ]; then
-  build/bench/bench/zu_bench "$@"
-else
-  echo "no benchmarks yet"
-fi
+build/bench/bench/zu_bench "$@"
 # The analytics programs' frame loop on the kit stand-in.
-if [ -x build/bench/bench/zu_bench_coordinator ]; then
-  build/bench/bench/zu_bench_coordinator "$@"
-fi
+build/bench/bench/zu_bench_coordinator "$@"

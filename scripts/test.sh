@@ -28,8 +28,22 @@ run_leg() {
   timings+=("$(minutes $((SECONDS - begin)))  $name")
 }
 
+# Each leg states every option its folder needs, over this list of all of
+# them (a later -D wins), so that a folder configured otherwise before (say a
+# Release build without tests) cannot change what the leg builds and runs; a
+# folder made with another compiler or toolchain is configured afresh. Every
+# leg compiles the product with -Werror, so that a warning of either
+# compiler, on either target, fails the run.
+options=(-DCMAKE_BUILD_TYPE=Debug -DZU_BUILD_TESTS=ON -DZU_TEST_ONLY= -DZU_SANITIZE=OFF -DZU_TSAN=OFF
+         -DZU_FUZZ=OFF -DZU_ARM_NEON=OFF -DZU_BUILD_BENCH=OFF -DZU_WERROR=ON -DZU_TESTS_WERROR=OFF)
+configure() {
+  local dir=$1 cc=$2 cxx=$3; shift 3
+  bash scripts/configure-build.sh "$root" "$dir" "$cc" "$cxx" "${options[@]}" "$@"
+}
+armhf_toolchain=(arm-linux-gnueabihf-gcc arm-linux-gnueabihf-g++ -DCMAKE_TOOLCHAIN_FILE="$root/cmake/armhf.cmake")
+
 native() {
-  cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZU_SANITIZE=ON >/dev/null &&
+  configure build/native gcc g++ -DZU_SANITIZE=ON &&
   cmake --build build/native -j "$jobs" &&
   (cd build/native && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
 }
@@ -39,28 +53,25 @@ native() {
 # the distribution's baseline that cameras of unknown core get.
 detection_tests="projects/trackers/ObjectTrackerLib;libraries/image"
 armhf() {
-  cmake -S . -B build/armhf -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZU_ARM_NEON=ON \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/armhf.cmake" >/dev/null &&
+  configure build/armhf "${armhf_toolchain[@]}" -DZU_ARM_NEON=ON &&
   cmake --build build/armhf -j "$jobs" &&
   (cd build/armhf && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
 }
 
 armhf_baseline() {
-  cmake -S . -B build/armhf-baseline -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZU_ARM_NEON=OFF \
-        -DZU_TEST_ONLY="$detection_tests" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/armhf.cmake" >/dev/null &&
+  configure build/armhf-baseline "${armhf_toolchain[@]}" -DZU_TEST_ONLY="$detection_tests" &&
   cmake --build build/armhf-baseline -j "$jobs" --target test_ObjectTrackerLib test_image &&
   (cd build/armhf-baseline && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
 }
 
 tsan() {
-  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZU_TSAN=ON >/dev/null &&
+  configure build/tsan gcc g++ -DZU_TSAN=ON &&
   cmake --build build/tsan -j "$jobs" &&
   (cd build/tsan && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
 }
 
 fuzz() {
-  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DZU_FUZZ=ON -DZU_BUILD_TESTS=OFF >/dev/null &&
+  configure build/fuzz clang clang++ -DZU_FUZZ=ON -DZU_BUILD_TESTS=OFF &&
   cmake --build build/fuzz -j "$jobs" &&
   bash scripts/fuzz.sh "${ZU_FUZZ_SECONDS:-120}"
 }
@@ -70,20 +81,20 @@ fuzz() {
 # without code generation or linking (a fraction of a build's cost; the
 # warnings come from parsing).
 clang_tests() {
-  CC=clang CXX=clang++ cmake -S . -B build/clang-tests -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DZU_TESTS_WERROR=ON >/dev/null &&
+  configure build/clang-tests clang clang++ -DZU_TESTS_WERROR=ON &&
   (cd build/clang-tests &&
    ninja -t commands | grep -E ' -c [^ ]*/tests/[^ ]*\.cpp$' | sort -u |
      sed -E 's#^[^ ]*ccache ##; s# -MD -MT [^ ]+ -MF [^ ]+ -o [^ ]+ -c # -fsyntax-only -c #' >syntax-checks.txt &&
    ! grep -v -e ' -fsyntax-only ' syntax-checks.txt &&
+   { [ -s syntax-checks.txt ] || { echo "no test sources to check" >&2; false; }; } &&
    echo "$(wc -l <syntax-checks.txt) test sources" &&
    tr '\n' '\0' <syntax-checks.txt | xargs -0 -P "$jobs" -n 1 sh -c)
 }
 
 run_leg "layout (.clang-format)" bash scripts/check-format.sh
 run_leg "clang -Werror on the tests" clang_tests
-if [ -f tests/libraries/sync/CMakeLists.txt ]; then run_leg "ThreadSanitizer" tsan; fi
-if [ -f scripts/fuzz.sh ]; then run_leg "fuzzing" fuzz; fi
+run_leg "ThreadSanitizer" tsan
+run_leg "fuzzing" fuzz
 run_leg "native (ASan+UBSan)" native
 run_leg "armhf (qemu-arm)" armhf
 run_leg "armhf without NEON (detection tests)" armhf_baseline
