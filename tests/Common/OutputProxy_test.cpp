@@ -21,6 +21,7 @@
 #include "zu_memory_logger.h"
 #include "zu_image.h"
 #include "zu_pipeline_test_util.h"
+#include "zu_proxy_test_util.h"
 #include "zusl_Command.h"
 #include "zusl_MemIOStream.h"
 #include "zusl_Ping.h"
@@ -33,15 +34,7 @@ namespace {
 
 using camtest::eventually;
 
-OutputProxy::Options fastOptions()
-{
-    OutputProxy::Options o;
-    o.pollIntervalMs = 10;
-    o.acceptPollMs = 10;
-    o.server.limits = camtest::serverLimits();
-    o.anyPort = true;
-    return o;
-}
+using proxytest::fastOptions;
 
 using Client = camtest::AskingClient;
 

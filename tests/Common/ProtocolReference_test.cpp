@@ -26,6 +26,8 @@
 #include "Heartbeat.h"
 #include "OutputProxy.h"
 #include "ProcessFrame.h"
+#include "zu_markdown.h"
+#include "zu_proxy_test_util.h"
 #include "SimpleTracker.h"
 #include "TrackerCmd.h"
 #include "zu_image.h"
@@ -423,15 +425,7 @@ TEST(ProtocolReference, ExamplesAreWhatTheEncoderWritesAndTheDecoderReads)
 
 // ------------------------------------------------------------ the conversation
 
-OutputProxy::Options fastOptions()
-{
-    OutputProxy::Options o;
-    o.pollIntervalMs = 10;
-    o.acceptPollMs = 10;
-    o.server.limits = camtest::serverLimits();
-    o.anyPort = true;
-    return o;
-}
+using proxytest::fastOptions;
 
 // Receives exactly n bytes within 10 s; empty (and a failure) otherwise.
 Bytes receive(int socket, size_t n)
@@ -529,33 +523,10 @@ TEST(ProtocolReference, TheServiceConversesAsTheExamplesShow)
 std::map<std::string, int64_t> limitsTable(const std::string& text)
 {
     std::map<std::string, int64_t> rows;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line) && line != "## Limits") {
-    }
-    int row = 0;
-    auto trim = [](std::string cell) {
-        while (!cell.empty() && cell.front() == ' ')
-            cell.erase(cell.begin());
-        while (!cell.empty() && cell.back() == ' ')
-            cell.pop_back();
-        return cell;
-    };
-    while (std::getline(in, line)) {
-        if (line.compare(0, 3, "## ") == 0)
-            break;
-        if (line.empty() || line[0] != '|') {
-            if (row > 0)
-                break;
+    for (const zutest::MarkdownRow& row : zutest::tableAfter(text, "## Limits")) {
+        if (row.size() < 2)
             continue;
-        }
-        if (row++ < 2)
-            continue;
-        const size_t second = line.find('|', 1);
-        const size_t end = line.find('|', second + 1);
-        if (second == std::string::npos || end == std::string::npos)
-            continue;
-        std::istringstream value(trim(line.substr(second + 1, end - second - 1)));
+        std::istringstream value(row[1]);
         int64_t number = -1;
         std::string unit, rest;
         if (!(value >> number))
@@ -564,8 +535,7 @@ std::map<std::string, int64_t> limitsTable(const std::string& text)
         const std::map<std::string, int64_t> scale = {{"", 1},      {"ms", 1},     {"s", 1000},
                                                       {"bytes", 1}, {"KiB", 1024}, {"MiB", 1024 * 1024}};
         const auto it = scale.find(unit);
-        rows[trim(line.substr(1, second - 1))] =
-            (number < 0 || it == scale.end() || (value >> rest)) ? -1 : number * it->second;
+        rows[row[0]] = (number < 0 || it == scale.end() || (value >> rest)) ? -1 : number * it->second;
     }
     return rows;
 }

@@ -16,6 +16,7 @@
 #include "MotionWardenPass.h"
 #include "SettingsFile.h"
 #include "TripbeamPass.h"
+#include "zu_markdown.h"
 #include "zu_program_home.h"
 #include "zu_test_support.h"
 
@@ -53,29 +54,9 @@ std::set<std::string> keysOf(const SettingsMap& settings)
 std::set<std::string> referenceKeys(const std::string& reference, const std::string& program)
 {
     std::set<std::string> keys;
-    std::istringstream in(reference);
-    std::string line;
-    while (std::getline(in, line) && line != "## " + program) {
-    }
-    int row = 0;
-    while (std::getline(in, line)) {
-        if (line.compare(0, 3, "## ") == 0)
-            break;
-        if (line.empty() || line[0] != '|') {
-            if (row > 0)
-                break;
-            continue;
-        }
-        if (row++ < 2)
-            continue;
-        const std::string cell = line.substr(1, line.find('|', 1) - 1);
-        for (size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open)) {
-            const size_t close = cell.find('`', open + 1);
-            if (close == std::string::npos)
-                break;
-            keys.insert(cell.substr(open + 1, close - open - 1));
-            open = close + 1;
-        }
+    for (const zutest::MarkdownRow& row : zutest::tableAfter(reference, "## " + program)) {
+        for (const std::string& key : zutest::codeSpans(row.empty() ? std::string() : row[0]))
+            keys.insert(key);
     }
     return keys;
 }

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "cgi_test_util.h"
+#include "zu_markdown.h"
 
 namespace {
 
@@ -21,7 +22,9 @@ using cgitest::Answer;
 using zutest::ChildProgram;
 using zutest::ProgramHome;
 
-typedef std::vector<std::string> Row;
+typedef zutest::MarkdownRow Row;
+using zutest::codeSpans;
+using zutest::markdownCells;
 
 // A file no form of the reference stores.
 const std::string kOldFile = "<Settings>\n  <old_file>1</old_file>\n</Settings>\n";
@@ -56,36 +59,17 @@ std::vector<std::string> section(const std::string& doc, const std::string& head
     return lines;
 }
 
-std::string trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-Row cells(const std::string& line)
-{
-    Row row;
-    size_t start = 1;
-    for (size_t bar = line.find('|', start); bar != std::string::npos; bar = line.find('|', start)) {
-        row.push_back(trim(line.substr(start, bar - start)));
-        start = bar + 1;
-    }
-    return row;
-}
-
 // The rows below the separator of the section's table whose header is header.
 std::vector<Row> table(const std::vector<std::string>& lines, const Row& header)
 {
     std::vector<Row> rows;
     bool found = false;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].compare(0, 1, "|") != 0 || cells(lines[i]) != header)
+        if (lines[i].compare(0, 1, "|") != 0 || markdownCells(lines[i]) != header)
             continue;
         found = true;
         for (size_t j = i + 2; j < lines.size() && lines[j].compare(0, 1, "|") == 0; ++j) {
-            rows.push_back(cells(lines[j]));
+            rows.push_back(markdownCells(lines[j]));
             EXPECT_EQ(header.size(), rows.back().size()) << lines[j];
         }
         break;
@@ -93,19 +77,6 @@ std::vector<Row> table(const std::vector<std::string>& lines, const Row& header)
     EXPECT_TRUE(found) << "no table " << testing::PrintToString(header);
     EXPECT_FALSE(rows.empty());
     return rows;
-}
-
-std::vector<std::string> codeSpans(const std::string& text)
-{
-    std::vector<std::string> spans;
-    for (size_t open = text.find('`'); open != std::string::npos; open = text.find('`', open)) {
-        const size_t close = text.find('`', open + 1);
-        if (close == std::string::npos)
-            break;
-        spans.push_back(text.substr(open + 1, close - open - 1));
-        open = close + 1;
-    }
-    return spans;
 }
 
 // A cell that is one code span, its text; "(none)" is a variable not set.
