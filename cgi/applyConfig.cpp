@@ -73,8 +73,9 @@ int main()
     // The program is the one whose html folder this is; a form it could not
     // start from is refused like a malformed one.
     zutl::String status = "false";
-    if (readable && cgi::checkSettingsForm(fields) && cgi::checkProgramCanStart(fields, cgi::workingProgramName()) &&
-        saveXML(fields))
+    SettingsMap stored;
+    if (readable && cgi::checkSettingsForm(fields, nullptr, &stored) &&
+        cgi::checkProgramCanStart(stored, cgi::workingProgramName()) && saveXML(fields))
         cgi::restartApp(status);
 
     zutl::url target(referrer);

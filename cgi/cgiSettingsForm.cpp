@@ -69,7 +69,7 @@ zutl::String settingsJson(const Fields& fields)
     return zutl::String(std::move(text));
 }
 
-bool checkSettingsForm(const Fields& fields, std::string* reason)
+bool checkSettingsForm(const Fields& fields, std::string* reason, SettingsMap* readBack)
 {
     // The file is replaced whole: a request without any field (a bare URL, a
     // prefetch) would leave the programs with no settings at all.
@@ -113,15 +113,14 @@ bool checkSettingsForm(const Fields& fields, std::string* reason)
         if (it == back.end() || !sameValue(it->second, f.second))
             return refuse(reason, "value of " + f.first + " reads back differently");
     }
+    if (readBack)
+        readBack->swap(back);
     return true;
 }
 
-bool checkProgramCanStart(const Fields& fields, const std::string& program, std::string* reason)
+bool checkProgramCanStart(const SettingsMap& settings, const std::string& program, std::string* reason)
 {
-    SettingsMap back;
-    if (!readSettingsText(settingsText(fields), back))
-        return refuse(reason, "file does not read back");
-    if (const char* key = settingsStopKey(program, back))
+    if (const char* key = settingsStopKey(program, settings))
         return refuse(reason, std::string("the program cannot start from ") + key);
     return true;
 }

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <string>
 
+#include "SettingsFile.h"
 #include "cgiCommon.h"
 
 namespace cgi {
@@ -42,15 +43,17 @@ zutl::String settingsText(const Fields& fields);
 // any other quoted. Backslashes and double quotes in quoted texts escaped.
 zutl::String settingsJson(const Fields& fields);
 
-// True when the form may be stored; else false with a short reason.
-bool checkSettingsForm(const Fields& fields, std::string* reason = nullptr);
+// True when the form may be stored; else false with a short reason. The
+// file's text is read back with the programs' reader; readBack, when given,
+// receives what that reader makes of it, for checkProgramCanStart.
+bool checkSettingsForm(const Fields& fields, std::string* reason = nullptr, SettingsMap* readBack = nullptr);
 
-// True when the named analytics program could start from the form's file:
-// the file is read back as the program reads it and held to the keys its
-// start-up cannot do without (video_resolution, and its zones or line:
-// SettingsStart.h). Else false with the key that would stop it. A form that
-// would stop the program is refused rather than stored and signalled, since
-// the program would then stay down until the file is mended by hand.
-bool checkProgramCanStart(const Fields& fields, const std::string& program, std::string* reason = nullptr);
+// True when the named analytics program could start from settings, the form
+// as checkSettingsForm read it back: held to the keys its start-up cannot do
+// without (video_resolution, and its zones or line: SettingsStart.h). Else
+// false with the key that would stop it. A form that would stop the program
+// is refused rather than stored and signalled, since the program would then
+// stay down until the file is mended by hand.
+bool checkProgramCanStart(const SettingsMap& settings, const std::string& program, std::string* reason = nullptr);
 
 }  // namespace cgi

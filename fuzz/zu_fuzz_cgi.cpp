@@ -23,7 +23,8 @@ const char* zuFuzzCgi(const uint8_t* data, size_t size)
         }
     }
     cgi::settingsJson(fields);
-    if (!cgi::checkSettingsForm(fields))
+    SettingsMap checked;
+    if (!cgi::checkSettingsForm(fields, nullptr, &checked))
         return nullptr;
 
     // Whatever is accepted, the analytics programs read back unchanged.
@@ -42,6 +43,6 @@ const char* zuFuzzCgi(const uint8_t* data, size_t size)
     // Held to what each program cannot start without (the readers must cope
     // with any accepted value).
     for (const char* program : {"MotionWarden", "AreaBreach", "Contraflow", "Tripbeam", "AssetRemoved"})
-        cgi::checkProgramCanStart(fields, program);
+        cgi::checkProgramCanStart(checked, program);
     return nullptr;
 }

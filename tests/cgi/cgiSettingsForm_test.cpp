@@ -163,9 +163,10 @@ TEST(ProgramStartCheckTest, RefusesFormsThatWouldStopTheProgram)
     for (const Case& c : cases) {
         for (size_t i = 0; i < sizeof programs / sizeof programs[0]; ++i) {
             SCOPED_TRACE(std::string(c.what) + " for \"" + programs[i] + "\"");
-            ASSERT_TRUE(cgi::checkSettingsForm(c.form)) << "the table holds forms the file can carry";
+            SettingsMap stored;
+            ASSERT_TRUE(cgi::checkSettingsForm(c.form, nullptr, &stored)) << "the table holds forms the file can carry";
             std::string why;
-            const bool accepted = cgi::checkProgramCanStart(c.form, programs[i], &why);
+            const bool accepted = cgi::checkProgramCanStart(stored, programs[i], &why);
             EXPECT_EQ(c.outcome[i] == 'a', accepted) << why;
             EXPECT_EQ(accepted, why.empty()) << why;
         }
