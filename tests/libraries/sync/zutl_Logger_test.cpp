@@ -86,18 +86,17 @@ std::string notRegularNotice(const std::string& path)
 // emulator and the sanitizers too; a logger blocked on its file never ends.
 const int kPromptMs = 10000;
 
-// A logger on path with the limit that, on a thread under the deadline
-// (when it runs out, the path and each of moved are released as FIFOs),
-// starts, logs "first", "second" and "third", writing out its queue after
-// each and then calling after() with the line's index, and stops. Answers its
-// standard output.
+// Starts a logger on path with the limit, logs "first", "second" and
+// "third", writing out the queue after each and then calling after() with the
+// line's index, and stops it; all on a thread under the deadline, after which
+// the path and alsoRelease are released as FIFOs. Answers standard output.
 std::string logThreeLines(
     const std::string& path, int sizeLimit, const std::function<void(int)>& after = [](int) {},
-    std::vector<std::string> moved = {})
+    std::vector<std::string> alsoRelease = {})
 {
-    moved.push_back(path);
+    alsoRelease.push_back(path);
     testing::internal::CaptureStdout();
-    zutest::endsWithin(kPromptMs, moved, [&] {
+    zutest::endsWithin(kPromptMs, alsoRelease, [&] {
         zutl::FileLogger logger(path, sizeLimit);
         ASSERT_TRUE(logger.start());
         const char* const lines[] = {"first", "second", "third"};
@@ -112,7 +111,7 @@ std::string logThreeLines(
     return testing::internal::GetCapturedStdout();
 }
 
-// The three lines, in order, each on standard output once.
+// The three lines, in order.
 void expectThreeLines(const std::string& out)
 {
     const size_t first = out.find(" INFO first\n");
