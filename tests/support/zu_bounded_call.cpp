@@ -17,15 +17,38 @@ namespace zutest {
 
 namespace {
 
-// How long the FIFOs are offered a passing writer before the call is given up.
+// How long the FIFOs are offered a partner before the call is given up.
 const int kReleaseRounds = 600;
 const std::chrono::milliseconds kReleasePause(100);
+
+// Opens a read end of each FIFO, without blocking, which lets a writer
+// blocked in its open go on; the ends are kept open until the call ended, so
+// that the writer's lines find a reader and no SIGPIPE ends the test program.
+std::vector<int> holdReaders(const std::vector<std::string>& fifos)
+{
+    std::vector<int> readers;
+    for (const std::string& path : fifos) {
+        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            readers.push_back(fd);
+    }
+    return readers;
+}
+
+// Empties the held read ends, so that a writer never blocks on a full FIFO.
+void drain(const std::vector<int>& readers)
+{
+    char bytes[4096];
+    for (int fd : readers)
+        while (read(fd, bytes, sizeof bytes) > 0) {
+        }
+}
 
 void offerWriter(const std::vector<std::string>& fifos)
 {
     for (const std::string& path : fifos) {
-        // Non-blocking: succeeds only while a reader has the FIFO open or is
-        // waiting in its open, and wakes that reader.
+        // Non-blocking (the held read end lets it succeed); wakes a reader
+        // waiting in its open.
         const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0)
             close(fd);
@@ -60,8 +83,10 @@ bool endsWithin(int timeoutMs, const std::vector<std::string>& fifos, const std:
     }
     if (!inTime) {
         ADD_FAILURE() << "the call did not end within " << timeoutMs << " ms";
+        const std::vector<int> readers = holdReaders(fifos);
         for (int round = 0;; ++round) {
             offerWriter(fifos);
+            drain(readers);
             std::unique_lock<std::mutex> lock(mutex);
             if (ended.wait_for(lock, kReleasePause, [&] { return done; }))
                 break;
@@ -70,6 +95,8 @@ bool endsWithin(int timeoutMs, const std::vector<std::string>& fifos, const std:
                 std::abort();
             }
         }
+        for (int fd : readers)
+            close(fd);
     }
     worker.join();
     if (!raised.empty())

@@ -1,5 +1,6 @@
 // The deadline guard of calls that a fault could block: a call that ends is
-// let be; one blocked opening a FIFO fails the test and is released.
+// let be; one blocked opening a FIFO, to read or to write, fails the test and
+// is released.
 #include "zu_bounded_call.h"
 
 #include <gtest/gtest-spi.h>
@@ -30,20 +31,30 @@ TEST(BoundedCall, ACallBlockedOnAFifoFailsAndIsReleased)
     ASSERT_FALSE(dir.empty());
     const std::string fifo = dir + "/fifo";
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
-    bool answer = true;
-    size_t read = 1;
-    // Blocks in the open until a writer comes, then reads the end of file.
-    EXPECT_NONFATAL_FAILURE(answer = zutest::endsWithin(200, {fifo},
-                                                        [&] {
-                                                            FILE* f = fopen(fifo.c_str(), "r");
-                                                            char c;
-                                                            read = f ? fread(&c, 1, 1, f) : 1;
-                                                            if (f)
+    // Each blocks in the open until a partner comes: the reader then reads the
+    // end of file, the writer's bytes are taken (no SIGPIPE).
+    struct Case {
+        const char* mode;
+        size_t expected;
+    };
+    const Case cases[] = {{"r", 0}, {"w", 5}};
+    for (const Case& c : cases) {
+        bool answer = true;
+        size_t moved = 99;
+        EXPECT_NONFATAL_FAILURE(answer = zutest::endsWithin(200, {fifo},
+                                                            [&] {
+                                                                FILE* f = fopen(fifo.c_str(), c.mode);
+                                                                if (!f)
+                                                                    return;
+                                                                char bytes[5] = {'l', 'i', 'n', 'e', '\n'};
+                                                                moved = c.mode[0] == 'r' ? fread(bytes, 1, 1, f)
+                                                                                         : fwrite(bytes, 1, 5, f);
                                                                 fclose(f);
-                                                        }),
-                            "did not end within 200 ms");
-    EXPECT_FALSE(answer);
-    EXPECT_EQ(0u, read);
+                                                            }),
+                                "did not end within 200 ms");
+        EXPECT_FALSE(answer) << c.mode;
+        EXPECT_EQ(c.expected, moved) << c.mode;
+    }
     EXPECT_NONFATAL_FAILURE(zutest::endsWithin(60000, {}, [] { throw std::runtime_error("broken"); }),
                             "the call raised: broken");
     zutest::removeTree(dir);

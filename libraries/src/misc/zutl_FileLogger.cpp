@@ -1,7 +1,12 @@
 #include "zutl_FileLogger.h"
 
-#include <stdio.h>
+#include <cstdio>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "zutl_RegularFile.h"
 
 namespace zutl {
 
@@ -60,15 +65,36 @@ bool FileLogger::output(const LogType&, const String& line)
     if (fileName.empty()) {
         return true;
     }
+    // Only a regular file, opened without blocking: a FIFO that no one reads
+    // would otherwise hold this thread, and with it every stop, for ever.
     struct stat info;
-    int64_t size = stat(fileName.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
-    // At the limit the file starts again: "w" empties it.
-    FILE* file = fopen(fileName.c_str(), size < sizeLimit ? "a" : "w");
-    if (file) {
-        fwrite(line.data(), 1, line.size(), file);
-        fflush(file);
-        fclose(file);
+    bool notRegular = false;
+    const int fd = openRegularFile(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND, info, &notRegular);
+    if (fd < 0) {
+        if (notRegular && !mNotRegularShown) {
+            mNotRegularShown = true;
+            const String notice = format(
+                LOG_WARN, String::fromFormat("Log file %s is not a regular file: logging to standard output only.\n",
+                                             fileName.c_str()));
+            fwrite(notice.data(), 1, notice.size(), stdout);
+            fflush(stdout);
+        }
+        return true;
     }
+    // At the limit the file starts again: emptied only now that it is known
+    // to be a regular file, and the line becomes its first.
+    if (static_cast<int64_t>(info.st_size) >= sizeLimit && ftruncate(fd, 0) != 0) {
+        close(fd);
+        return true;
+    }
+    FILE* file = fdopen(fd, "a");
+    if (!file) {
+        close(fd);
+        return true;
+    }
+    fwrite(line.data(), 1, line.size(), file);
+    fflush(file);
+    fclose(file);
     return true;
 }
 

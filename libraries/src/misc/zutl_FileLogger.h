@@ -3,7 +3,10 @@
 // opened and closed for every line; when the file has reached the size limit
 // before a line, it is emptied and the line becomes its first. The file may
 // thus grow past the limit by one line. A file that cannot be opened or
-// written loses the line there only; standard output still gets it.
+// written loses the line there only; standard output still gets it. The
+// path is written only while it names a regular file, and never waited on:
+// a FIFO, a device, a folder or a socket (or a link to one) gets nothing,
+// which one WARN line on standard output says, the first time.
 //
 // Line form: "%H:%M:%S.%s %m-%d-%y" (milliseconds for %s), a space, the level
 // padded to four characters, a space and the message with its line feed.
@@ -40,6 +43,7 @@ private:
     mutable std::mutex mSettingsLock;  // file name and limit may be assigned while the thread writes
     String mFileName;
     int32_t mSizeLimit;
+    bool mNotRegularShown = false;  // the logger thread's alone
 };
 
 }  // namespace zutl

@@ -3,8 +3,9 @@
 #include <cerrno>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "zutl_RegularFile.h"
 
 namespace zutl {
 
@@ -24,26 +25,17 @@ bool WholeFile::open(const char* path, uint64_t maxLength)
     mTooLarge = false;
     if (!path)
         return false;
-    // Non-blocking, so that opening a FIFO without a writer cannot hang
-    // before fstat has told what the path is.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    const int fd = openRegularFile(path, O_RDONLY, info);
     if (fd < 0)
         return false;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+    if (info.st_size < 0) {
         close(fd);
         return false;
     }
     if (static_cast<uint64_t>(info.st_size) > maxLength || static_cast<uint64_t>(info.st_size) > UINT32_MAX) {
         close(fd);
         mTooLarge = true;
-        return false;
-    }
-    // A regular file: plain reads from here on (a kernel with mandatory
-    // locks could otherwise answer EAGAIN).
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
         return false;
     }
     mFd = fd;

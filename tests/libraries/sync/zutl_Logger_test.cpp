@@ -1,18 +1,28 @@
 #include "zutl_FileLogger.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "zu_bounded_call.h"
+#include "zu_program_home.h"
 #include "zu_test_support.h"
 #include "zust_sync_test_util.h"
 #include "zutl_LogicClock.h"
@@ -58,6 +68,58 @@ std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+// The WARN line, without its time, that says a log path is not written.
+std::string notRegularNotice(const std::string& path)
+{
+    return " WARN Log file " + path + " is not a regular file: logging to standard output only.\n";
+}
+
+// Generous for a logger to start, write a few lines and stop, under the
+// emulator and the sanitizers too; a logger blocked on its file never ends.
+const int kPromptMs = 10000;
+
+// Starts a logger on path with the limit, logs "first", "second" and
+// "third", writing out the queue after each and then calling after() with the
+// line's index, and stops it; all on a thread under the deadline, after which
+// the path and alsoRelease are released as FIFOs. Answers standard output.
+std::string logThreeLines(
+    const std::string& path, int sizeLimit, const std::function<void(int)>& after = [](int) {},
+    std::vector<std::string> alsoRelease = {})
+{
+    alsoRelease.push_back(path);
+    testing::internal::CaptureStdout();
+    zutest::endsWithin(kPromptMs, alsoRelease, [&] {
+        zutl::FileLogger logger(path, sizeLimit);
+        ASSERT_TRUE(logger.start());
+        const char* const lines[] = {"first", "second", "third"};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(logger.log(zutl::LOG_INFO, zutl::String(lines[i])));
+            EXPECT_TRUE(logger.pumpNow(5000)) << lines[i];
+            EXPECT_TRUE(logger.isRunning()) << lines[i];
+            after(i);
+        }
+        EXPECT_TRUE(logger.stop(FIFTEEN_SECONDS));
+    });
+    return testing::internal::GetCapturedStdout();
+}
+
+// The three lines, in order.
+void expectThreeLines(const std::string& out)
+{
+    const size_t first = out.find(" INFO first\n");
+    const size_t second = out.find(" INFO second\n");
+    const size_t third = out.find(" INFO third\n");
+    EXPECT_TRUE(first < second && second < third && third != std::string::npos) << out;
+}
+
 // A logger without time text that keeps its lines; its timer request can
 // hold the logger thread busy.
 class MemoryLogger : public zutl::Logger {
@@ -99,11 +161,7 @@ protected:
         mDir = zutest::makeTempDir();
         mPath = mDir + "/test.log";
     }
-    void TearDown() override
-    {
-        unlink(mPath.c_str());
-        rmdir(mDir.c_str());
-    }
+    void TearDown() override { zutest::removeTree(mDir); }
 
     std::string mDir;
     std::string mPath;
@@ -374,4 +432,121 @@ TEST_F(FileLoggerTest, DestructorWritesOutTheQueue)
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(10u, splitLines(readText(mPath)).size());
+}
+
+// An unread FIFO as the log file used to hold the logger thread in its open
+// for ever, and with it every later line and the stop.
+TEST_F(FileLoggerTest, FifoWithoutAReaderHoldsUpNeitherTheLinesNorTheStop)
+{
+    ASSERT_EQ(0, mkfifo(mPath.c_str(), 0600));
+    // A limit of 0 finds the file at its limit before every line: the open
+    // that starts the file again.
+    for (int sizeLimit : {1048576, 0}) {
+        const std::string out = logThreeLines(mPath, sizeLimit);
+        expectThreeLines(out);
+        EXPECT_EQ(1u, occurrences(out, notRegularNotice(mPath))) << "limit " << sizeLimit << ":\n" << out;
+        EXPECT_LT(out.find(" INFO first\n"), out.find(notRegularNotice(mPath))) << out;
+        struct stat info;
+        ASSERT_EQ(0, lstat(mPath.c_str(), &info));
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    }
+}
+
+// Whatever the path names, if not a regular file, gets no line and is left as
+// it was; standard output gets every line and one notice.
+TEST_F(FileLoggerTest, WhatIsNotARegularFileGetsNoLineAndOneNotice)
+{
+    // Each makes the path in its folder and answers an end held open on what
+    // it made, or -1.
+    typedef std::function<int(const std::string& dir, const std::string& path)> Make;
+    const auto fifoWithReader = [](const std::string& fifo) {
+        EXPECT_EQ(0, mkfifo(fifo.c_str(), 0600));
+        return open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    };
+    const Make folder = [](const std::string&, const std::string& path) {
+        EXPECT_EQ(0, mkdir(path.c_str(), 0700));
+        return -1;
+    };
+    const Make fifo = [&](const std::string&, const std::string& path) { return fifoWithReader(path); };
+    const Make fifoLink = [&](const std::string& dir, const std::string& path) {
+        EXPECT_EQ(0, symlink("fifo", path.c_str()));
+        return fifoWithReader(dir + "/fifo");
+    };
+    const Make deviceLink = [](const std::string&, const std::string& path) {
+        EXPECT_EQ(0, symlink("/dev/null", path.c_str()));
+        return -1;
+    };
+    const Make socketFile = [](const std::string&, const std::string& path) {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        EXPECT_LT(path.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.c_str(), std::min(path.size(), sizeof address.sun_path - 1));
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(0, bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+        return fd;
+    };
+    struct Case {
+        const char* what;
+        const char* name;
+        int sizeLimit;
+        Make make;
+    };
+    const Case cases[] = {
+        // Outside text is never a format.
+        {"a folder, named with printf codes", "100%s%n.log", 1048576, folder},
+        {"a FIFO that a reader holds open", "read.log", 1048576, fifo},
+        {"a FIFO that a reader holds open, at the limit", "read.log", 0, fifo},
+        {"a link to a FIFO that a reader holds open", "linked.log", 1048576, fifoLink},
+        {"a link to a device", "null.log", 0, deviceLink},
+        {"a socket", "socket.log", 1048576, socketFile},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = mDir + "/case";
+        ASSERT_EQ(0, mkdir(dir.c_str(), 0700));
+        const std::string path = dir + "/" + c.name;
+        const int held = c.make(dir, path);
+        struct stat before;
+        ASSERT_EQ(0, lstat(path.c_str(), &before)) << c.what;
+
+        const std::string out = logThreeLines(path, c.sizeLimit);
+        expectThreeLines(out);
+        EXPECT_EQ(1u, occurrences(out, notRegularNotice(path))) << c.what << ":\n" << out;
+        struct stat after;
+        ASSERT_EQ(0, lstat(path.c_str(), &after)) << c.what;
+        EXPECT_EQ(before.st_mode & S_IFMT, after.st_mode & S_IFMT) << c.what;
+        if (S_ISDIR(after.st_mode)) {
+            EXPECT_TRUE(std::filesystem::is_empty(path)) << c.what;
+        }
+        if (held >= 0) {
+            // Nothing reached the other end.
+            char byte;
+            EXPECT_GE(0, read(held, &byte, 1)) << c.what;
+            close(held);
+        }
+        zutest::removeTree(dir);
+    }
+}
+
+// Every line opens the path afresh: a file that gives way to a FIFO, and the
+// FIFO to nothing, is written, left alone, then made again.
+TEST_F(FileLoggerTest, LogFileReplacedByAFifoIsLeftAloneUntilItIsAFileAgain)
+{
+    const std::string aside = mDir + "/aside";
+    const std::string out = logThreeLines(mPath, 1048576,
+                                          [&](int line) {
+                                              if (line == 0) {
+                                                  EXPECT_EQ(1u, splitLines(readText(mPath)).size());
+                                                  EXPECT_EQ(0, unlink(mPath.c_str()));
+                                                  EXPECT_EQ(0, mkfifo(mPath.c_str(), 0600));
+                                              } else if (line == 1) {
+                                                  // Still to be found, for a logger that waits on it.
+                                                  EXPECT_EQ(0, rename(mPath.c_str(), aside.c_str()));
+                                              }
+                                          },
+                                          {aside});
+    expectThreeLines(out);
+    EXPECT_EQ(1u, occurrences(out, notRegularNotice(mPath))) << out;
+    const std::vector<std::string> lines = splitLines(readText(mPath));
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_NE(std::string::npos, lines[0].find(" INFO third")) << lines[0];
 }
