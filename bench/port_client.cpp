@@ -9,6 +9,11 @@
 //                                        and the largest time to the answer
 //   zu_port_client PORT listen SECONDS   sends nothing, reads everything
 //   zu_port_client PORT oneping SECONDS  one ping at once, then as listen
+//   zu_port_client PORT gaps SECONDS FPS asks for frames at FPS without images
+//                                        or objects; prints the gaps between
+//                                        their arrivals
+//   zu_port_client PORT churn SECONDS    connects and closes again at once, in
+//                                        a loop, without reading
 //
 // Each mode ends by itself after SECONDS and prints one line; view, listen
 // and oneping print what arrived when, in seconds since connecting.
@@ -19,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,17 +155,82 @@ int ping(zusl::NetIOStream& stream, int seconds)
     return lost == 0 ? 0 : 1;
 }
 
+// The gaps between frame arrivals over SECONDS from the first frame, to the
+// nearest 10 ms, with their count and the average.
+int gaps(zusl::NetIOStream& stream, int seconds, int fps)
+{
+    FrameRequest request;
+    request.mFps = zutl::Integer(fps);
+    stream << ConnectionCmd::frameRequest(zutl::url("scopara://m1.localsite/cam1"), request);
+    std::vector<Clock::time_point> arrivals;
+    Clock::time_point end = Clock::time_point::max();
+    while (Clock::now() < end) {
+        const uint16_t type = next(stream, 100);
+        if (type == 0) {
+            if (stream.hasFailed())
+                break;
+            continue;
+        }
+        if (type == zusl::TypeIds::Frame) {
+            arrivals.push_back(Clock::now());
+            if (arrivals.size() == 1)
+                end = arrivals.front() + std::chrono::seconds(seconds);
+        }
+        stream.skip();
+    }
+    if (arrivals.size() < 2) {
+        std::printf("gaps at %d fps: fewer than two frames\n", fps);
+        return 1;
+    }
+    std::map<int, unsigned> counts;
+    for (size_t i = 1; i < arrivals.size(); ++i) {
+        const double ms = std::chrono::duration<double, std::milli>(arrivals[i] - arrivals[i - 1]).count();
+        ++counts[static_cast<int>(ms / 10.0 + 0.5) * 10];
+    }
+    const double span = std::chrono::duration<double, std::milli>(arrivals.back() - arrivals.front()).count();
+    const size_t n = arrivals.size() - 1;
+    std::printf("gaps at %d fps: %zu gaps, average %.1f ms (%.2f frames per s); ms x count:", fps, n, span / n,
+                1000.0 * n / span);
+    for (const auto& entry : counts)
+        std::printf(" %d x%u", entry.first, entry.second);
+    std::printf("\n");
+    return 0;
+}
+
+// Opens and closes connections for SECONDS, as fast as they are taken.
+int churn(uint16_t port, int seconds)
+{
+    unsigned connections = 0, failed = 0;
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        const int socket = zutest::connectLoopback(port);
+        if (socket < 0) {
+            ++failed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        ::close(socket);
+        ++connections;
+    }
+    std::printf("churn: %u connections opened and closed, %u failed, in %d s\n", connections, failed, seconds);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s PORT view|bad|ping SECONDS\n", argv[0]);
+    const std::string mode = argc > 2 ? argv[2] : "";
+    if (argc != (mode == "gaps" ? 5 : 4)) {
+        std::fprintf(stderr,
+                     "usage: %s PORT view|bad|ping|listen|oneping|churn SECONDS\n       %s PORT gaps SECONDS FPS\n",
+                     argv[0], argv[0]);
         return 2;
     }
     const int port = std::atoi(argv[1]);
-    const std::string mode = argv[2];
     const int seconds = std::atoi(argv[3]);
+    if (mode == "churn")
+        return churn(static_cast<uint16_t>(port), seconds);
     const int socket = zutest::connectLoopback(static_cast<uint16_t>(port));
     const Clock::time_point connected = Clock::now();
     if (socket < 0) {
@@ -190,6 +261,8 @@ int main(int argc, char** argv)
     }
     if (mode == "ping")
         return ping(stream, seconds);
+    if (mode == "gaps")
+        return gaps(stream, seconds, std::atoi(argv[4]));
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;
 }

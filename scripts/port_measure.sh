@@ -10,7 +10,13 @@
 #    median and the largest time to each answer;
 #  - clients and slots: what a listening, a one-ping and a frame client get
 #    over 35 s, with the times; a newcomer when eight quiet clients hold the
-#    slots, and when eight frame clients do.
+#    slots, when eight frame clients do, and when eight pinging clients do;
+#  - frame gaps: the gaps between the frames a client asking at 5, 10 (the
+#    clip's own rate) and 0 (every frame) frames per second receives;
+#  - accepting: a newcomer's greeting while a peer connects and closes in a
+#    loop;
+#  - reload: how long the port is closed after SIGUSR1 (the listening socket
+#    watched in /proc/net/tcp).
 #
 #   bash scripts/port_measure.sh [MotionWarden] [zu_port_client]
 #
@@ -143,16 +149,75 @@ sed 's/^/   held /' "$work/held.log"
 grep -h "gave way" "$work/program.log" | sed 's/^/   log: /' || true
 stop_program
 
+# Eight clients of one mode hold the slots for 12 s; then newcomers that
+# only listen, one after the other.
+hold_slots() {  # mode newcomers
+  local log=$work/held-$1.log
+  start_program 320x240
+  cpids=()
+  for _ in 1 2 3 4 5 6 7 8; do
+    "$client" "$port" "$1" 16 >>"$log" 2>&1 &
+    cpids+=("$!"); pids+=("$!")
+    sleep 0.2
+  done
+  sleep 12
+  for _ in $(seq 1 "$2"); do
+    "$client" "$port" listen 3 2>&1 | sed 's/^/   newcomer /'
+  done
+  for c in "${cpids[@]}"; do wait "$c" 2>/dev/null || true; done
+  sed 's/^/   held /' "$log"
+  stop_program
+}
+
 echo "== eight frame clients hold the slots for 12 s; then a newcomer"
+hold_slots view 1
+
+echo "== eight pinging clients hold the slots for 12 s; then newcomers"
+hold_slots ping 2
+
+echo "== frame gaps over $seconds s, at 5, 10 and 0 frames per second from the 10 fps clip (320x240)"
 start_program 320x240
-cpids=()
-for _ in 1 2 3 4 5 6 7 8; do
-  "$client" "$port" view 16 >>"$work/viewers.log" 2>&1 &
-  cpids+=("$!"); pids+=("$!")
-  sleep 0.2
+for fps in 5 5 5 10 10 0; do
+  "$client" "$port" gaps "$seconds" "$fps" | sed 's/^/   /'
 done
-sleep 12
-"$client" "$port" listen 3 2>&1 | sed 's/^/   newcomer /'
-for c in "${cpids[@]}"; do wait "$c" 2>/dev/null || true; done
-sed 's/^/   held /' "$work/viewers.log"
+stop_program
+
+echo "== greeting of newcomers while a peer connects and closes in a loop (320x240)"
+start_program 320x240
+"$client" "$port" churn 25 >"$work/churn.log" 2>&1 &
+churn_pid=$!; pids+=("$churn_pid")
+sleep 3
+"$client" "$port" listen 18 2>&1 | sed 's/^/   newcomer /'
+wait "$churn_pid" 2>/dev/null || true
+sed 's/^/   /' "$work/churn.log"
+stop_program
+
+echo "== the port closed on reload (SIGUSR1), five times, with one frame client (320x240)"
+start_program 320x240
+"$client" "$port" view 30 >/dev/null 2>&1 &
+pids+=("$!")
+sleep 2
+for _ in 1 2 3 4 5; do
+  python3 - "$port" "$pid" <<'PY'
+import os, signal, sys, time
+port, pid = int(sys.argv[1]), int(sys.argv[2])
+suffix = ':%04X' % port
+def listening():
+    with open('/proc/net/tcp') as f:
+        return any(p[1].endswith(suffix) and p[3] == '0A' for p in (l.split() for l in f.readlines()[1:]))
+start = time.monotonic()
+os.kill(pid, signal.SIGUSR1)
+closed = None
+while time.monotonic() - start < 10:
+    if not listening():
+        closed = closed or time.monotonic() - start
+    elif closed is not None:
+        opened = time.monotonic() - start
+        print('   closed from %.3f to %.3f s after the signal: %.0f ms' % (closed, opened, 1000 * (opened - closed)))
+        break
+else:
+    print('   the port was not seen closed within 10 s (closed for less than one look)')
+PY
+  sleep 2
+done
 stop_program

@@ -5,14 +5,18 @@
 // those values back from them, and the programs' client service, over
 // loopback with its clocks frozen at the stated times, sends and answers
 // exactly those bytes in the conversation the reference walks through. The
-// limits table of the reference is checked against the service's settings.
+// limits table and the record-type table of the reference are checked
+// against the service's settings and the records' own type ids, and what the
+// reference says the programs' objects carry against the programs' pipeline.
 // A missing or unreadable example, or one no case checks, fails the run.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <set>
@@ -21,12 +25,15 @@
 #include <vector>
 
 #include "CameraInterfaceTestUtil.h"
+#include "CameraMap.h"
 #include "ConnectionCmd.h"
 #include "FrameRequest.h"
 #include "Heartbeat.h"
+#include "Object.h"
 #include "OutputProxy.h"
 #include "ProcessFrame.h"
 #include "zu_markdown.h"
+#include "zu_pipeline_test_util.h"
 #include "zu_proxy_test_util.h"
 #include "SimpleTracker.h"
 #include "TrackerCmd.h"
@@ -43,6 +50,7 @@
 #include "zusl_Result.h"
 #include "zusl_Set.h"
 #include "zusl_TypeIds.h"
+#include "zutl_ElapsedTime.h"
 #include "zutl_LogicClock.h"
 #include "zutl_TimeStamp.h"
 #include "zutl_UUID.h"
@@ -252,6 +260,137 @@ struct Picture {
     zu_image image{};
 };
 
+// The object example: object 7 in a frame at position 68,197 ms, first seen
+// 1300 ms before, as the programs' tracker fills it.
+const uint32_t kObjectId = 7;
+const int64_t kObjectFirstSeen = 66897;
+const int64_t kObjectNewest = 68197;
+const std::pair<const char*, const char*> kObjectAttributes[] = {
+    {"Average Height", "17.250000"},
+    {"Average Width", "23.500000"},
+    {"Near Edge", "false"},
+    {"Near Occlusion", "false"},
+};
+
+// Object times are frame positions taken as times after the epoch, and a
+// time stamp's bytes are its calendar fields in the local zone: the
+// example's camera keeps UTC, and so does the process while the example is
+// written or read.
+class UtcZone {
+public:
+    UtcZone() : mHad(std::getenv("TZ") != nullptr), mOld(mHad ? std::getenv("TZ") : "")
+    {
+        setenv("TZ", "UTC0", 1);
+        tzset();
+    }
+    ~UtcZone()
+    {
+        if (mHad)
+            setenv("TZ", mOld.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    UtcZone(const UtcZone&) = delete;
+    UtcZone& operator=(const UtcZone&) = delete;
+
+private:
+    bool mHad;
+    std::string mOld;
+};
+
+zutl::TimeStamp positionTime(int64_t ms) { return zutl::TimeStamp::fromElapsedTime(zutl::ElapsedTime(ms)); }
+
+// Only the first and the newest node matter: the form carries the span
+// between them and the newest node.
+Object exampleObject()
+{
+    Object object;
+    object.mId = kObjectId;
+    object.mState = Object::Tracked;
+    const zusl::List<zutl::Integer> noIds;
+    object.insert(zuml::BoundingBox<int>(96, 90, 22, 16), noIds, positionTime(kObjectFirstSeen));
+    object.insert(zuml::BoundingBox<int>(120, 96, 24, 18), noIds, positionTime(kObjectNewest));
+    for (const auto& attribute : kObjectAttributes)
+        object.setAttribute(attribute.first, attribute.second);
+    return object;
+}
+
+// An object's entry in a frame: the id as its key, then the object's form.
+Bytes objectEntry(const Object& object)
+{
+    Bytes bytes(4 + object.getBinLength());
+    zusl::putU32(bytes.data(), object.mId);
+    EXPECT_EQ(object.getBinLength(), object.toBin(bytes.data() + 4));
+    return bytes;
+}
+
+bool sameBox(const zuml::BoundingBox<int>& a, const zuml::BoundingBox<int>& b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// The names of an object's attributes.
+class AttributeNames : public zutl::Attributes {
+public:
+    explicit AttributeNames(const zutl::Attributes& attributes) : zutl::Attributes(attributes) {}
+    std::set<std::string> names() const
+    {
+        std::set<std::string> out;
+        for (const auto& entry : attributeMap)
+            out.insert(entry.first);
+        return out;
+    }
+};
+
+// What every object of the programs carries besides its id, boxes and times
+// (classification aside, which only MotionWarden runs, with models).
+void checkProgramsObject(const Object& object)
+{
+    EXPECT_FALSE(object.mFullTrack);
+    EXPECT_EQ(ObjectClass::Moving, object.mClassName);
+    EXPECT_TRUE(sameBox(zuml::BoundingBox<int>(), object.mEstimatedPosition));
+    EXPECT_EQ(0.0f, object.mAvgVelX);
+    EXPECT_EQ(0.0f, object.mAvgVelY);
+    EXPECT_TRUE(object.mClassLabels.empty());
+    EXPECT_TRUE(object.mClassConfidences.empty());
+    EXPECT_TRUE(object.mClassRegions.empty());
+    EXPECT_TRUE(object.mState == Object::Nascent || object.mState == Object::Tracked || object.mState == Object::Lost)
+        << object.mState;
+    std::set<std::string> expected;
+    for (const auto& attribute : kObjectAttributes)
+        expected.insert(attribute.first);
+    EXPECT_EQ(expected, AttributeNames(object).names());
+    const zuml::ColorHistogram empty;
+    Bytes none(empty.getBinLength()), carried(object.mHistogram.getBinLength());
+    empty.toBin(none.data());
+    object.mHistogram.toBin(carried.data());
+    EXPECT_EQ(none, carried);
+}
+
+void checkObject(const Bytes& bytes)
+{
+    ASSERT_GT(bytes.size(), 4u);
+    EXPECT_EQ(kObjectId, zusl::getU32(bytes.data()));
+    Object read;
+    EXPECT_EQ(bytes.size() - 4, read.fromBin(bytes.data() + 4, static_cast<uint32_t>(bytes.size() - 4)));
+    EXPECT_EQ(kObjectId, read.mId);
+    EXPECT_EQ(Object::Tracked, read.mState);
+    zutl::TimeStamp newest;
+    ASSERT_TRUE(read.newestTime(newest));
+    EXPECT_TRUE(newest.isGMT());
+    EXPECT_EQ(kObjectNewest, newest.toElapsedTime().mMilliseconds);
+    EXPECT_TRUE(read.mFirstSeen.isGMT());
+    EXPECT_EQ(kObjectFirstSeen, read.mFirstSeen.toElapsedTime().mMilliseconds);
+    zuml::BoundingBox<int> box;
+    ASSERT_TRUE(read.newest(box));
+    EXPECT_TRUE(sameBox(zuml::BoundingBox<int>(120, 96, 24, 18), box));
+    EXPECT_TRUE(sameBox(zuml::BoundingBox<int>(96, 90, 22, 16), read.mFirstBox));
+    for (const auto& attribute : kObjectAttributes)
+        EXPECT_EQ(attribute.second, std::string(read.getAttribute(attribute.first))) << attribute.first;
+    checkProgramsObject(read);
+}
+
 // ------------------------------------------------------------ encoder and decoder
 
 // The record the service's streams put on the wire for the object.
@@ -376,6 +515,16 @@ const std::vector<Case>& cases()
          }},
         {"debug-images-answer", [] { return encode(debugImagesAnswer()); }, false,
          [](const Bytes& b) { checkAnswer(b, debugImagesAnswer()); }},
+        {"object",
+         [] {
+             const UtcZone utc;
+             return objectEntry(exampleObject());
+         },
+         false,
+         [](const Bytes& b) {
+             const UtcZone utc;
+             checkObject(b);
+         }},
         {"heartbeat", [] { return encode(periodicHeartbeat()); }, false,
          [](const Bytes& b) { checkHeartbeat(b, periodicHeartbeat()); }},
         {"end-of-file", [] { return encode(zusl::EndOfFile()); }, false,
@@ -587,6 +736,98 @@ TEST(ProtocolReference, TheFrameExampleCarriesEveryAttributeOfTheProgramsFrames)
     const Bytes record = encode(frame);
     ASSERT_GT(record.size(), 8u + 25u);
     EXPECT_EQ(sizeof(kFrameAttributes) / sizeof(kFrameAttributes[0]), zusl::getU32(record.data() + 8 + 21));
+}
+
+// ------------------------------------------------------------ the record types
+
+template <class T>
+std::pair<std::string, uint32_t> typeOf(const T& record)
+{
+    return {record.getTypeName(), record.getTypeId()};
+}
+
+// Every record the programs send or read, whole or inside another, by the
+// type name and id its class answers.
+std::map<std::string, uint32_t> recordsOnTheWire()
+{
+    return {typeOf(zusl::EndOfFile()),
+            typeOf(FrameRequest()),
+            typeOf(ProcessFrame()),
+            typeOf(CameraMap()),
+            typeOf(Heartbeat()),
+            typeOf(zusl::Result()),
+            typeOf(zusl::Command()),
+            typeOf(zusl::Ping()),
+            typeOf(zutl::String()),
+            typeOf(zutl::TimeStamp()),
+            typeOf(zutl::ElapsedTime()),
+            typeOf(zutl::Integer()),
+            typeOf(zuml::BoundingBox<int>()),
+            typeOf(zusl::List<zutl::Integer>()),
+            typeOf(zusl::Set<zutl::String>())};
+}
+
+// Each row of the record-type table names one type id and, in code form,
+// the type name of its record: every record on the wire has its row, with
+// its own id, and no row names another.
+TEST(ProtocolReference, RecordTypeTableHoldsEveryRecordOnTheWireWithItsId)
+{
+    std::map<std::string, uint32_t> table;
+    for (const zutest::MarkdownRow& row : zutest::tableAfter(referenceText(), "The type identifiers a client meets:")) {
+        ASSERT_GE(row.size(), 2u);
+        const std::vector<std::string> names = zutest::codeSpans(row[1]);
+        ASSERT_EQ(1u, names.size()) << "the row of type " << row[0] << " names no one record type: " << row[1];
+        char* end = nullptr;
+        const unsigned long id = std::strtoul(row[0].c_str(), &end, 10);
+        EXPECT_TRUE(!row[0].empty() && *end == '\0') << "not one type id: " << row[0];
+        EXPECT_EQ(0u, table.count(names[0])) << names[0] << " has two rows";
+        table[names[0]] = static_cast<uint32_t>(id);
+    }
+    EXPECT_EQ(recordsOnTheWire(), table);
+}
+
+// ------------------------------------------------------------ what the programs' objects carry
+
+// The programs' pipeline on a block moving through a learned scene: each
+// object of a frame carries the fields the reference's Objects table gives,
+// its newest node is stamped with the frame's position taken as a time after
+// the epoch (flag 1), its first-seen time is its oldest node's, and the
+// exclusion mask the frame carries without exclusion zones is all 0.
+TEST(ProtocolReference, TheProgramsObjectsAndExclusionMaskAreAsTheReferenceStates)
+{
+    const uint32_t width = 80, height = 60;
+    zutest::PipelineScene scene(width, height);
+    ASSERT_TRUE(scene.configure()) << scene.tracker.mLastError;
+    scene.frame.mImageNames.insert(FrameImage::ExclusionMask);
+    scene.learn(5000);
+    size_t objects = 0;
+    for (uint32_t p = 5100; p <= 8000; p += 100) {
+        SCOPED_TRACE(p);
+        scene.fill(120);
+        scene.rect(10 + (p - 5100) / 40, 30, 16, 16, 240);
+        ASSERT_TRUE(scene.step(p)) << scene.tracker.mLastError;
+        ASSERT_TRUE(scene.frame.isImageSet(FrameImage::ExclusionMask, zuil::MultiImage::FlatGray));
+        const zuil::FlatImage<1>& mask = scene.frame.getMultiImage(FrameImage::ExclusionMask).getFlatGray();
+        ASSERT_EQ(static_cast<size_t>(width) * height, static_cast<size_t>(mask.mImage.size));
+        EXPECT_EQ(
+            mask.mImage.data + mask.mImage.size,
+            std::find_if(mask.mImage.data, mask.mImage.data + mask.mImage.size, [](uint8_t v) { return v != 0; }));
+        for (const auto& entry : scene.frame.getObjects()) {
+            const Object& object = entry.second;
+            SCOPED_TRACE(object.mId);
+            ++objects;
+            checkProgramsObject(object);
+            zutl::TimeStamp newest;
+            ASSERT_TRUE(object.newestTime(newest));
+            EXPECT_TRUE(newest.isGMT());
+            EXPECT_EQ(static_cast<int64_t>(p), newest.toElapsedTime().mMilliseconds);
+            zutl::ElapsedTime oldest;
+            ASSERT_TRUE(object.oldestPosition(oldest));
+            EXPECT_TRUE(object.mFirstSeen.isGMT());
+            EXPECT_EQ(oldest.mMilliseconds, object.mFirstSeen.toElapsedTime().mMilliseconds);
+        }
+    }
+    EXPECT_GT(objects, 0u) << "no object to check";
 }
 
 }  // namespace
