@@ -326,6 +326,8 @@ TEST_F(ApplyConfigAnswer, TheWordIsTheTableSays)
         unlink(pidFile.c_str());
         if (pid == "holds the name" || pid == "any") {
             ASSERT_TRUE(zutest::writeTextFile(pidFile, "1234 " + mName + "\n"));
+            // The other user reads it too, whatever the umask.
+            ASSERT_EQ(0, chmod(pidFile.c_str(), 0644));
         } else if (pid == "empty") {
             ASSERT_TRUE(zutest::writeTextFile(pidFile, ""));
         } else if (pid == "without the name") {

@@ -449,10 +449,12 @@ TEST_F(ApplyConfigTest, RunningWhenTheSignalCannotBeSent)
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to run applyConfig as another user";
     ASSERT_NO_FATAL_FAILURE(startProgram());  // owned by root
-    // The other user reaches the html folder and may write in it.
+    // The other user reaches the html folder, may write in it and reads
+    // pid.cgi, whatever the umask.
     ASSERT_EQ(0, chmod(mHome.root().c_str(), 0755));
     ASSERT_EQ(0, chmod(mHome.home().c_str(), 0755));
     ASSERT_EQ(0, chmod(mHome.html().c_str(), 0777));
+    ASSERT_EQ(0, chmod((mHome.html() + "/pid.cgi").c_str(), 0644));
     // The build folder may lie where that user cannot go (a checkout in a
     // 0700 folder): the user runs a copy of the program and of the kit
     // library it loads from a folder it reaches.
