@@ -17,10 +17,10 @@
 #include <cstring>
 
 #include "cgiCommon.h"
+#include "cgiRedirect.h"
 #include "cgiReload.h"
 #include "cgiSettingsForm.h"
 #include "zutl_ReplaceFile.h"
-#include "zutl_Url.h"
 
 namespace {
 
@@ -78,13 +78,6 @@ int main()
         cgi::checkProgramCanStart(stored, cgi::workingProgramName()) && saveXML(fields))
         cgi::restartApp(status);
 
-    zutl::url target(referrer);
-    target.parameters["success"] = status;
-    std::string location = static_cast<zutl::String>(target);
-    // Blanks of the referrer's query come back as %20 (the url text keeps them).
-    std::string escaped;
-    for (const char c : location)
-        escaped += c == ' ' ? std::string("%20") : std::string(1, c);
-    std::printf("Location: %s\r\n\r\n", escaped.c_str());
+    std::printf("Location: %s\r\n\r\n", cgi::redirectTarget(referrer, status).c_str());
     return 0;
 }

@@ -1,9 +1,11 @@
 // The web settings form: arbitrary query text through the request parser,
-// the form checks and the settings file builder.
+// the form checks and the settings file builder; the same text as a Referer
+// through the redirect's target.
 #include <string>
 
 #include "SettingsFile.h"
 #include "cgiCommon.h"
+#include "cgiRedirect.h"
 #include "cgiSettingsForm.h"
 #include "zu_fuzz_checks.h"
 
@@ -13,6 +15,18 @@ const char* zuFuzzCgi(const uint8_t* data, size_t size)
     size_t length = 0;
     if (cgi::readContentLength(text.c_str(), length) && length > cgi::kMaxRequestBytes)
         return "a content length beyond the limit was accepted";
+
+    // No referrer can end the Location header line or lose the word.
+    const std::string target = cgi::redirectTarget(text, "false");
+    for (const char c : target) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b >= 0x7F)
+            return "a redirect target holds a byte that is no visible ASCII";
+    }
+    const std::string beforeFragment = target.substr(0, target.find('#'));
+    if (beforeFragment.find("?success=false") == std::string::npos &&
+        beforeFragment.find("&success=false") == std::string::npos)
+        return "a redirect target lost the word";
 
     cgi::Fields fields;
     cgi::parseFields(text.data(), text.size(), fields);

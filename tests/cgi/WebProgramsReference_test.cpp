@@ -308,7 +308,8 @@ TEST_F(ApplyConfigAnswer, TheWordIsTheTableSays)
         const std::string& pid = r[2];
         const std::string& processes = r[3];
         const std::string signal = r[5].substr(0, r[5].find(';'));
-        ASSERT_TRUE(form == "stored" || form == "refused") << form;
+        ASSERT_TRUE(form == "stored" || form == "refused" || form == "cannot be written") << form;
+        const bool unwritable = form == "cannot be written";
 
         // "any" is the case most likely to signal: the program's folder,
         // pid.cgi naming it, and a process it may signal.
@@ -316,6 +317,8 @@ TEST_F(ApplyConfigAnswer, TheWordIsTheTableSays)
         if (folder == "not `<Program>/html`") {
             workDir = mHome.home() + "/web" + std::to_string(++row);
             ASSERT_EQ(0, mkdir(workDir.c_str(), 0777));
+        } else if (unwritable) {
+            ASSERT_EQ("`<Program>/html`, which the web server's user cannot write", folder);
         } else {
             ASSERT_TRUE(folder == "`<Program>/html`" || folder == "any") << folder;
         }
@@ -323,6 +326,8 @@ TEST_F(ApplyConfigAnswer, TheWordIsTheTableSays)
         unlink(pidFile.c_str());
         if (pid == "holds the name" || pid == "any") {
             ASSERT_TRUE(zutest::writeTextFile(pidFile, "1234 " + mName + "\n"));
+            // The other user reads it too, whatever the umask.
+            ASSERT_EQ(0, chmod(pidFile.c_str(), 0644));
         } else if (pid == "empty") {
             ASSERT_TRUE(zutest::writeTextFile(pidFile, ""));
         } else if (pid == "without the name") {
@@ -337,6 +342,22 @@ TEST_F(ApplyConfigAnswer, TheWordIsTheTableSays)
             std::cout << "[ SKIPPED  ] needs root to run applyConfig as another user: " << processes << "\n";
             continue;
         }
+        // A folder without write permission stops every user but root; as
+        // root, applyConfig runs as the user nobody (bin() opens the folder
+        // to that user, so it comes before the folder's mode is kept).
+        if (unwritable && geteuid() == 0)
+            bin();
+        struct stat folderMode;
+        ASSERT_EQ(0, stat(workDir.c_str(), &folderMode));
+        if (unwritable) {
+            ASSERT_EQ(0, chmod(workDir.c_str(), 0555));
+            if (geteuid() != 0 && access(workDir.c_str(), W_OK) == 0) {
+                ASSERT_EQ(0, chmod(workDir.c_str(), folderMode.st_mode & 07777));
+                std::cout << "[ SKIPPED  ] a folder without write permission is writable here\n";
+                continue;
+            }
+        }
+        const bool asOtherUser = otherUser || (unwritable && geteuid() == 0);
         ChildProgram own, second;
         if (processes == "any" || processes == "each one it may signal") {
             ASSERT_NO_FATAL_FAILURE(startProgram(own, false));
@@ -353,19 +374,22 @@ TEST_F(ApplyConfigAnswer, TheWordIsTheTableSays)
         }
 
         std::vector<std::string> env = {"REQUEST_METHOD=GET",
-                                        form == "stored" ? "QUERY_STRING=video_resolution=320x240" : "QUERY_STRING="};
+                                        form == "refused" ? "QUERY_STRING=" : "QUERY_STRING=video_resolution=320x240"};
         Answer a;
-        if (otherUser) {
+        if (asOtherUser) {
             env.push_back("LD_LIBRARY_PATH=" + bin());
             a = cgitest::runCgi(mHome, bin() + "/applyConfig", env, "", {}, workDir, kNobody);
         } else {
             a = cgitest::runCgi(mHome, ZU_APPLY_CONFIG, env, "", {}, workDir);
         }
+        ASSERT_EQ(0, chmod(workDir.c_str(), folderMode.st_mode & 07777));
         EXPECT_EQ(0, a.status) << a.err;
         EXPECT_EQ("Location: ?success=" + value(r[4]).text + "\r\n\r\n", a.out);
         std::string file;
         EXPECT_TRUE(zutest::readTextFile(workDir + "/settings_xml.txt", file));
         EXPECT_EQ(form == "stored" ? written : kOldFile, file);
+        for (const auto& e : std::filesystem::directory_iterator(workDir))
+            EXPECT_NE(0u, e.path().filename().string().rfind(".applyConfig_tmp_", 0)) << "a temporary file left";
 
         // A SIGUSR1 sent by applyConfig is pending before the SIGTERM below,
         // and of a lower number, so it is the one that ends the process.

@@ -76,7 +76,7 @@ TEST_F(ApplyConfigTest, StoresTheFormSignalsTheProgramAndRedirects)
     ASSERT_NO_FATAL_FAILURE(startProgram());
     const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=b=2&a=1&a=3&video_resolution=320x240", kReferrer});
     EXPECT_EQ(0, a.status);
-    EXPECT_EQ("Location: http://cam/setup.html?success=restarted&tab=2\r\n\r\n", a.out);
+    EXPECT_EQ("Location: http://cam/setup.html?tab=2&success=restarted\r\n\r\n", a.out);
     EXPECT_EQ("<Settings>\n  <a>1</a>\n  <b>2</b>\n  <video_resolution>320x240</video_resolution>\n</Settings>\n",
               settings());
     EXPECT_EQ(128 + SIGUSR1, mProgram.wait(cgitest::kWaitMs));
@@ -97,7 +97,7 @@ TEST_F(ApplyConfigTest, RequestFormsAndReferrers)
         {"POST form",
          {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded", "CONTENT_LENGTH=32", kReferrer},
          "b=2&a=1&video_resolution=320x240",
-         "http://cam/setup.html?success=stopped&tab=2",
+         "http://cam/setup.html?tab=2&success=stopped",
          "<Settings>\n  <a>1</a>\n  <b>2</b>\n  <video_resolution>320x240</video_resolution>\n</Settings>\n"},
         {"POST body beyond its length",
          {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded", "CONTENT_LENGTH=24"},
@@ -114,10 +114,13 @@ TEST_F(ApplyConfigTest, RequestFormsAndReferrers)
          "<zone_type>inclusion</zone_type>\n"
          "  <zones>" +
              zones + "</zones>\n</Settings>\n"},
-        {"referrer with CR LF and plus",
-         {"REQUEST_METHOD=GET", "QUERY_STRING=" + kForm, "HTTP_REFERER=http://cam/p.html?x=a+b%0D%0Ac&y=two%20words"},
+        // The page's parameters as it sent them; no byte of the referrer
+        // ends the header line.
+        {"referrer with escapes, a bare name and CR LF",
+         {"REQUEST_METHOD=GET", "QUERY_STRING=" + kForm,
+          "HTTP_REFERER=http://cam/p.html?y=a+b%0D%0Ac&flag&x=%3D&success=false&q=%23t\r\nSet-Cookie: a=1"},
          "",
-         "http://cam/p.html?success=stopped&x=a%20b%0D%0Ac&y=two%20words",
+         "http://cam/p.html?y=a+b%0D%0Ac&flag&x=%3D&success=stopped&q=%23t%0D%0ASet-Cookie:%20a=1",
          kWritten},
     };
     for (const Case& c : cases) {
@@ -446,10 +449,12 @@ TEST_F(ApplyConfigTest, RunningWhenTheSignalCannotBeSent)
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to run applyConfig as another user";
     ASSERT_NO_FATAL_FAILURE(startProgram());  // owned by root
-    // The other user reaches the html folder and may write in it.
+    // The other user reaches the html folder, may write in it and reads
+    // pid.cgi, whatever the umask.
     ASSERT_EQ(0, chmod(mHome.root().c_str(), 0755));
     ASSERT_EQ(0, chmod(mHome.home().c_str(), 0755));
     ASSERT_EQ(0, chmod(mHome.html().c_str(), 0777));
+    ASSERT_EQ(0, chmod((mHome.html() + "/pid.cgi").c_str(), 0644));
     // The build folder may lie where that user cannot go (a checkout in a
     // 0700 folder): the user runs a copy of the program and of the kit
     // library it loads from a folder it reaches.
