@@ -32,6 +32,35 @@ int connectLoopback(uint16_t port, int receiveBuffer)
     return s;
 }
 
+int holdPort(uint16_t port, bool reuse)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return -1;
+    const int on = reuse ? 1 : 0;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in a;
+    std::memset(&a, 0, sizeof(a));
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(s, 1) != 0) {
+        ::close(s);
+        return -1;
+    }
+    return s;
+}
+
+uint16_t localPort(int socket)
+{
+    sockaddr_in a;
+    std::memset(&a, 0, sizeof(a));
+    socklen_t size = sizeof(a);
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+        return 0;
+    return ntohs(a.sin_port);
+}
+
 bool tcpPair(int& a, int& b)
 {
     a = b = -1;
