@@ -18,12 +18,12 @@
 // that gives way leaves its slot at once and closes within its close bound
 // while the newcomer is handed out. When none gives way, the newcomer is
 // closed at once, without greeting, EndOfFile or drain, and the listener is
-// told (StreamListener::onRefused). Memory: each
-// client's send queue keeps at most maxQueuedBytes (4 MiB) of records alive,
-// plus the one record being sent (a single record above the bound is kept
-// alone), and its receive buffer at most maxPayload (64 KiB); so the whole
-// service keeps at most maxClients x (4 MiB + one record + 64 KiB), with the
-// defaults 8 x that, besides the streams still closing after giving way. A
+// told (StreamListener::onRefused). Memory: each client's send queue keeps
+// at most maxQueuedBytes (4 MiB) of records alive, plus the one record being
+// sent (a single record above the bound is kept alone), and its receive
+// buffer at most maxPayload (64 KiB); so the whole service keeps at most
+// maxClients x (4 MiB + one record + 64 KiB), with the defaults 8 x that,
+// besides the streams still closing after giving way. A
 // connection dropped because no listener is set gets its EndOfFile within
 // the stream's close bound, on the server's thread. An exception thrown by
 // the listener's addStream, giveWay or one of its notices is caught there,
