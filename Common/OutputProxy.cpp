@@ -37,7 +37,6 @@ OutputProxy::OutputProxy(uint32_t port, zutl::Logger* logger, const Options& opt
     }
     if (port == 0 && !options.anyPort)
         return;
-    log(zutl::LOG_INFO, zutl::String::fromFormat("Listening on port %d", static_cast<int>(port)));
     mServer = new zusl::NetStreamServer(static_cast<unsigned short>(port), 0xFFFFFFFFu, 50, options.acceptPollMs,
                                         options.server);
     if (addStreamServer(mServer, false) < 0)

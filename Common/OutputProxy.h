@@ -1,10 +1,12 @@
 // OutputProxy: the analytics programs' client service, a CameraInterface that
-// the pipeline owns. Given a port it listens there at once (one TCP server)
-// and runs the service thread; it answers the few commands the programs
-// understand: Connect Camera, Request Frames (which makes the caller's
-// record active with its rate and image selection), Query Cameras (this
-// machine with its one camera "Embedded") and Query Debug Images (the seven
-// image names the pipeline can attach); everything else is refused.
+// the pipeline owns. Given a port it starts one TCP server there, which
+// logs "Listening on port P" once it has the port (a busy port is said once
+// and tried again every accept poll), and runs the service thread; it
+// answers the few commands the programs understand: Connect Camera, Request
+// Frames (which makes the caller's record active with its rate and image
+// selection), Query Cameras (this machine with its one camera "Embedded")
+// and Query Debug Images (the seven image names the pipeline can attach);
+// everything else is refused.
 //
 // Port 0 means no service: nothing listens, the thread never runs and the
 // pipeline finds no client. A port above 65535 is refused with an ERR line

@@ -1,9 +1,12 @@
-// The programs' client service over loopback: the ports it refuses, the
-// answers to each command family, the image names a frame request keeps,
-// and frames with the requested debug images from the pipeline. The service
-// listens on a port the system chooses and polls every 10 ms; the heartbeat
-// countdown reads the frozen test clock, so only the first cycle sends one.
+// The programs' client service over loopback: the ports it refuses, a busy
+// port and what the log says of it, the answers to each command family, the
+// image names a frame request keeps, and frames with the requested debug
+// images from the pipeline. The service listens on a port the system
+// chooses (or a held one) and polls every 10 ms; the heartbeat countdown
+// reads the frozen test clock, so only the first cycle sends one.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -22,6 +25,7 @@
 #include "zu_image.h"
 #include "zu_pipeline_test_util.h"
 #include "zu_proxy_test_util.h"
+#include "zu_raw_peer.h"
 #include "zusl_Command.h"
 #include "zusl_MemIOStream.h"
 #include "zusl_Ping.h"
@@ -100,6 +104,46 @@ TEST(OutputProxyPort, OnlyAPortInRangeOpensTheService)
     }
 }
 
+// A port another program holds: the service says once that it is busy and
+// logs no "Listening" line; once the port is free it listens, says so once
+// and serves a client. Each start of the service (every start and reload
+// of the program) says it again.
+TEST(OutputProxyPort, ABusyPortIsSaidOnceAndListeningOnceItIsTaken)
+{
+    zutest::MemoryLogger logger;
+    const int blocker = zutest::holdPort(0);
+    ASSERT_GE(blocker, 0);
+    const uint16_t port = zutest::localPort(blocker);
+    const std::string busy = "WARN Port " + std::to_string(port) + " is busy: trying again\n";
+    const std::string listening = "INFO Listening on port " + std::to_string(port) + "\n";
+    OutputProxy::Options options = fastOptions();
+    options.anyPort = false;
+    {
+        OutputProxy proxy(port, &logger, options);
+        ASSERT_TRUE(eventually([&] { return logger.count(busy) == 1; }));
+        // The accept poll has the service cycle's period: many retries.
+        const uint32_t cycles = proxy.getCycles();
+        ASSERT_TRUE(eventually([&] { return proxy.getCycles() >= cycles + 10; }));
+        EXPECT_EQ(0u, proxy.getBoundPort());
+        EXPECT_EQ(1u, logger.count(busy));
+        EXPECT_EQ(0u, logger.count("Listening"));
+
+        ::close(blocker);
+        ASSERT_TRUE(eventually([&] { return proxy.getBoundPort() == port; }));
+        EXPECT_EQ(1u, logger.count(listening));
+        Client client(port);
+        Heartbeat greeting;
+        EXPECT_TRUE(client.read(greeting));
+        EXPECT_EQ(1u, logger.count(busy));
+        EXPECT_EQ(1u, logger.count("Listening"));
+    }
+    // A reload: the service stops, the port is free, the new one takes it.
+    OutputProxy again(port, &logger, options);
+    ASSERT_TRUE(eventually([&] { return again.getBoundPort() == port; }));
+    EXPECT_EQ(2u, logger.count(listening));
+    EXPECT_EQ(1u, logger.count(busy));
+}
+
 class OutputProxyConversation : public ::testing::Test {
 protected:
     OutputProxyConversation() : clock(0, 0), proxy(0, &logger, fastOptions()) {}
@@ -115,7 +159,7 @@ protected:
 
 TEST_F(OutputProxyConversation, GreetsAndAnswersPingsQueriesAndRefusals)
 {
-    EXPECT_EQ(1u, logger.count("Listening on port 0"));
+    EXPECT_EQ(1u, logger.count("INFO Listening on port " + std::to_string(proxy.getBoundPort()) + "\n"));
     Client client(proxy.getBoundPort());
     Heartbeat greeting;
     ASSERT_TRUE(client.read(greeting));

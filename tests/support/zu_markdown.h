@@ -70,4 +70,27 @@ inline std::vector<MarkdownRow> tableAfter(const std::string& doc, const std::st
     return rows;
 }
 
+// The rows of every table whose first header cell begins with the text,
+// below their header and separator rows, in the order of the document.
+inline std::vector<MarkdownRow> tablesHeaded(const std::string& doc, const std::string& firstCell)
+{
+    std::vector<MarkdownRow> rows;
+    std::istringstream in(doc);
+    std::string line;
+    int row = 0;  // of the current table; 0 outside one
+    bool wanted = false;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] != '|') {
+            row = 0;
+            continue;
+        }
+        const MarkdownRow cells = markdownCells(line);
+        if (row++ == 0)
+            wanted = !cells.empty() && cells[0].compare(0, firstCell.size(), firstCell) == 0;
+        else if (row > 2 && wanted)
+            rows.push_back(cells);
+    }
+    return rows;
+}
+
 }  // namespace zutest

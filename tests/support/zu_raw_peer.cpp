@@ -13,6 +13,21 @@
 
 namespace zutest {
 
+namespace {
+
+// An IPv4 address (host in host byte order) and port.
+sockaddr_in address(uint32_t host, uint16_t port)
+{
+    sockaddr_in a;
+    std::memset(&a, 0, sizeof(a));
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(host);
+    return a;
+}
+
+}  // namespace
+
 int connectLoopback(uint16_t port, int receiveBuffer)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -20,16 +35,37 @@ int connectLoopback(uint16_t port, int receiveBuffer)
         return -1;
     if (receiveBuffer > 0)
         ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
-    sockaddr_in a;
-    std::memset(&a, 0, sizeof(a));
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in a = address(INADDR_LOOPBACK, port);
     if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
         ::close(s);
         return -1;
     }
     return s;
+}
+
+int holdPort(uint16_t port, bool reuse)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return -1;
+    const int on = reuse ? 1 : 0;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in a = address(INADDR_ANY, port);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(s, 1) != 0) {
+        ::close(s);
+        return -1;
+    }
+    return s;
+}
+
+uint16_t localPort(int socket)
+{
+    sockaddr_in a;
+    std::memset(&a, 0, sizeof(a));
+    socklen_t size = sizeof(a);
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+        return 0;
+    return ntohs(a.sin_port);
 }
 
 bool tcpPair(int& a, int& b)
@@ -38,10 +74,7 @@ bool tcpPair(int& a, int& b)
     const int l = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (l < 0)
         return false;
-    sockaddr_in addr;
-    std::memset(&addr, 0, sizeof(addr));
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in addr = address(INADDR_LOOPBACK, 0);
     socklen_t size = sizeof(addr);
     if (::bind(l, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(l, 1) != 0 ||
         ::getsockname(l, reinterpret_cast<sockaddr*>(&addr), &size) != 0) {

@@ -15,6 +15,13 @@ namespace zutest {
 // A socket connected to 127.0.0.1:port; -1 on failure. A receive buffer
 // size above 0 is set before connecting (it then bounds the window).
 int connectLoopback(uint16_t port, int receiveBuffer = 0);
+// A socket listening on port on all interfaces (0: a port the system
+// chooses), as another program that holds the port would; -1 on failure.
+// With reuse it may take a port that connections still use, never one that
+// a socket listens on.
+int holdPort(uint16_t port, bool reuse = false);
+// The local port of a socket; 0 on failure.
+uint16_t localPort(int socket);
 // Two connected TCP sockets over loopback; false on failure.
 bool tcpPair(int& a, int& b);
 // Sends all bytes (MSG_NOSIGNAL); false on failure.

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -13,6 +14,7 @@ namespace zusl {
 namespace {
 const unsigned int kListenerLockMs = 15000;
 const int kBacklog = 128;
+const char* const kNotice = "the listener failed to take a notice";
 }  // namespace
 
 StreamListener::~StreamListener() {}
@@ -21,6 +23,12 @@ zutl::SmartPtr<IOStream> StreamListener::giveWay(const std::function<bool(const 
 {
     return zutl::SmartPtr<IOStream>();
 }
+
+void StreamListener::onListening(unsigned short) {}
+
+void StreamListener::onListenFailed(unsigned short, int) {}
+
+void StreamListener::onRefused(uint32_t) {}
 
 StreamServer::StreamServer() : mListener(nullptr) {}
 
@@ -47,7 +55,8 @@ NetStreamServer::NetStreamServer(unsigned short port, unsigned int kept1, unsign
       mCycles(0),
       mRefused(0),
       mGivenWay(0),
-      mOpen(std::make_shared<std::atomic<uint32_t>>(0))
+      mOpen(std::make_shared<std::atomic<uint32_t>>(0)),
+      mListenFailed(false)
 {
     (void)mKept1;
     (void)mKept2;
@@ -69,8 +78,10 @@ void NetStreamServer::onInitialize()
 {
     closeListeningSocket();
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket < 0)
+    if (socket < 0) {
+        listenFailed(errno);
         return;
+    }
     const int on = 1;
     ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
     struct sockaddr_in address;
@@ -80,16 +91,37 @@ void NetStreamServer::onInitialize()
     address.sin_port = htons(mPort);
     if (::bind(socket, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0 ||
         ::listen(socket, kBacklog) != 0) {
+        const int error = errno;
         ::close(socket);
+        listenFailed(error);
         return;
     }
+    mListenFailed = false;
     socklen_t size = sizeof(address);
-    if (::getsockname(socket, reinterpret_cast<struct sockaddr*>(&address), &size) == 0)
-        mBoundPort.store(ntohs(address.sin_port));
+    const bool named = ::getsockname(socket, reinterpret_cast<struct sockaddr*>(&address), &size) == 0;
+    const unsigned short port = named ? ntohs(address.sin_port) : mPort;
+    // Told before the port is published: whoever reads the bound port finds
+    // the listener told already.
+    withListener(kNotice, [port](StreamListener& l) { l.onListening(port); });
+    if (named)
+        mBoundPort.store(port);
     mSocket.store(socket);
 }
 
-void NetStreamServer::onDeinitialize() { closeListeningSocket(); }
+void NetStreamServer::listenFailed(int error)
+{
+    if (mListenFailed)
+        return;
+    mListenFailed = true;
+    const unsigned short port = mPort;
+    withListener(kNotice, [port, error](StreamListener& l) { l.onListenFailed(port, error); });
+}
+
+void NetStreamServer::onDeinitialize()
+{
+    closeListeningSocket();
+    mListenFailed = false;  // a new start says it again
+}
 
 void NetStreamServer::closeListeningSocket()
 {
@@ -117,6 +149,8 @@ void NetStreamServer::onTimeOut()
     if (mOpen->load() >= mOptions.maxClients && !makeRoom()) {
         mRefused.fetch_add(1);
         ::close(socket);
+        const uint32_t slots = mOptions.maxClients;
+        withListener(kNotice, [slots](StreamListener& l) { l.onRefused(slots); });
         return;
     }
     handOut(socket);
@@ -130,18 +164,8 @@ bool NetStreamServer::makeRoom()
         return net != nullptr && net->isCountedIn(open);
     };
     zutl::SmartPtr<IOStream> leaving;
-    try {
-        zust::VaultSafePointer<StreamListener*> listener = mListener.getWritePtr(kListenerLockMs);
-        if (listener.isNull() || *listener == nullptr)
-            return false;
-        leaving = (*listener)->giveWay(holdsSlot);
-    } catch (const std::exception& e) {
-        fprintf(stderr, "zusl::NetStreamServer - the listener failed to make room: %s\n", e.what());
+    if (!withListener("the listener failed to make room", [&](StreamListener& l) { leaving = l.giveWay(holdsSlot); }))
         return false;
-    } catch (...) {
-        fprintf(stderr, "zusl::NetStreamServer - the listener failed to make room.\n");
-        return false;
-    }
     NetIOStream* net = dynamic_cast<NetIOStream*>(leaving.get());
     if (net == nullptr || !net->isCountedIn(open))
         return false;
@@ -168,16 +192,24 @@ void NetStreamServer::handOut(int socket)
             ::close(socket);
         return;
     }
+    withListener("the listener refused a client", [&](StreamListener& l) { l.addStream(stream); });
+    // Dropping the server's share closes a stream that nobody kept.
+}
+
+bool NetStreamServer::withListener(const char* what, const std::function<void(StreamListener&)>& call)
+{
     try {
         zust::VaultSafePointer<StreamListener*> listener = mListener.getWritePtr(kListenerLockMs);
-        if (!listener.isNull() && *listener)
-            (*listener)->addStream(stream);
+        if (listener.isNull() || *listener == nullptr)
+            return false;
+        call(**listener);
+        return true;
     } catch (const std::exception& e) {
-        fprintf(stderr, "zusl::NetStreamServer - the listener refused a client: %s\n", e.what());
+        fprintf(stderr, "zusl::NetStreamServer - %s: %s\n", what, e.what());
     } catch (...) {
-        fprintf(stderr, "zusl::NetStreamServer - the listener refused a client.\n");
+        fprintf(stderr, "zusl::NetStreamServer - %s.\n", what);
     }
-    // Dropping the server's share closes a stream that nobody kept.
+    return false;
 }
 
 }  // namespace zusl

@@ -17,16 +17,22 @@
 // to let one of its streams give way (StreamListener::giveWay); the stream
 // that gives way leaves its slot at once and closes within its close bound
 // while the newcomer is handed out. When none gives way, the newcomer is
-// closed at once, without greeting, EndOfFile or drain. Memory: each
-// client's send queue keeps at most maxQueuedBytes (4 MiB) of records alive,
-// plus the one record being sent (a single record above the bound is kept
-// alone), and its receive buffer at most maxPayload (64 KiB); so the whole
-// service keeps at most maxClients x (4 MiB + one record + 64 KiB), with the
-// defaults 8 x that, besides the streams still closing after giving way. A
+// closed at once, without greeting, EndOfFile or drain, and the listener is
+// told (StreamListener::onRefused). Memory: each client's send queue keeps
+// at most maxQueuedBytes (4 MiB) of records alive, plus the one record being
+// sent (a single record above the bound is kept alone), and its receive
+// buffer at most maxPayload (64 KiB); so the whole service keeps at most
+// maxClients x (4 MiB + one record + 64 KiB), with the defaults 8 x that,
+// besides the streams still closing after giving way. A
 // connection dropped because no listener is set gets its EndOfFile within
 // the stream's close bound, on the server's thread. An exception thrown by
-// the listener's addStream or giveWay is caught there, and the accept loop
-// goes on.
+// the listener's addStream, giveWay or one of its notices is caught there,
+// and the accept loop goes on.
+//
+// Binding is retried every poll period until it succeeds. The listener is
+// told each time the port is really listened on (onListening: at start, or
+// once a busy port came free) and, once per spell of failures, that it is
+// not (onListenFailed); the notices come on the server's thread.
 #pragma once
 
 #include <atomic>
@@ -53,6 +59,16 @@ public:
     // so that the newcomer takes its slot; it answers that stream, already on
     // its way to being closed, or null when none gives way (the default).
     virtual zutl::SmartPtr<IOStream> giveWay(const std::function<bool(const IOStream&)>& holdsSlot);
+
+    // Notices of a server's thread; none by default. The server listens on
+    // port from now on.
+    virtual void onListening(unsigned short port);
+    // The server cannot listen on port (error: the system's error number)
+    // and tries again every poll period; said once per spell of failures.
+    virtual void onListenFailed(unsigned short port, int error);
+    // A connection was closed unserved: all slots (this many) were held and
+    // none gave way.
+    virtual void onRefused(uint32_t slots);
 };
 
 class StreamServer {
@@ -119,9 +135,14 @@ private:
     void onDeinitialize() override;
     void onTimeOut() override;
     void closeListeningSocket();
+    // Tells the listener, unless already told in this spell of failures.
+    void listenFailed(int error);
     // All slots held: whether a listener's stream gave its slot up.
     bool makeRoom();
     void handOut(int socket);
+    // Calls the listener under its lock; false when none is set, the lock
+    // was not had or the call threw (said on standard error after what).
+    bool withListener(const char* what, const std::function<void(StreamListener&)>& call);
 
     unsigned short mPort;
     unsigned int mKept1;
@@ -133,6 +154,7 @@ private:
     std::atomic<uint32_t> mRefused;
     std::atomic<uint32_t> mGivenWay;
     std::shared_ptr<std::atomic<uint32_t>> mOpen;
+    bool mListenFailed;  // within a spell of failures (server's thread)
 };
 
 }  // namespace zusl

@@ -1,15 +1,14 @@
-// MotionWarden started with -port serves clients while it runs: the greeting
-// heartbeat, a ping's heartbeat, the debug image query, a refusal of a
-// command family the programs do not speak, and frames carrying the debug
-// images a client asked for.
+// MotionWarden started with -port serves clients while it runs: on a port
+// another program holds it says so once and waits; once the port is free it
+// logs "Listening on port P", and a client that connects then gets the
+// greeting heartbeat, a ping's heartbeat, the debug image query, a refusal
+// of a command family the programs do not speak, and frames carrying the
+// debug images it asked for.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
-#include <chrono>
-#include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "CameraInterfaceTestUtil.h"
 #include "ConnectionCmd.h"
@@ -20,6 +19,7 @@
 #include "zu_process.h"
 #include "zu_program_home.h"
 #include "zu_program_run.h"
+#include "zu_raw_peer.h"
 #include "zusl_Command.h"
 #include "zusl_Ping.h"
 #include "zusl_Result.h"
@@ -31,45 +31,28 @@ const zutl::url kCamera("scopara://machine.localsite/Embedded");
 // comes near this.
 const int kAnswerMs = 30000;
 
-// A client the program has greeted. The program logs that it listens before
-// its server has bound the port, so an early connection is refused (or, on
-// an ephemeral port, may even meet itself): a client that is not greeted
-// within a few seconds, or whose first record is not the greeting, is
-// replaced.
-std::unique_ptr<camtest::AskingClient> greetedClient(uint16_t port, Heartbeat& greeting)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(zutest::kProgramWaitMs);
-    while (std::chrono::steady_clock::now() < end) {
-        std::unique_ptr<camtest::AskingClient> client(new camtest::AskingClient(port));
-        const bool arrived =
-            camtest::eventually([&] { return client->mStream.hasWholeRecord() || client->mStream.hasFailed(); }, 5000);
-        // The first record must be the greeting: a heartbeat without the
-        // periodic ones' attributes.
-        if (arrived && client->mStream.hasWholeRecord() && client->readAs(greeting, 5000) &&
-            greeting.getAttribute("video-loss").empty())
-            return client;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return nullptr;
-}
-
 TEST(MotionWardenPort, ClientIsGreetedAnsweredAndSentTheImagesItAskedFor)
 {
     zutest::ProgramHome home;
     ASSERT_TRUE(home.writeSettings());
-    const int port = zutest::freePort();
-    ASSERT_GT(port, 0);
+    const int blocker = zutest::holdPort(0);
+    ASSERT_GE(blocker, 0);
+    const std::string port = std::to_string(zutest::localPort(blocker));
     zutest::ChildProgram child;
     // The scene starts over at its end, so the program runs until stopped.
-    ASSERT_TRUE(
-        zutest::startProgram(child, ZU_MOTION_WARDEN, home, {"CSDK_SIM_END=loop"}, {"-port", std::to_string(port)}));
-    ASSERT_TRUE(child.waitForOutput("Listening on port " + std::to_string(port), zutest::kProgramWaitMs))
+    ASSERT_TRUE(zutest::startProgram(child, ZU_MOTION_WARDEN, home, {"CSDK_SIM_END=loop"}, {"-port", port}));
+    ASSERT_TRUE(child.waitForOutput("WARN Port " + port + " is busy: trying again", zutest::kProgramWaitMs))
         << child.output();
+    // The program analyses frames meanwhile; the port is tried every 100 ms.
+    ASSERT_TRUE(child.waitForOutput("Min Width", zutest::kProgramWaitMs)) << child.output();
+    EXPECT_EQ(0u, zutest::count(child.output(), "Listening"));
+    ::close(blocker);
+    ASSERT_TRUE(child.waitForOutput("INFO Listening on port " + port, zutest::kProgramWaitMs)) << child.output();
 
+    // Listened on from that line on: the first connection is greeted.
+    camtest::AskingClient client(static_cast<uint16_t>(std::stoi(port)));
     Heartbeat greeting;
-    const std::unique_ptr<camtest::AskingClient> connected = greetedClient(static_cast<uint16_t>(port), greeting);
-    ASSERT_TRUE(connected != nullptr) << child.output();
-    camtest::AskingClient& client = *connected;
+    ASSERT_TRUE(client.read(greeting, kAnswerMs)) << child.output();
 
     client.mStream << zusl::Ping();
     Heartbeat pong;
@@ -115,6 +98,9 @@ TEST(MotionWardenPort, ClientIsGreetedAnsweredAndSentTheImagesItAskedFor)
 
     ASSERT_TRUE(child.signal(SIGTERM));
     zutest::expectCleanStop(child);
+    const std::string output = child.output();
+    EXPECT_EQ(1u, zutest::count(output, "is busy")) << output;
+    EXPECT_EQ(1u, zutest::count(output, "Listening on port")) << output;
 }
 
 }  // namespace

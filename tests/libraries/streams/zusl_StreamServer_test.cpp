@@ -1,6 +1,7 @@
 // The TCP stream server on loopback (port 0, read back): hand-over to the
 // listener, the client cap and the reuse of freed slots, connections without
-// a listener, a listener that throws, a busy port; and the hostile-peer
+// a listener, a listener that throws, a busy port, the notices the listener
+// gets (listening, a port it cannot take, a refusal); and the hostile-peer
 // group, each hostile peer beside a well-behaved client whose pings must
 // keep being answered. Poll period, deadlines and close bound are injected
 // short; time is asserted with margins of seconds or by counting cycles.
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -101,6 +103,19 @@ public:
             return leaving;
         }
         return zutl::SmartPtr<zusl::IOStream>();
+    }
+
+    // The server's notices, as they came.
+    void onListening(unsigned short port) override { notice("listening " + std::to_string(port)); }
+    void onListenFailed(unsigned short port, int error) override
+    {
+        notice("failed " + std::to_string(port) + (error == EADDRINUSE ? " busy" : " other"));
+    }
+    void onRefused(uint32_t slots) override { notice("refused " + std::to_string(slots)); }
+    std::vector<std::string> notices()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mNotices;
     }
 
     // Drops the oldest stream it holds.
@@ -200,9 +215,16 @@ private:
         return true;
     }
 
+    void notice(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mNotices.push_back(text);
+    }
+
     std::atomic<bool> mStop{false};
     std::mutex mMutex;
     std::vector<zutl::SmartPtr<zusl::IOStream>> mStreams;
+    std::vector<std::string> mNotices;
     std::thread mThread;
 };
 
@@ -257,6 +279,8 @@ TEST(NetStreamServerTest, ListensHandsOverAndStops)
     EXPECT_TRUE(server.isListening());
     const uint16_t port = waitForPort(server);
     ASSERT_NE(0, port);
+    // Told before the port is published, with the port the system chose.
+    EXPECT_EQ(std::vector<std::string>{"listening " + std::to_string(port)}, service.notices());
     Client a(port), b(port);
     EXPECT_TRUE(eventually([&] { return service.mAdded.load() == 2; }));
     EXPECT_TRUE(a.pingAnswered());
@@ -265,6 +289,7 @@ TEST(NetStreamServerTest, ListensHandsOverAndStops)
     EXPECT_FALSE(server.isListening());
     // Streams already handed out live on.
     EXPECT_TRUE(a.pingAnswered());
+    EXPECT_EQ(1u, service.notices().size()) << "stopping is no notice";
 }
 
 TEST(NetStreamServerTest, WithoutListenerAClientGetsItsEndOfFile)
@@ -297,26 +322,44 @@ TEST(NetStreamServerTest, AListenerThatThrowsDoesNotStopTheServer)
     EXPECT_TRUE(later.pingAnswered());
 }
 
+// A port another socket holds: the listener is told once that it cannot be
+// taken, however many ticks try, and once that it is listened on when it
+// came free; a restart tells both again.
 TEST(NetStreamServerTest, BusyPortIsTakenOnceFree)
 {
-    const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a;
-    memset(&a, 0, sizeof(a));
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t size = sizeof(a);
-    ASSERT_EQ(0, ::bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof(a)));
-    ASSERT_EQ(0, ::listen(blocker, 1));
-    ASSERT_EQ(0, ::getsockname(blocker, reinterpret_cast<sockaddr*>(&a), &size));
-    const uint16_t port = ntohs(a.sin_port);
+    int blocker = zutest::holdPort(0);
+    ASSERT_GE(blocker, 0);
+    const uint16_t port = zutest::localPort(blocker);
+    const std::string busy = "failed " + std::to_string(port) + " busy";
+    const std::string listening = "listening " + std::to_string(port);
 
+    Service service;
     zusl::NetStreamServer server(port, 0xFFFFFFFF, 50, 10, options(4));
+    server.setStreamListener(&service);
     ASSERT_TRUE(server.listen());
     const uint32_t start = server.getPollCycles();
-    EXPECT_TRUE(eventually([&] { return server.getPollCycles() >= start + 3; }));
+    EXPECT_TRUE(eventually([&] { return server.getPollCycles() >= start + 5; }));
     EXPECT_EQ(0, server.getBoundPort());
+    EXPECT_EQ(std::vector<std::string>{busy}, service.notices());
     ::close(blocker);
     EXPECT_TRUE(eventually([&] { return server.getBoundPort() == port; }));
+    const uint32_t taken = server.getPollCycles();
+    EXPECT_TRUE(eventually([&] { return server.getPollCycles() >= taken + 5; }));
+    EXPECT_EQ((std::vector<std::string>{busy, listening}), service.notices());
+    Client client(port);
+    EXPECT_TRUE(client.pingAnswered());
+
+    // Stopped, the port held again (its connection to the client still
+    // uses it), started: a new spell.
+    server.stopListening();
+    blocker = zutest::holdPort(port, true);
+    ASSERT_GE(blocker, 0);
+    ASSERT_TRUE(server.listen());
+    const uint32_t again = server.getPollCycles();
+    EXPECT_TRUE(eventually([&] { return server.getPollCycles() >= again + 5; }));
+    ::close(blocker);
+    EXPECT_TRUE(eventually([&] { return server.getBoundPort() == port; }));
+    EXPECT_EQ((std::vector<std::string>{busy, listening, busy, listening}), service.notices());
 }
 
 // Beyond the cap a client reads the end of the stream with no byte before
@@ -338,6 +381,8 @@ TEST(NetStreamServerTest, ClientCapAndFreedSlots)
     ::close(extra);
     EXPECT_EQ(1u, server.getRefusedClients());
     EXPECT_EQ(2u, server.getOpenClients());
+    EXPECT_TRUE(eventually([&] { return service.notices().size() == 2; }));
+    EXPECT_EQ("refused 2", service.notices().back());
 
     service.releaseOne();
     EXPECT_TRUE(eventually([&] { return server.getOpenClients() == 1; }));
@@ -374,6 +419,8 @@ TEST(NetStreamServerTest, AFullServerServesANewcomerInTheSlotGivenUp)
     EXPECT_EQ(0, zutest::recvWithin(refused, &byte, 1, 5000)) << "none gives way";
     ::close(refused);
     EXPECT_EQ(1u, second.getRefusedClients());
+    EXPECT_TRUE(eventually([&] { return service.notices().size() == 3; }));
+    EXPECT_EQ("refused 1", service.notices().back());
 
     service.mGiveWay.store(true);
     Client c(secondPort);

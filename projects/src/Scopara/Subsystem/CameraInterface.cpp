@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <set>
 
@@ -76,6 +78,7 @@ CameraInterface::CameraInterface(zutl::Logger* logger, uint32_t pollIntervalMs)
       mClosingCount(0),
       mErrorLog(zutl::LOG_ERR, "Client connection errors left out of the log: "),
       mGiveWayLog(zutl::LOG_WARN, "Clients that gave way, left out of the log: "),
+      mRefusalLog(zutl::LOG_WARN, "Connections refused, left out of the log: "),
       mConnectionErrors(0),
       mCycles(0),
       mFrameLockMisses(0)
@@ -230,6 +233,30 @@ zutl::SmartPtr<zusl::IOStream> CameraInterface::giveWay(const std::function<bool
     return leaving;
 }
 
+void CameraInterface::onListening(unsigned short port)
+{
+    log(zutl::LOG_INFO, zutl::String::fromFormat("Listening on port %u", static_cast<unsigned int>(port)));
+}
+
+void CameraInterface::onListenFailed(unsigned short port, int error)
+{
+    const unsigned int number = port;
+    if (error == EADDRINUSE) {
+        log(zutl::LOG_WARN, zutl::String::fromFormat("Port %u is busy: trying again", number));
+        return;
+    }
+    char buffer[128];
+    const char* reason = strerror_r(error, buffer, sizeof(buffer));  // the GNU form: thread-safe
+    log(zutl::LOG_WARN, zutl::String::fromFormat("Cannot listen on port %u (%s): trying again", number, reason));
+}
+
+void CameraInterface::onRefused(uint32_t slots)
+{
+    mRefusalLog.log(*this,
+                    zutl::String::fromFormat("Connection refused: all %u client slots are held and none gives way",
+                                             static_cast<unsigned int>(slots)));
+}
+
 bool CameraInterface::clearListeners()
 {
     StreamList streams;
@@ -285,6 +312,7 @@ void CameraInterface::reportLeftOutErrors()
 {
     mErrorLog.reportLeftOut(*this);
     mGiveWayLog.reportLeftOut(*this);
+    mRefusalLog.reportLeftOut(*this);
 }
 
 CameraInterface::ThrottledLog::ThrottledLog(zutl::LogType type, const char* leftOutText)

@@ -38,10 +38,15 @@
 // clients without a frame request, the one quiet longest (no whole record
 // since its last one, or since it connected) gives way, provided it has
 // been quiet at least GIVE_WAY_QUIET_MS; a client receiving frames never
-// does. Per-client errors (resets, bad records, failed sends) and clients
-// that gave way are each logged at most once per CONNECTION_ERROR_LOG_MS,
-// the ones left out counted in a later line, so no peer can wash the log
-// away.
+// does; when none gives way the newcomer is refused. Per-client errors
+// (resets, bad records, failed sends), clients that gave way and refused
+// newcomers are each logged at most once per CONNECTION_ERROR_LOG_MS, the
+// ones left out counted in a later line, so no peer can wash the log away.
+//
+// "Listening on port P" is logged each time a server really listens (at
+// start, once a busy port came free, after a restart of the service); a
+// port it cannot take is logged once per spell of failures, while the
+// server goes on trying.
 #pragma once
 
 #include <atomic>
@@ -100,8 +105,8 @@ public:
     // How long a client without a frame request must have been quiet before
     // it gives way to a newcomer.
     static constexpr uint32_t GIVE_WAY_QUIET_MS = 10000;
-    // At most one per-client error line, and one line on clients that gave
-    // way, per this period.
+    // At most one per-client error line, one line on clients that gave way
+    // and one on refused newcomers, per this period.
     static constexpr uint32_t CONNECTION_ERROR_LOG_MS = 10000;
     // Lock budgets: the service and accept side, and the frame side.
     static constexpr unsigned int LOCK_MS = 15000;
@@ -131,6 +136,11 @@ public:
     // client that gives way (see above) and hands its stream to the service
     // thread to close, as any removed client's; answers that stream, or null.
     zutl::SmartPtr<zusl::IOStream> giveWay(const std::function<bool(const zusl::IOStream&)>& holdsSlot) override;
+    // A server's notices (its thread): the log lines on the port and on
+    // refused newcomers.
+    void onListening(unsigned short port) override;
+    void onListenFailed(unsigned short port, int error) override;
+    void onRefused(uint32_t slots) override;
 
     // Answers one received command into result (its identity is filled in
     // afterwards); false: not supported.
@@ -232,6 +242,7 @@ private:
     std::atomic<size_t> mClosingCount;
     ThrottledLog mErrorLog;
     ThrottledLog mGiveWayLog;
+    ThrottledLog mRefusalLog;
     std::atomic<uint32_t> mConnectionErrors;
     std::atomic<uint32_t> mCycles;
     std::atomic<uint32_t> mFrameLockMisses;

@@ -537,6 +537,41 @@ TEST(CameraInterfaceSlots, TheLongestQuietGivesWayFirst)
     EXPECT_TRUE(eventually([&] { return logger.count("Clients that gave way, left out of the log: 5") == 1; }));
 }
 
+// A newcomer that finds every slot held by clients that may not give way is
+// refused; the refusals are logged like the clients that gave way, one line
+// per 10 s and the ones left out counted in a later line.
+TEST(CameraInterfaceSlots, RefusedNewcomersAreLoggedAtMostOncePerTenSeconds)
+{
+    zutl::ManualLogicClock clock(1000, 0);
+    zutest::MemoryLogger logger;
+    TestInterface iface(&logger, 10);
+    const uint16_t port = iface.listen(5000, 2);
+    ASSERT_TRUE(iface.startStreamServers());
+    Client a(port), b(port);
+    ASSERT_TRUE(requestFrames(a));
+    ASSERT_TRUE(requestFrames(b));
+    std::vector<std::unique_ptr<Client>> newcomers;
+    const auto refuse = [&] {
+        EXPECT_FALSE(newcomerGreeted(port, newcomers));
+        // The tick that refused it has ended: its line is logged or counted.
+        const uint32_t ticks = iface.mServer->getPollCycles();
+        EXPECT_TRUE(eventually([&] { return iface.mServer->getPollCycles() >= ticks + 2; }));
+    };
+    const std::string line = "WARN Connection refused: all 2 client slots are held and none gives way";
+    for (int i = 0; i < 4; ++i)
+        refuse();
+    EXPECT_EQ(4u, iface.mServer->getRefusedClients());
+    EXPECT_EQ(1u, logger.count(line));
+    EXPECT_EQ(0u, logger.count("left out"));
+
+    clock.advance(CameraInterface::CONNECTION_ERROR_LOG_MS);
+    EXPECT_TRUE(eventually([&] { return logger.count("WARN Connections refused, left out of the log: 3") == 1; }));
+    refuse();  // a new period: logged again
+    EXPECT_EQ(2u, logger.count(line));
+    EXPECT_EQ(1u, logger.count("left out"));
+    EXPECT_EQ(0u, logger.count("gave way"));
+}
+
 // A peer that resets or garbles connection after connection gets one error
 // line per 10 s; the lines left out are counted in a later one.
 TEST(CameraInterfaceHostile, ConnectionErrorsAreLoggedAtMostOncePerTenSeconds)

@@ -1,12 +1,15 @@
 // The client service: the rate rule, the frame-push due grid (also across
 // the wrap of the 32-bit tick), carried-over event flags, the image and
-// resolution query, and a scripted loopback conversation with heartbeats
+// resolution query, the log lines of the servers' notices on their port,
+// and a scripted loopback conversation with heartbeats
 // driven by the test clock and "one record per cycle" read from the
 // service's cycle counter.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -249,6 +252,30 @@ TEST(CameraInterfaceServers, IndexesAndRefusals)
     iface.addRecord(Listener(memoryStream()));
     EXPECT_TRUE(iface.clearListeners());
     EXPECT_EQ(0u, iface.getListenerCount());
+}
+
+// What a server's notices on its port make the log say: the port it
+// listens on, a busy port as busy, any other failure with its reason.
+TEST(CameraInterfaceServers, PortNoticesSayWhatHappened)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CameraInterface&)> notice;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"listening", [](CameraInterface& i) { i.onListening(8080); }, "INFO Listening on port 8080\n"},
+        {"busy", [](CameraInterface& i) { i.onListenFailed(8080, EADDRINUSE); },
+         "WARN Port 8080 is busy: trying again\n"},
+        {"not allowed", [](CameraInterface& i) { i.onListenFailed(80, EACCES); },
+         "WARN Cannot listen on port 80 (Permission denied): trying again\n"},
+    };
+    for (const Case& c : cases) {
+        zutest::MemoryLogger logger;
+        TestInterface iface(&logger);
+        c.notice(iface);
+        EXPECT_EQ(std::vector<std::string>{c.line}, logger.lines()) << c.name;
+    }
 }
 
 // The scripted conversation of one client over loopback.
