@@ -24,6 +24,7 @@
 #include "zu_proxy_test_util.h"
 #include "zusl_Command.h"
 #include "zusl_MemIOStream.h"
+#include "zusl_NetIOStream.h"
 #include "zusl_Ping.h"
 #include "zusl_Result.h"
 #include "zusl_TypeIds.h"
@@ -260,6 +261,69 @@ TEST(OutputProxyPipeline, ClientGetsFramesWithTheRequestedDebugImages)
         EXPECT_FALSE(received.isImageSet("Native Image", 0)) << position;
         EXPECT_EQ(48u, received.getMultiImage("Foreground Image").getHeight());
     }
+    zu_free_image(&native);
+}
+
+// The heap pages that clients' records used go back to the system once,
+// when the clients have left and their last record is freed: not without
+// clients, not while a client is connected.
+TEST(OutputProxyPipeline, HeapPagesGoBackOnceTheClientsHaveLeft)
+{
+    zutl::ManualLogicClock clock(0, 0);
+    SimpleTracker tracker(nullptr, 0, false, fastOptions());
+    SimpleTracker::Params params;
+    params.mode = ZU_BLOBS_MODE_BOTH;
+    ASSERT_TRUE(tracker.setParameters(params)) << tracker.mLastError;
+    OutputProxy& proxy = SimpleTrackerProbe::proxy(tracker);
+    ASSERT_TRUE(eventually([&] { return proxy.getBoundPort() != 0; }));
+
+    ProcessFrame frame;
+    zusl::List<Event> events;
+    zu_image native{};
+    zu_init_image(&native, 64, 48, 1);
+    std::memset(native.data, 120, native.size);
+    uint32_t position = 0;
+    auto step = [&]() {
+        position += 100;
+        clock.setTick(position);
+        frame.clear();
+        frame.mResolution = zuvl::Resolution(64, 48);
+        frame.setImage("Native Image", native, 2);
+        frame.setTimePosition(zutl::TimeStamp::fromElapsedTime(zutl::ElapsedTime(position)),
+                              zutl::ElapsedTime(position));
+        events.clear();
+        return tracker.process(frame, false, events);
+    };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(step()) << tracker.mLastError;
+    EXPECT_EQ(0u, SimpleTrackerProbe::heapReleases(tracker)) << "no client was ever seen";
+
+    {
+        Client client(proxy.getBoundPort());
+        Heartbeat greeting;
+        ASSERT_TRUE(client.read(greeting));
+        zusl::Result result;
+        ASSERT_TRUE(client.ask(requestFrames({"Background Image"}, 0, 0), result));
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(step()) << tracker.mLastError;
+            Frame received;
+            ASSERT_TRUE(client.read(received));
+        }
+        // Every record sent and freed, but the client is still there.
+        ASSERT_TRUE(eventually([] { return zusl::StreamData::heldBytes() == 0; }));
+        ASSERT_TRUE(step()) << tracker.mLastError;
+        Frame received;
+        ASSERT_TRUE(client.read(received));
+        EXPECT_EQ(0u, SimpleTrackerProbe::heapReleases(tracker)) << "while a client is connected";
+    }
+    ASSERT_TRUE(eventually([&] { return proxy.getListenerCount() == 0 && proxy.getClosingCount() == 0; }));
+    EXPECT_TRUE(eventually([&] {
+        EXPECT_TRUE(step()) << tracker.mLastError;
+        return SimpleTrackerProbe::heapReleases(tracker) == 1;
+    }));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(step()) << tracker.mLastError;
+    EXPECT_EQ(1u, SimpleTrackerProbe::heapReleases(tracker)) << "once per departure";
     zu_free_image(&native);
 }
 
