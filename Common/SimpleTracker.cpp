@@ -1,5 +1,7 @@
 #include "SimpleTracker.h"
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "zu_alloc.h"
 #include "zu_image.h"
 #include "zuil_MultiImage.h"
+#include "zusl_NetIOStream.h"
 #include "zutl_Exception.h"
 #include "zutl_TimeStamp.h"
 
@@ -72,7 +75,9 @@ SimpleTracker::SimpleTracker(zutl::Logger* logger, uint32_t port, bool fpsLog, c
       mProxy(port, logger, proxy),
       mStepStats(),
       mMinClassConfidence(50),
-      mClassifying(false)
+      mClassifying(false),
+      mClientHeapInUse(false),
+      mHeapReleases(0)
 {
     mLogger = logger;
     zu_blobs_init_detector(static_cast<uint32_t>(mMinWidth), static_cast<uint32_t>(mMinHeight), &mDetector);
@@ -558,10 +563,14 @@ void SimpleTracker::updateProxy(Frame& base)
 {
     // Without a client the set is "Native Image" alone (reset only when a
     // client's names are still in it).
-    if (!mProxy.getRequestedImages(mWantedImages, mWantedResolution) &&
-        (mWantedImages.size() != 1 || *mWantedImages.begin() != FrameImage::Native)) {
-        mWantedImages.clear();
-        mWantedImages.insert(FrameImage::Native);
+    if (mProxy.getRequestedImages(mWantedImages, mWantedResolution)) {
+        mClientHeapInUse = true;
+    } else {
+        if (mWantedImages.size() != 1 || *mWantedImages.begin() != FrameImage::Native) {
+            mWantedImages.clear();
+            mWantedImages.insert(FrameImage::Native);
+        }
+        releaseClientHeap();
     }
     // The pipeline hands this its own ProcessFrame; a plain frame has no
     // image slots to fill.
@@ -587,6 +596,18 @@ void SimpleTracker::updateProxy(Frame& base)
             frame->setImage(FrameImage::Foreground, mComparison.mImage, grey);
     }
     mProxy.updateFrameListeners(base);
+}
+
+void SimpleTracker::releaseClientHeap()
+{
+    // Freed frame records leave pages in glibc's heap that it keeps; once
+    // the clients have gone and their last record is freed, they go back
+    // to the system, once.
+    if (!mClientHeapInUse || zusl::StreamData::heldBytes() != 0)
+        return;
+    malloc_trim(0);
+    mClientHeapInUse = false;
+    ++mHeapReleases;
 }
 
 void SimpleTracker::proxyImage(ProcessFrame&) {}

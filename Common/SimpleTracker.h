@@ -98,6 +98,9 @@ public:
     // Puts the debug images the clients asked for (or the frame still
     // names) into the frame and hands it to the clients that are due.
     void updateProxy(Frame& frame);
+    // Without clients, and once no record of theirs is alive: gives the heap
+    // pages freed since clients were last seen back to the system.
+    void releaseClientHeap();
     // Does nothing.
     void proxyImage(ProcessFrame& frame);
     // Logs the timing statistics of the steps, then the stages'.
@@ -176,4 +179,8 @@ private:
     // only when they change).
     zusl::Set<zutl::String> mWantedImages;
     zuvl::Resolution mWantedResolution;
+    // Clients were seen since the heap last gave its free pages back; the
+    // times it did.
+    bool mClientHeapInUse;
+    uint32_t mHeapReleases;
 };

@@ -7,18 +7,32 @@
 // and drops its oldest records; the frame thread must not slow down).
 // Counters: heap blocks per frame (all threads; the peers' drain threads
 // allocate nothing) and per due client.
+//
+// The 640x480 pair compares, in one run, the push with one encoding per
+// selection against each client's write encoding the frame itself (the push
+// as it was before records were shared): 1 and 8 clients, all asking for
+// the seven images the programs make, of a 640x480 frame with synthetic
+// grey pixels (about 2.1 MB encoded); their peers drain every byte, or read
+// nothing (full queues, as with clients slower than the frames). The frame
+// thread's CPU time per frame is the cost; the pumps send on their own
+// threads.
 #include <benchmark/benchmark.h>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CameraInterface.h"
 #include "Frame.h"
+#include "FrameNames.h"
 #include "zu_heap_counter.h"
 #include "zu_raw_peer.h"
 #include "zuil_FlatImage.h"
@@ -32,10 +46,11 @@ public:
     PushOnly() : CameraInterface(nullptr, 100) {}
     bool handleCommand(zusl::Command&, const zusl::IOStream*, zusl::Result&) override { return false; }
 
-    // Lists an active client due on every frame, with the frame's images.
-    void addClient(int socket)
+    // Lists an active client due on every frame, with the given images.
+    void addClient(int socket, const zusl::Set<zutl::String>& images,
+                   const zusl::NetStreamLimits& limits = zusl::NetStreamLimits())
     {
-        zutl::SmartPtr<zusl::IOStream> stream(new zusl::NetIOStream(socket, 50));
+        zutl::SmartPtr<zusl::IOStream> stream(new zusl::NetIOStream(socket, 50, limits));
         addStream(stream);
         zust::VaultSafePointer<ListenerList> list = mListeners.getWritePtr(LOCK_MS);
         for (Listener& l : *list) {
@@ -43,10 +58,30 @@ public:
                 continue;
             l.active = true;
             l.setRate(2000);  // period 0: every frame is due
-            l.imageTypes.insert("Processed Image");
-            l.imageTypes.insert("Background Image");
+            l.imageTypes = images;
         }
         mRequestedImages.assign(zusl::Set<zutl::String>(), LOCK_MS);
+    }
+};
+
+// The push as it was: every due client's write encodes the frame anew (all
+// clients are due on every frame here, so the due grid is left out).
+class PerClientEncoding : public PushOnly {
+public:
+    void updateFrameListeners(Frame& frame) override
+    {
+        zust::VaultSafePointer<ListenerList> list = mListeners.getWritePtr(FRAME_LOCK_MS);
+        if (!list)
+            return;
+        for (Listener& listener : *list) {
+            if (!listener.active)
+                continue;
+            const std::set<zutl::String>& selected = frame.mImageNames;
+            if (selected != listener.imageTypes)
+                frame.mImageNames = listener.imageTypes;
+            frame.mSendObjects = listener.tracks;
+            *listener.stream << frame;
+        }
     }
 };
 
@@ -76,24 +111,42 @@ private:
     std::thread mThread;
 };
 
-Frame& benchFrame()
+const zusl::Set<zutl::String>& twoImages()
 {
-    static Frame frame;
-    static bool made = false;
-    if (!made) {
-        zuil::FlatImage<1> image;
-        image.resize(320, 240, 90);
-        frame.setImage("Processed Image", image, 2);
-        image.resize(320, 240, 30);
-        frame.setImage("Background Image", image, 2);
-        made = true;
-    }
-    return frame;
+    static const zusl::Set<zutl::String> names = {FrameImage::Processed, FrameImage::Background};
+    return names;
 }
 
-void push(benchmark::State& state, int draining, int stalled)
+const zusl::Set<zutl::String>& sevenImages()
 {
-    std::unique_ptr<PushOnly> service(new PushOnly());
+    static const zusl::Set<zutl::String> names = {
+        FrameImage::Native,   FrameImage::Processed,  FrameImage::Background,   FrameImage::Foreground,
+        FrameImage::Activity, FrameImage::Peripheral, FrameImage::ExclusionMask};
+    return names;
+}
+
+// A frame holding the images with synthetic grey pixels of the size.
+Frame& benchFrame(uint32_t width, uint32_t height, const zusl::Set<zutl::String>& images)
+{
+    static std::map<std::pair<uint32_t, size_t>, std::unique_ptr<Frame>> frames;
+    std::unique_ptr<Frame>& frame = frames[std::make_pair(width, images.size())];
+    if (!frame) {
+        frame.reset(new Frame());
+        zuil::FlatImage<1> image;
+        uint8_t value = 30;
+        for (const zutl::String& name : images) {
+            image.resize(width, height, value);
+            frame->setImage(name, image, 2);
+            value = static_cast<uint8_t>(value + 30);
+        }
+    }
+    return *frame;
+}
+
+void push(benchmark::State& state, PushOnly* pushing, int draining, int stalled, Frame& frame,
+          const zusl::Set<zutl::String>& images, const zusl::NetStreamLimits& limits = zusl::NetStreamLimits())
+{
+    std::unique_ptr<PushOnly> service(pushing);
     std::vector<std::unique_ptr<Drain>> drains;
     std::vector<int> silent;
     for (int i = 0; i < draining + stalled; ++i) {
@@ -102,23 +155,22 @@ void push(benchmark::State& state, int draining, int stalled)
             state.SkipWithError("no loopback connection");
             return;
         }
-        service->addClient(a);
+        service->addClient(a, images, limits);
         if (i < draining)
             drains.emplace_back(new Drain(b));
         else
             silent.push_back(b);
     }
-    Frame& frame = benchFrame();
-    zusl::Set<zutl::String> images;
+    zusl::Set<zutl::String> requested;
     zuvl::Resolution resolution;
     // Warm-up: the frame's selection and the image set take their shape.
     for (int i = 0; i < 20; ++i) {
-        service->getRequestedImages(images, resolution);
+        service->getRequestedImages(requested, resolution);
         service->updateFrameListeners(frame);
     }
     const uint64_t before = zutest::heapAllocations();
     for (auto _ : state) {
-        service->getRequestedImages(images, resolution);
+        service->getRequestedImages(requested, resolution);
         service->updateFrameListeners(frame);
     }
     const double blocks = static_cast<double>(zutest::heapAllocations() - before);
@@ -132,25 +184,59 @@ void push(benchmark::State& state, int draining, int stalled)
         ::close(s);
 }
 
+void push320(benchmark::State& state, int draining, int stalled)
+{
+    push(state, new PushOnly(), draining, stalled, benchFrame(320, 240, twoImages()), twoImages());
+}
+
 void BM_FramePushNoClient(benchmark::State& state)
 {
-    push(state, 0, 0);
+    push320(state, 0, 0);
     state.SetLabel("320x240 frame, two grey debug images, no client");
 }
 BENCHMARK(BM_FramePushNoClient)->Unit(benchmark::kNanosecond);
 
 void BM_FramePushClients(benchmark::State& state)
 {
-    push(state, static_cast<int>(state.range(0)), 0);
+    push320(state, static_cast<int>(state.range(0)), 0);
     state.SetLabel("320x240 frame, two grey debug images, draining clients");
 }
 BENCHMARK(BM_FramePushClients)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_FramePushStalledClient(benchmark::State& state)
 {
-    push(state, 1, 1);
+    push320(state, 1, 1);
     state.SetLabel("320x240 frame, two grey debug images, one draining and one stalled client");
 }
 BENCHMARK(BM_FramePushStalledClient)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// range(0) clients, all draining (range(1) 1) or none reading (0: their
+// queues stay full, each push drops the oldest record; the send deadline is
+// an hour, so that none fails).
+void push640(benchmark::State& state, PushOnly* pushing, const char* label)
+{
+    const int clients = static_cast<int>(state.range(0));
+    const bool reading = state.range(1) != 0;
+    zusl::NetStreamLimits limits;
+    limits.sendDeadlineMs = 3600 * 1000;
+    push(state, pushing, reading ? clients : 0, reading ? 0 : clients, benchFrame(640, 480, sevenImages()),
+         sevenImages(), limits);
+    state.SetLabel(std::string("640x480 frame, seven grey images (synthetic), clients of one selection ") +
+                   (reading ? "draining, " : "not reading, ") + label);
+}
+
+void BM_FramePush640(benchmark::State& state) { push640(state, new PushOnly(), "one encoding per selection"); }
+BENCHMARK(BM_FramePush640)->Args({1, 1})->Args({8, 1})->Args({1, 0})->Args({8, 0})->Unit(benchmark::kMicrosecond);
+
+void BM_FramePush640PerClientEncoding(benchmark::State& state)
+{
+    push640(state, new PerClientEncoding(), "each encoding its own (as before)");
+}
+BENCHMARK(BM_FramePush640PerClientEncoding)
+    ->Args({1, 1})
+    ->Args({8, 1})
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -14,9 +14,13 @@
 //                                        their arrivals
 //   zu_port_client PORT churn SECONDS    connects and closes again at once, in
 //                                        a loop, without reading
+//   zu_port_client PORT slow SECONDS     asks for every frame with the seven
+//                                        images the programs make and reads
+//                                        64 KiB per second, then closes
 //
 // Each mode ends by itself after SECONDS and prints one line; view, listen
 // and oneping print what arrived when, in seconds since connecting.
+#include <errno.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,11 +34,13 @@
 #include <vector>
 
 #include "ConnectionCmd.h"
+#include "FrameNames.h"
 #include "FrameRequest.h"
 #include "Heartbeat.h"
 #include "zu_raw_peer.h"
 #include "zusl_NetIOStream.h"
 #include "zusl_Ping.h"
+#include "zusl_RecordAssembler.h"
 #include "zusl_TypeIds.h"
 
 namespace {
@@ -116,6 +122,54 @@ int view(zusl::NetIOStream& stream, Clock::time_point connected, int seconds)
         request.mImageTypes.insert(name);
     stream << ConnectionCmd::frameRequest(zutl::url("scopara://m1.localsite/cam1"), request);
     return watch("view", stream, connected, seconds);
+}
+
+// A slow reader: takes 16 KiB every 250 ms off the raw socket, so the
+// service's queue for it stays full; counts the frames that arrived whole.
+int slow(int socket, int seconds)
+{
+    FrameRequest request;
+    request.mFps = zutl::Integer(0);
+    for (const zutl::String* name :
+         {&FrameImage::Native, &FrameImage::Processed, &FrameImage::Background, &FrameImage::Foreground,
+          &FrameImage::Activity, &FrameImage::Peripheral, &FrameImage::ExclusionMask})
+        request.mImageTypes.insert(*name);
+    zusl::StreamData record;
+    if (!record.fromObj(ConnectionCmd::frameRequest(zutl::url("scopara://m1.localsite/cam1"), request)) ||
+        !zutest::sendAll(socket, record.buffer.get(), record.length)) {
+        std::printf("slow: request not sent\n");
+        return 1;
+    }
+    zusl::RecordAssembler records(256u << 20);
+    std::vector<unsigned char> chunk(16 * 1024);
+    unsigned frames = 0;
+    unsigned long long bytes = 0;
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    auto due = Clock::now();
+    while (Clock::now() < end) {
+        due += std::chrono::milliseconds(250);
+        std::this_thread::sleep_until(due);
+        const long n = ::recv(socket, chunk.data(), chunk.size(), MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            break;
+        if (n < 0)
+            continue;
+        bytes += static_cast<unsigned long long>(n);
+        uint32_t fed = 0;
+        while (fed < static_cast<uint32_t>(n)) {
+            fed += records.feed(chunk.data() + fed, static_cast<uint32_t>(n) - fed);
+            if (records.isTooLarge())
+                break;
+            if (records.isWhole()) {
+                if (records.type() == zusl::TypeIds::Frame)
+                    ++frames;
+                records.next();
+            }
+        }
+    }
+    ::close(socket);
+    std::printf("slow: %llu bytes, %u frames whole\n", bytes, frames);
+    return 0;
 }
 
 int ping(zusl::NetIOStream& stream, int seconds)
@@ -222,9 +276,9 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc > 2 ? argv[2] : "";
     if (argc != (mode == "gaps" ? 5 : 4)) {
-        std::fprintf(stderr,
-                     "usage: %s PORT view|bad|ping|listen|oneping|churn SECONDS\n       %s PORT gaps SECONDS FPS\n",
-                     argv[0], argv[0]);
+        std::fprintf(
+            stderr, "usage: %s PORT view|bad|ping|listen|oneping|churn|slow SECONDS\n       %s PORT gaps SECONDS FPS\n",
+            argv[0], argv[0]);
         return 2;
     }
     const int port = std::atoi(argv[1]);
@@ -248,6 +302,8 @@ int main(int argc, char** argv)
         std::printf("bad: held %d s\n", seconds);
         return 0;
     }
+    if (mode == "slow")
+        return slow(socket, seconds);
     zusl::NetStreamLimits limits;
     limits.maxPayload = 256u << 20;
     zusl::NetIOStream stream(socket, 50, limits);

@@ -16,12 +16,19 @@
 #  - accepting: a newcomer's greeting while a peer connects and closes in a
 #    loop;
 #  - reload: how long the port is closed after SIGUSR1 (the listening socket
-#    watched in /proc/net/tcp).
+#    watched in /proc/net/tcp);
+#  - the memory bound as resident size: at 640x480, 8 clients asking for
+#    every frame with the seven images the program makes and reading 64 KiB
+#    per second each for ZU_RSS_SECONDS (120), then they leave; VmRSS idle,
+#    the largest during the run and 3 s after they left, and the frames per
+#    second the program processed idle and during the run (the kit's trace).
 #
 #   bash scripts/port_measure.sh [MotionWarden] [zu_port_client]
 #
 # Without arguments it builds both (Release, build/rel, with the benchmarks'
 # folder for the client). ZU_MEASURE_SECONDS sets how long clients run (20).
+# ZU_MEASURE=rss measures the resident size alone. Other environment (say
+# MALLOC_ARENA_MAX=2) reaches the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -62,7 +69,9 @@ start_program() {  # resolution; sets pid and port
 </Settings>
 XML
   port=$(free_port)
-  CS_APP_HOME=$home CSDK_SIM_SOURCE=$clip CSDK_SIM_END=loop "$prog" -port "$port" >"$work/program.log" 2>&1 &
+  : >"$work/trace.txt"
+  CS_APP_HOME=$home CSDK_SIM_SOURCE=$clip CSDK_SIM_END=loop CSDK_SIM_TRACE=$work/trace.txt \
+    "$prog" -port "$port" >"$work/program.log" 2>&1 &
   pid=$!
   pids+=("$pid")
   sleep 5
@@ -77,6 +86,47 @@ stop_program() {
 }
 
 rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
+refreshes() { grep -c '^csdk_refresh_vframe' "$work/trace.txt" || true; }
+mib() { echo "scale=1; $1 / 1024" | bc; }
+per_second() { echo "scale=1; $1 / $2" | bc; }
+
+measure_rss() {
+  local seconds=${ZU_RSS_SECONDS:-120} idle idle_fps frames begin peak run_fps after r
+  start_program 640x480
+  # Idle: settled, then 10 s for the frame rate.
+  sleep 5
+  frames=$(refreshes); sleep 10
+  idle_fps=$(per_second $(($(refreshes) - frames)) 10)
+  idle=$(rss_kb "$pid")
+  cpids=()
+  for _ in 1 2 3 4 5 6 7 8; do
+    "$client" "$port" slow "$seconds" >>"$work/slow.log" 2>&1 &
+    cpids+=("$!"); pids+=("$!")
+  done
+  frames=$(refreshes)
+  begin=$SECONDS
+  peak=$idle
+  while [ $((SECONDS - begin)) -lt "$seconds" ]; do
+    r=$(rss_kb "$pid")
+    [ "$r" -gt "$peak" ] && peak=$r
+    sleep 0.5
+  done
+  run_fps=$(per_second $(($(refreshes) - frames)) $((SECONDS - begin)))
+  for c in "${cpids[@]}"; do wait "$c" 2>/dev/null || true; done
+  sleep 3
+  after=$(rss_kb "$pid")
+  stop_program
+  echo "== resident size at 640x480, 8 clients asking every frame with 7 images, reading 64 KiB/s, $seconds s"
+  echo "   idle:           $(mib "$idle") MiB ($idle_fps frames per second)"
+  echo "   at most:        $(mib "$peak") MiB (+$(mib $((peak - idle))) MiB over idle; $run_fps frames per second)"
+  echo "   3 s after:      $(mib "$after") MiB (+$(mib $((after - idle))) MiB over idle)"
+  sort "$work/slow.log" | uniq -c | sed 's/^/   clients: /'
+}
+
+if [ "${ZU_MEASURE:-}" = rss ]; then
+  measure_rss
+  exit 0
+fi
 
 echo "== resident size of MotionWarden -port, MB (largest over $seconds s of clients)"
 printf '%-9s %8s %8s %8s %8s\n' size 0 1 2 7
@@ -221,3 +271,5 @@ PY
   sleep 2
 done
 stop_program
+
+measure_rss

@@ -28,6 +28,7 @@
 #include "zu_raw_peer.h"
 #include "zusl_Command.h"
 #include "zusl_MemIOStream.h"
+#include "zusl_NetIOStream.h"
 #include "zusl_Ping.h"
 #include "zusl_Result.h"
 #include "zusl_TypeIds.h"
@@ -251,25 +252,27 @@ TEST_F(OutputProxyConversation, FrameRequestKeepsOnlyTheImagesThePipelineMakes)
     }));
 }
 
-// The pipeline's frames reach a client with the images it asked for, from
-// the frame after its request on; without a client none is made.
-TEST(OutputProxyPipeline, ClientGetsFramesWithTheRequestedDebugImages)
-{
-    zutl::ManualLogicClock clock(0, 0);
-    zutest::MemoryLogger logger;
-    SimpleTracker tracker(&logger, 0, false, fastOptions());
-    SimpleTracker::Params params;
-    params.mode = ZU_BLOBS_MODE_BOTH;
-    ASSERT_TRUE(tracker.setParameters(params)) << tracker.mLastError;
-    OutputProxy& proxy = SimpleTrackerProbe::proxy(tracker);
-    ASSERT_TRUE(eventually([&] { return proxy.getBoundPort() != 0; }));
+// The pipeline with its client service, and a step that processes one grey
+// 64x48 frame at a position (ms) of the test clock.
+class OutputProxyPipeline : public ::testing::Test {
+protected:
+    OutputProxyPipeline()
+        : clock(0, 0), tracker(&logger, 0, false, fastOptions()), proxy(SimpleTrackerProbe::proxy(tracker))
+    {
+        zu_init_image(&native, 64, 48, 1);
+        std::memset(native.data, 120, native.size);
+    }
+    ~OutputProxyPipeline() override { zu_free_image(&native); }
+    void SetUp() override
+    {
+        SimpleTracker::Params params;
+        params.mode = ZU_BLOBS_MODE_BOTH;
+        ASSERT_TRUE(tracker.setParameters(params)) << tracker.mLastError;
+        ASSERT_TRUE(eventually([&] { return proxy.getBoundPort() != 0; }));
+    }
 
-    ProcessFrame frame;
-    zusl::List<Event> events;
-    zu_image native{};
-    zu_init_image(&native, 64, 48, 1);
-    std::memset(native.data, 120, native.size);
-    auto step = [&](uint32_t position) {
+    bool step(uint32_t position)
+    {
         clock.setTick(position);
         clock.setWallMilliseconds(position);
         frame.clear();
@@ -279,7 +282,21 @@ TEST(OutputProxyPipeline, ClientGetsFramesWithTheRequestedDebugImages)
                               zutl::ElapsedTime(position));
         events.clear();
         return tracker.process(frame, false, events);
-    };
+    }
+
+    zutl::ManualLogicClock clock;
+    zutest::MemoryLogger logger;
+    SimpleTracker tracker;
+    OutputProxy& proxy;
+    ProcessFrame frame;
+    zusl::List<Event> events;
+    zu_image native{};
+};
+
+// The pipeline's frames reach a client with the images it asked for, from
+// the frame after its request on; without a client none is made.
+TEST_F(OutputProxyPipeline, ClientGetsFramesWithTheRequestedDebugImages)
+{
     ASSERT_TRUE(step(0)) << tracker.mLastError;
     EXPECT_FALSE(frame.isImageSet("Background Image", 0));
     EXPECT_FALSE(frame.isImageSet("Foreground Image", 0));
@@ -304,7 +321,44 @@ TEST(OutputProxyPipeline, ClientGetsFramesWithTheRequestedDebugImages)
         EXPECT_FALSE(received.isImageSet("Native Image", 0)) << position;
         EXPECT_EQ(48u, received.getMultiImage("Foreground Image").getHeight());
     }
-    zu_free_image(&native);
+}
+
+// The heap pages that clients' records used go back to the system once,
+// when the clients have left and their last record is freed: not without
+// clients, not while a client is connected.
+TEST_F(OutputProxyPipeline, HeapPagesGoBackOnceTheClientsHaveLeft)
+{
+    uint32_t position = 0;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(step(position += 100)) << tracker.mLastError;
+    EXPECT_EQ(0u, SimpleTrackerProbe::heapReleases(tracker)) << "no client was ever seen";
+
+    {
+        Client client(proxy.getBoundPort());
+        Heartbeat greeting;
+        ASSERT_TRUE(client.read(greeting));
+        zusl::Result result;
+        ASSERT_TRUE(client.ask(requestFrames({"Background Image"}, 0, 0), result));
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(step(position += 100)) << tracker.mLastError;
+            Frame received;
+            ASSERT_TRUE(client.read(received));
+        }
+        // Every record sent and freed, but the client is still there.
+        ASSERT_TRUE(eventually([] { return zusl::StreamData::heldBytes() == 0; }));
+        ASSERT_TRUE(step(position += 100)) << tracker.mLastError;
+        Frame received;
+        ASSERT_TRUE(client.read(received));
+        EXPECT_EQ(0u, SimpleTrackerProbe::heapReleases(tracker)) << "while a client is connected";
+    }
+    ASSERT_TRUE(eventually([&] { return proxy.getListenerCount() == 0 && proxy.getClosingCount() == 0; }));
+    EXPECT_TRUE(eventually([&] {
+        EXPECT_TRUE(step(position += 100)) << tracker.mLastError;
+        return SimpleTrackerProbe::heapReleases(tracker) == 1;
+    }));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(step(position += 100)) << tracker.mLastError;
+    EXPECT_EQ(1u, SimpleTrackerProbe::heapReleases(tracker)) << "once per departure";
 }
 
 }  // namespace

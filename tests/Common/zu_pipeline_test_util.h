@@ -35,6 +35,7 @@ public:
     static uint32_t lastUpdate(const SimpleTracker& t) { return t.mLastUpdate; }
     static EventDetector& eventDetector(SimpleTracker& t) { return t.mEventDetector; }
     static OutputProxy& proxy(SimpleTracker& t) { return t.mProxy; }
+    static uint32_t heapReleases(const SimpleTracker& t) { return t.mHeapReleases; }
     static const zu_image& foreground(const SimpleTracker& t) { return t.mForeground.mImage; }
     static const zu_image& difference(const SimpleTracker& t) { return t.mDifference.mImage; }
     static const zu_image& updateMask(const SimpleTracker& t) { return t.mUpdateMask.mImage; }

@@ -176,12 +176,23 @@ void NetIOStream::flush() {}
 
 uint32_t NetIOStream::write(const Serializable& object)
 {
+    checkWritable();
+    return queueRecord(encode(object));
+}
+
+void NetIOStream::checkWritable() const
+{
     if (mSocket.load() < 0 || mFailed.load())
         throw zutl::Exception(kWriteInvalid);
-    zutl::ConstSmartPtr<StreamData> record(new StreamData());
-    if (!const_cast<StreamData*>(record.get())->fromObj(object))
+}
+
+zutl::ConstSmartPtr<StreamData> NetIOStream::encode(const Serializable& object)
+{
+    StreamData* data = new StreamData();
+    zutl::ConstSmartPtr<StreamData> record(data);
+    if (!data->fromObj(object))
         throw zutl::Exception(kWriteEncode);
-    return queueRecord(record);
+    return record;
 }
 
 uint32_t NetIOStream::write(const zutl::ConstSmartPtr<StreamData>& record)

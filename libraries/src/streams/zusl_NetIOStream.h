@@ -121,8 +121,16 @@ public:
     // Encodes and queues the object; answers the record's length. Throws on
     // a closed or failed stream and when the object cannot be encoded.
     uint32_t write(const Serializable& object) override;
-    // Queues an encoded record (not null); answers its length.
+    // Queues an encoded record (not null); answers its length. It does not
+    // look at the socket: a writer that shares one encoding among streams
+    // calls checkWritable first, so that each stream fails as write(object)
+    // would.
     uint32_t write(const zutl::ConstSmartPtr<StreamData>& record);
+    // Throws what write(object) throws on a closed or failed stream.
+    void checkWritable() const;
+    // The object as one record, for any number of streams; throws what
+    // write(object) throws when it cannot be encoded.
+    static zutl::ConstSmartPtr<StreamData> encode(const Serializable& object);
     OStream& operator<<(const Serializable& object) override;
     // Queues the source's next whole record unchanged.
     OStream& operator<<(IStream& source) override;

@@ -479,6 +479,20 @@ void CameraInterface::sendHeartbeats()
 
 // ------------------------------------------------------------ frame side
 
+bool CameraInterface::FrameSelection::operator==(const FrameSelection& other) const
+{
+    return flags == other.flags && objects == other.objects && names(*images) == names(*other.images);
+}
+
+void CameraInterface::FrameSelection::applyTo(Frame& frame) const
+{
+    // Equal selections are common: skip the copy (and its nodes).
+    if (names(frame.mImageNames) != names(*images))
+        frame.mImageNames = *images;
+    frame.mFlags = flags;
+    frame.mSendObjects = objects;
+}
+
 void CameraInterface::updateFrameListeners(Frame& frame)
 {
     zust::VaultSafePointer<ListenerList> list = mListeners.getWritePtr(FRAME_LOCK_MS);
@@ -488,50 +502,80 @@ void CameraInterface::updateFrameListeners(Frame& frame)
     }
     if (list->empty())
         return;
+    // However the push ends, the shared records live on in the queues alone.
+    struct PushEnd {
+        CameraInterface& self;
+        ~PushEnd()
+        {
+            self.mEncodedFrames.clear();
+            self.mFailedPushes.clear();
+        }
+    } pushEnd{*this};
     const int64_t now = static_cast<int64_t>(zutl::LogicClock::milliseconds());
     const uint32_t ownFlags = frame.mFlags;
-    for (auto it = list->begin(); it != list->end();) {
-        Listener& listener = *it;
-        if (!listener.active) {
-            ++it;
+    const Listener* lastDue = nullptr;
+    for (Listener& listener : *list) {
+        if (!listener.active)
             continue;
-        }
         if (listener.nextDue.mMilliseconds > now) {
             listener.pendingFlags |= ownFlags;
-            ++it;
             continue;
         }
-        bool failed = false;
+        lastDue = &listener;
         try {
-            // Equal selections are common: skip the copy (and its nodes).
-            if (names(frame.mImageNames) != names(listener.imageTypes))
-                frame.mImageNames = listener.imageTypes;
-            frame.mFlags = ownFlags | (listener.pendingFlags & kCarriedFlags);
-            frame.mSendObjects = listener.tracks;
+            const FrameSelection selection{&listener.imageTypes, ownFlags | (listener.pendingFlags & kCarriedFlags),
+                                           listener.tracks};
             listener.pendingFlags = 0;
-            *listener.stream << frame;
+            pushFrame(frame, selection, *listener.stream);
         } catch (const std::exception& e) {
-            failed = true;
+            mFailedPushes.push_back(listener.stream.get());
             logConnectionError(zutl::String::fromFormat("Sending frame to client: %s", e.what()));
         } catch (...) {
-            failed = true;
+            mFailedPushes.push_back(listener.stream.get());
             logConnectionError("Unknown error while sending frame to client");
         }
-        // The carried bits were this client's alone.
-        frame.mFlags = ownFlags;
         const int64_t due = listener.nextDue.mMilliseconds;
         const int64_t period = listener.period.mMilliseconds;
         if (now == 0 || due == 0 || now > due + period)
             listener.nextDue = zutl::ElapsedTime(now + period);
         else
             listener.nextDue = zutl::ElapsedTime(due + period);
-        if (failed) {
-            retireStream(listener.stream);
-            it = list->erase(it);
+    }
+    // The frame keeps its own flags (the carried bits were each client's
+    // alone) and the last due client's selection.
+    if (lastDue != nullptr)
+        FrameSelection{&lastDue->imageTypes, ownFlags, lastDue->tracks}.applyTo(frame);
+    // Removed only now: the push's selections point into the records.
+    for (auto it = list->begin(); it != list->end() && !mFailedPushes.empty();) {
+        if (std::find(mFailedPushes.begin(), mFailedPushes.end(), it->stream.get()) == mFailedPushes.end()) {
+            ++it;
             continue;
         }
-        ++it;
+        retireStream(it->stream);
+        it = list->erase(it);
     }
+}
+
+void CameraInterface::pushFrame(Frame& frame, const FrameSelection& selection, zusl::IOStream& stream)
+{
+    zusl::NetIOStream* net = dynamic_cast<zusl::NetIOStream*>(&stream);
+    if (net == nullptr) {
+        selection.applyTo(frame);
+        stream << frame;
+        return;
+    }
+    net->checkWritable();
+    // One encoding per selection: clients with equal selections would get
+    // byte-identical records, so they share one.
+    for (const EncodedFrame& encoded : mEncodedFrames) {
+        if (encoded.selection == selection) {
+            net->write(encoded.record);
+            return;
+        }
+    }
+    selection.applyTo(frame);
+    mEncodedFrames.push_back(EncodedFrame{selection, zusl::NetIOStream::encode(frame)});
+    net->write(mEncodedFrames.back().record);
 }
 
 bool CameraInterface::getRequestedImages(zusl::Set<zutl::String>& images, zuvl::Resolution& resolution)

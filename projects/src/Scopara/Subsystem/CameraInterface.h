@@ -60,6 +60,7 @@
 #include "LogInterface.h"
 #include "zusl_Command.h"
 #include "zusl_IOStream.h"
+#include "zusl_NetIOStream.h"
 #include "zusl_Result.h"
 #include "zusl_Set.h"
 #include "zusl_StreamServer.h"
@@ -125,7 +126,11 @@ public:
     // Frame push, on the frame thread: sends the frame to every active client
     // whose frame is due. The frame's image selection and objects flag are
     // left as the last due client's; its flags word is restored after each
-    // send, so one client's carried-over flags never reach another.
+    // send, so one client's carried-over flags never reach another. The
+    // frame is encoded once per distinct selection (image names, flags word
+    // with the carried bits, objects flag: all that differs between the
+    // clients' records), and that one record is queued to every TCP client
+    // of the selection; it is freed when the last queue drops it.
     virtual void updateFrameListeners(Frame& frame);
 
     // Takes an accepted connection: greets it with a heartbeat and lists it
@@ -182,6 +187,24 @@ public:
     size_t getClosingCount() const { return mClosingCount.load(); }
 
 protected:
+    // What of a frame's record is each client's own: the image names it
+    // carries, the flags word and whether it carries the objects.
+    struct FrameSelection {
+        const zusl::Set<zutl::String>* images;
+        uint32_t flags;
+        bool objects;
+
+        // Equal selections give byte-identical records of one frame.
+        bool operator==(const FrameSelection& other) const;
+        void applyTo(Frame& frame) const;
+    };
+
+    // Queues the frame, as the selection makes it, on the stream: a TCP
+    // stream gets the record encoded for an equal selection in this push,
+    // when there is one; any other stream writes the frame itself. Throws
+    // what the stream's write throws.
+    void pushFrame(Frame& frame, const FrameSelection& selection, zusl::IOStream& stream);
+
     // The steps of a service cycle.
     void readListeners();
     bool readFromStream(zusl::IOStream& stream);
@@ -235,6 +258,16 @@ private:
         bool mLogged;             // the window is open
         uint32_t mLeftOut;
     };
+
+    // The push's records by selection, and the streams whose write failed;
+    // both used under the client list by the frame thread alone, and empty
+    // between pushes (their capacity stays, so a push allocates none).
+    struct EncodedFrame {
+        FrameSelection selection;
+        zutl::ConstSmartPtr<zusl::StreamData> record;
+    };
+    std::vector<EncodedFrame> mEncodedFrames;
+    std::vector<const zusl::IOStream*> mFailedPushes;
 
     std::mutex mRetiredLock;
     std::vector<zutl::SmartPtr<zusl::IOStream>> mRetired;

@@ -16,14 +16,20 @@
 #include "CameraInterfaceTestUtil.h"
 #include "Frame.h"
 #include "Heartbeat.h"
+#include "Object.h"
 #include "zu_memory_logger.h"
+#include "zu_raw_peer.h"
+#include "zuil_FlatImage.h"
+#include "zuil_MultiImage.h"
 #include "zusl_Command.h"
 #include "zusl_EndOfFile.h"
 #include "zusl_MemIOStream.h"
+#include "zusl_NetIOStream.h"
 #include "zusl_Ping.h"
 #include "zusl_Result.h"
 #include "zusl_TypeIds.h"
 #include "zutl_LogicClock.h"
+#include "zutl_TimeStamp.h"
 
 using camtest::Client;
 using camtest::TestInterface;
@@ -178,6 +184,189 @@ TEST(CameraInterfacePush, ImageSelectionAndObjectsFlagAreTheDueClients)
     EXPECT_EQ(1u, frame.mImageNames.count("Processed Image"));
     EXPECT_TRUE(frame.mSendObjects);
     EXPECT_EQ(1u, framesIn(*stream).size());
+}
+
+// A frame that counts its encodings.
+class CountingFrame : public Frame {
+public:
+    uint32_t toBin(unsigned char* out) const override
+    {
+        ++encodings;
+        return Frame::toBin(out);
+    }
+    mutable int encodings = 0;
+};
+
+// The record of the frame as the client's own write would encode it alone:
+// the frame with the client's image names, flags word and objects flag.
+std::vector<uint8_t> encodedAlone(const Frame& frame, const zusl::Set<zutl::String>& images, uint32_t flags,
+                                  bool objects)
+{
+    Frame own(frame);
+    own.mImageNames = images;
+    own.mFlags = flags;
+    own.mSendObjects = objects;
+    zusl::StreamData record;
+    EXPECT_TRUE(record.fromObj(own));
+    return std::vector<uint8_t>(record.buffer.get(), record.buffer.get() + record.length);
+}
+
+// Clients of one push over loopback, each with what decides its record, and
+// the bytes each peer receives against the record encoded alone for it.
+TEST(CameraInterfacePush, EachClientReceivesItsOwnRecordEncodedOncePerSelection)
+{
+    const char* const kNative = "Native Image";
+    const char* const kProcessed = "Processed Image";
+    const char* const kMissing = "Foreground Image";  // not in the frame
+    const uint32_t kOwnFlags = 0x0401;
+    struct Client {
+        std::vector<const char*> images;
+        bool tracks;
+        uint32_t pendingFlags;
+        bool due;
+        bool active;
+        bool closed;  // its stream failed before the push
+    };
+    struct Case {
+        const char* name;
+        std::vector<Client> clients;
+        int encodings;
+    };
+    const Client plain{{kNative, kProcessed}, false, 0, true, true, false};
+    const Client native{{kNative}, false, 0, true, true, false};
+    const Client tracked{{kNative, kProcessed}, true, 0, true, true, false};
+    const Client carried{{kNative, kProcessed}, false, 0x0200, true, true, false};
+    // Bits below 8 are not carried: the same record as plain.
+    const Client uncarried{{kNative, kProcessed}, false, 0x0004, true, true, false};
+    const Client missing{{kNative, kProcessed, kMissing}, false, 0, true, true, false};
+    const Client none{{}, false, 0, true, true, false};
+    const Client notDue{{kNative}, true, 0, false, true, false};
+    const Client inactive{{kProcessed}, false, 0, true, false, false};
+    const Client closed{{kNative, kProcessed}, false, 0, true, true, true};
+    const Case cases[] = {
+        {"eight equal selections", std::vector<Client>(8, plain), 1},
+        {"different names", {plain, native, none, plain, native}, 3},
+        {"a name the frame lacks", {plain, missing}, 2},
+        {"objects flag", {plain, tracked, plain, tracked}, 2},
+        {"carried flags", {plain, carried, uncarried, carried}, 2},
+        {"not due and inactive clients get nothing", {notDue, plain, inactive, plain, notDue}, 1},
+        {"a failed client is removed, the others served", {closed, plain, closed, tracked}, 2},
+        {"one client", {tracked}, 1},
+    };
+    for (const Case& c : cases) {
+        zutl::ManualLogicClock clock(5000, 0);
+        TestInterface iface;
+        std::vector<int> peers;
+        std::vector<zutl::SmartPtr<zusl::IOStream>> streams;
+        for (const Client& client : c.clients) {
+            int a = -1, b = -1;
+            ASSERT_TRUE(zutest::tcpPair(a, b));
+            peers.push_back(b);
+            zusl::NetIOStream* net = new zusl::NetIOStream(a, 50, camtest::serverLimits());
+            streams.push_back(zutl::SmartPtr<zusl::IOStream>(net));
+            if (client.closed)
+                net->closeSocket();
+            Listener l(streams.back());
+            l.active = client.active;
+            l.setRate(0);
+            if (!client.due)
+                l.nextDue = zutl::ElapsedTime(6000);
+            l.tracks = client.tracks;
+            l.pendingFlags = client.pendingFlags;
+            for (const char* name : client.images)
+                l.imageTypes.insert(name);
+            iface.addRecord(l);
+        }
+
+        CountingFrame frame;
+        frame.mFlags = kOwnFlags;
+        frame.setTimePosition(zutl::TimeStamp(1700000000, 250), zutl::ElapsedTime(1234));
+        frame.setAttribute("native-resolution", "32x24");
+        frame.getObjects()[zutl::Integer(4)] = Object();
+        zuil::FlatImage<1> image;
+        image.resize(32, 24, 90);
+        frame.setImage(kNative, image, zuil::MultiImage::FlatGray);
+        image.resize(32, 24, 30);
+        frame.setImage(kProcessed, image, zuil::MultiImage::FlatGray);
+        const Frame before(frame);
+        iface.updateFrameListeners(frame);
+
+        EXPECT_EQ(c.encodings, frame.encodings) << c.name;
+        EXPECT_EQ(kOwnFlags, frame.mFlags) << c.name;
+        const Client* last = nullptr;
+        size_t served = 0;
+        for (size_t i = 0; i < c.clients.size(); ++i) {
+            const Client& client = c.clients[i];
+            const bool sent = client.active && client.due && !client.closed;
+            if (client.active && client.due)
+                last = &client;
+            served += client.closed ? 0 : 1;
+            std::vector<uint8_t> expected;
+            if (sent) {
+                zusl::Set<zutl::String> images;
+                for (const char* name : client.images)
+                    images.insert(name);
+                expected = encodedAlone(before, images, kOwnFlags | (client.pendingFlags & 0xFF00), client.tracks);
+            }
+            std::vector<uint8_t> received(expected.size());
+            if (!expected.empty()) {
+                EXPECT_TRUE(zutest::recvExactly(peers[i], received.data(), received.size(), 10000))
+                    << c.name << " client " << i;
+            }
+            EXPECT_EQ(expected, received) << c.name << " client " << i;
+            uint8_t more = 0;
+            EXPECT_GE(0, zutest::recvWithin(peers[i], &more, 1, client.closed ? 0 : 50))
+                << c.name << " client " << i << " got more";
+        }
+        EXPECT_EQ(served, iface.getListenerCount()) << c.name;
+        // The frame is left with the last due client's selection.
+        ASSERT_NE(nullptr, last) << c.name;
+        EXPECT_EQ(last->images.size(), frame.mImageNames.size()) << c.name;
+        for (const char* name : last->images)
+            EXPECT_EQ(1u, frame.mImageNames.count(name)) << c.name;
+        EXPECT_EQ(last->tracks, frame.mSendObjects) << c.name;
+        // Peers first, so that no stream waits for an answer to its end.
+        for (int peer : peers)
+            ::close(peer);
+        streams.clear();
+        iface.clearListeners();
+    }
+}
+
+// A memory stream writes the frame itself, with its own selection, next to
+// TCP clients of an equal selection.
+TEST(CameraInterfacePush, AMemoryStreamGetsTheSameRecordAsATcpClient)
+{
+    zutl::ManualLogicClock clock(5000, 0);
+    TestInterface iface;
+    int a = -1, b = -1;
+    ASSERT_TRUE(zutest::tcpPair(a, b));
+    zutl::SmartPtr<zusl::IOStream> net(new zusl::NetIOStream(a, 50, camtest::serverLimits()));
+    zutl::SmartPtr<zusl::IOStream> memory = memoryStream();
+    for (const zutl::SmartPtr<zusl::IOStream>& stream : {memory, net}) {
+        Listener l = activeRecord(stream, 0);
+        l.imageTypes.insert("Native Image");
+        l.pendingFlags = 0x0300;
+        iface.addRecord(l);
+    }
+    Frame frame;
+    frame.mFlags = 0x0001;
+    zuil::FlatImage<1> image;
+    image.resize(16, 8, 7);
+    frame.setImage("Native Image", image, zuil::MultiImage::FlatGray);
+    iface.updateFrameListeners(frame);
+
+    const zusl::MemIOStream& written = dynamic_cast<const zusl::MemIOStream&>(*memory);
+    const unsigned char* bytes = nullptr;
+    uint32_t length = 0;
+    written.getBuffer(bytes, length);
+    ASSERT_GT(length, 0u);
+    std::vector<uint8_t> received(length);
+    ASSERT_TRUE(zutest::recvExactly(b, received.data(), received.size(), 10000));
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + length), received);
+    ::close(b);
+    net = zutl::SmartPtr<zusl::IOStream>();
+    iface.clearListeners();
 }
 
 TEST(CameraInterfaceQuery, RequestedImagesNeedAClientAndReportTheLargestResolution)
