@@ -47,8 +47,10 @@ namespace {
 
 typedef std::chrono::steady_clock Clock;
 
-const char* const kImages[] = {"Native Image",   "Processed Image",  "Background Image",   "Foreground Image",
-                               "Activity Image", "Peripheral Image", "Invalid Input Image"};
+// The seven debug images the programs make.
+const zutl::String* const kImages[] = {&FrameImage::Native,       &FrameImage::Processed, &FrameImage::Background,
+                                       &FrameImage::Foreground,   &FrameImage::Activity,  &FrameImage::Peripheral,
+                                       &FrameImage::ExclusionMask};
 
 // Waits up to ms for a whole record; its type, or 0.
 uint16_t next(zusl::NetIOStream& stream, int ms)
@@ -118,8 +120,8 @@ int view(zusl::NetIOStream& stream, Clock::time_point connected, int seconds)
 {
     FrameRequest request;
     request.mFps = zutl::Integer(0);
-    for (const char* name : kImages)
-        request.mImageTypes.insert(name);
+    for (const zutl::String* name : kImages)
+        request.mImageTypes.insert(*name);
     stream << ConnectionCmd::frameRequest(zutl::url("scopara://m1.localsite/cam1"), request);
     return watch("view", stream, connected, seconds);
 }
@@ -130,9 +132,7 @@ int slow(int socket, int seconds)
 {
     FrameRequest request;
     request.mFps = zutl::Integer(0);
-    for (const zutl::String* name :
-         {&FrameImage::Native, &FrameImage::Processed, &FrameImage::Background, &FrameImage::Foreground,
-          &FrameImage::Activity, &FrameImage::Peripheral, &FrameImage::ExclusionMask})
+    for (const zutl::String* name : kImages)
         request.mImageTypes.insert(*name);
     zusl::StreamData record;
     if (!record.fromObj(ConnectionCmd::frameRequest(zutl::url("scopara://m1.localsite/cam1"), request)) ||
