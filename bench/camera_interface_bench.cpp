@@ -12,10 +12,11 @@
 // selection against each client's write encoding the frame itself (the push
 // as it was before records were shared): 1 and 8 clients, all asking for
 // the seven images the programs make, of a 640x480 frame with synthetic
-// grey pixels (about 2.1 MB encoded); their peers drain every byte, or read
-// nothing (full queues, as with clients slower than the frames). The frame
-// thread's CPU time per frame is the cost; the pumps send on their own
-// threads.
+// grey pixels (about 2.1 MB encoded); their peers drain every byte (each
+// frame pushed once the one before was sent, as when the clients keep up
+// with the camera, or back to back), or read nothing (full queues, as with
+// clients slower than the frames). The frame thread's CPU time per frame is
+// the cost; the pumps send on their own threads.
 #include <benchmark/benchmark.h>
 
 #include <sys/socket.h>
@@ -143,8 +144,11 @@ Frame& benchFrame(uint32_t width, uint32_t height, const zusl::Set<zutl::String>
     return *frame;
 }
 
+// paced: each frame is pushed once every record of the one before has been
+// sent (the wait untimed), as when the clients keep up with the camera.
 void push(benchmark::State& state, PushOnly* pushing, int draining, int stalled, Frame& frame,
-          const zusl::Set<zutl::String>& images, const zusl::NetStreamLimits& limits = zusl::NetStreamLimits())
+          const zusl::Set<zutl::String>& images, const zusl::NetStreamLimits& limits = zusl::NetStreamLimits(),
+          bool paced = false)
 {
     std::unique_ptr<PushOnly> service(pushing);
     std::vector<std::unique_ptr<Drain>> drains;
@@ -172,6 +176,12 @@ void push(benchmark::State& state, PushOnly* pushing, int draining, int stalled,
     for (auto _ : state) {
         service->getRequestedImages(requested, resolution);
         service->updateFrameListeners(frame);
+        if (paced) {
+            state.PauseTiming();
+            while (zusl::StreamData::heldBytes() != 0)
+                std::this_thread::yield();
+            state.ResumeTiming();
+        }
     }
     const double blocks = static_cast<double>(zutest::heapAllocations() - before);
     const double frames = static_cast<double>(state.iterations());
@@ -210,23 +220,35 @@ void BM_FramePushStalledClient(benchmark::State& state)
 }
 BENCHMARK(BM_FramePushStalledClient)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// range(0) clients, all draining (range(1) 1) or none reading (0: their
-// queues stay full, each push drops the oldest record; the send deadline is
-// an hour, so that none fails).
+// range(0) clients, none reading (range(1) 0: their queues stay full, each
+// push drops the oldest record; the send deadline is an hour, so that none
+// fails), all draining with each frame pushed once the one before was sent
+// (1: the clients keep up, as at a camera's rate), or all draining with the
+// frames pushed back to back (2: the pumps' sends of earlier frames compete
+// with the push for memory, and freed records leave pages to fault in again).
 void push640(benchmark::State& state, PushOnly* pushing, const char* label)
 {
     const int clients = static_cast<int>(state.range(0));
-    const bool reading = state.range(1) != 0;
+    const int64_t mode = state.range(1);
+    const bool reading = mode != 0;
     zusl::NetStreamLimits limits;
     limits.sendDeadlineMs = 3600 * 1000;
     push(state, pushing, reading ? clients : 0, reading ? 0 : clients, benchFrame(640, 480, sevenImages()),
-         sevenImages(), limits);
+         sevenImages(), limits, mode == 1);
+    const char* const peers[] = {"not reading, ", "draining, paced, ", "draining, back to back, "};
     state.SetLabel(std::string("640x480 frame, seven grey images (synthetic), clients of one selection ") +
-                   (reading ? "draining, " : "not reading, ") + label);
+                   peers[mode] + label);
 }
 
 void BM_FramePush640(benchmark::State& state) { push640(state, new PushOnly(), "one encoding per selection"); }
-BENCHMARK(BM_FramePush640)->Args({1, 1})->Args({8, 1})->Args({1, 0})->Args({8, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FramePush640)
+    ->Args({1, 1})
+    ->Args({8, 1})
+    ->Args({1, 2})
+    ->Args({8, 2})
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_FramePush640PerClientEncoding(benchmark::State& state)
 {
@@ -235,6 +257,8 @@ void BM_FramePush640PerClientEncoding(benchmark::State& state)
 BENCHMARK(BM_FramePush640PerClientEncoding)
     ->Args({1, 1})
     ->Args({8, 1})
+    ->Args({1, 2})
+    ->Args({8, 2})
     ->Args({1, 0})
     ->Args({8, 0})
     ->Unit(benchmark::kMicrosecond);
