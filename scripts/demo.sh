@@ -8,11 +8,11 @@
 #   bash scripts/demo.sh --synthetic   # the kit's synthetic scene
 #   bash scripts/demo.sh --fresh ...   # start again from the demo's own settings
 #
-# The first run makes the program's home, build/demo-home/MotionWarden, with
-# the demo's settings in html/settings_xml.txt; later runs keep that file as
-# the user left it. Without the default clip it says so and runs the
-# synthetic scene; a clip given by name must exist. ZU_JOBS caps the build's
-# parallel jobs.
+# It builds in out/demo. The first run makes the program's home,
+# out/demo-home/MotionWarden, with the demo's settings in
+# html/settings_xml.txt; later runs keep that file as the user left it.
+# Without the default clip it says so and runs the synthetic scene; a clip
+# given by name must exist. ZU_JOBS caps the build's parallel jobs.
 set -euo pipefail
 
 usage() {
@@ -47,17 +47,18 @@ fi
 
 cd "$(dirname "$0")/.."
 root=$(pwd)
+source scripts/out-folders.sh
 if [ "$source_kind" = default ]; then
   clip=$root/../shared/data/highway.y4m
 fi
 
 bash scripts/install-deps.sh --native
-cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DZU_BUILD_TESTS=OFF >/dev/null
-cmake --build build/demo -j "${ZU_JOBS:-$(nproc)}" --target MotionWarden
+configure_out demo "${CC:-cc}" "${CXX:-c++}" -DCMAKE_BUILD_TYPE=Release -DZU_BUILD_TESTS=OFF
+cmake --build "$out/demo" -j "${ZU_JOBS:-$(nproc)}" --target MotionWarden
 
 # The program's home: html/ with the settings, and the kit's event folder
 # beside it (never in html/, where names with "bin" count as models).
-demo=$root/build/demo-home
+demo=$out/demo-home
 html=$demo/MotionWarden/html
 settings=$html/settings_xml.txt
 polygon() {
@@ -131,7 +132,7 @@ echo "=== home $CS_APP_HOME; the kit writes each alarm's payload to $CSDK_SIM_EV
 
 # The kit has written an alarm's payload file before the program logs it.
 set +e
-build/demo/apps/MotionWarden/MotionWarden | while IFS= read -r line; do
+"$out/demo/apps/MotionWarden/MotionWarden" | while IFS= read -r line; do
   printf '%s\n' "$line"
   case $line in
     *"Sending Event "*)

@@ -6,8 +6,9 @@
 # left in <build>/fuzz-artifacts/. Fails when a target is missing, crashes,
 # leaks, times out or breaks one of its checks.
 #
-# usage: scripts/fuzz.sh SECONDS      (build folder: $ZU_FUZZ_BUILD or build/fuzz,
-#                                      configured with -DZU_FUZZ=ON and built)
+# usage: scripts/fuzz.sh SECONDS      (build folder: $ZU_FUZZ_BUILD or out/fuzz,
+#                                      configured with -DZU_FUZZ=ON and built;
+#                                      the test command makes out/fuzz)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -17,7 +18,7 @@ if ! [[ "$total" =~ ^[0-9]+$ ]] || [ "$total" -lt 1 ]; then
   echo "usage: $0 SECONDS" >&2
   exit 2
 fi
-build=${ZU_FUZZ_BUILD:-build/fuzz}
+build=${ZU_FUZZ_BUILD:-out/fuzz}
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 
 targets=()

@@ -25,13 +25,14 @@
 #
 #   bash scripts/port_measure.sh [MotionWarden] [zu_port_client]
 #
-# Without arguments it builds both (Release, build/rel, with the benchmarks'
-# folder for the client). ZU_MEASURE_SECONDS sets how long clients run (20).
-# ZU_MEASURE=rss measures the resident size alone. Other environment (say
-# MALLOC_ARENA_MAX=2) reaches the program.
+# Without arguments it builds both (Release, out/port-measure, with the
+# benchmarks' folder for the client). ZU_MEASURE_SECONDS sets how long
+# clients run (20). ZU_MEASURE=rss measures the resident size alone. Other
+# environment (say MALLOC_ARENA_MAX=2) reaches the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+source scripts/out-folders.sh
 clip=${ZU_CLIP:-$root/../shared/data/highway.y4m}
 seconds=${ZU_MEASURE_SECONDS:-20}
 if [ ! -f "$clip" ]; then
@@ -39,11 +40,11 @@ if [ ! -f "$clip" ]; then
   exit 0
 fi
 if [ $# -eq 0 ]; then
-  cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DZU_BUILD_TESTS=OFF -DZU_BUILD_BENCH=ON >/dev/null
-  cmake --build build/rel -j 3 --target MotionWarden zu_port_client
+  configure_out port-measure "${CC:-cc}" "${CXX:-c++}" -DCMAKE_BUILD_TYPE=Release -DZU_BUILD_TESTS=OFF -DZU_BUILD_BENCH=ON
+  cmake --build "$out/port-measure" -j 3 --target MotionWarden zu_port_client
 fi
-prog=$(realpath "${1:-build/rel/apps/MotionWarden/MotionWarden}")
-client=$(realpath "${2:-build/rel/bench/zu_port_client}")
+prog=$(realpath "${1:-$out/port-measure/apps/MotionWarden/MotionWarden}")
+client=$(realpath "${2:-$out/port-measure/bench/zu_port_client}")
 
 work=$(mktemp -d)
 pids=()

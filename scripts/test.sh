@@ -8,11 +8,12 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=${ZU_JOBS:-$(nproc)}
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.ccache}"
+source scripts/out-folders.sh
 
 bash scripts/install-deps.sh
 
 status=0
-rm -f build/*/ctest.log
+rm -f "$out"/*/ctest.log
 # Each leg's wall time, shown in the summary so that the command's cost stays
 # in sight.
 timings=()
@@ -28,24 +29,22 @@ run_leg() {
   timings+=("$(minutes $((SECONDS - begin)))  $name")
 }
 
-# Each leg states every option its folder needs, over this list of all of
-# them (a later -D wins), so that a folder configured otherwise before (say a
-# Release build without tests) cannot change what the leg builds and runs; a
-# folder made with another compiler or toolchain is configured afresh. Every
-# leg compiles the product with -Werror, so that a warning of either
-# compiler, on either target, fails the run.
-options=(-DCMAKE_BUILD_TYPE=Debug -DZU_BUILD_TESTS=ON -DZU_TEST_ONLY= -DZU_SANITIZE=OFF -DZU_TSAN=OFF
-         -DZU_FUZZ=OFF -DZU_ARM_NEON=OFF -DZU_BUILD_BENCH=OFF -DZU_WERROR=ON -DZU_TESTS_WERROR=OFF)
+# Each leg has its folder in out/ (scripts/out-folders.sh) and states every
+# option it needs over all the project's own, so that a folder configured
+# otherwise before (say a Release build without tests) cannot change what the
+# leg builds and runs; a folder made with another compiler or toolchain is
+# configured afresh. Every leg compiles the product with -Werror, so that a
+# warning of either compiler, on either target, fails the run.
 configure() {
-  local dir=$1 cc=$2 cxx=$3; shift 3
-  bash scripts/configure-build.sh "$root" "$dir" "$cc" "$cxx" "${options[@]}" "$@"
+  local name=$1 cc=$2 cxx=$3; shift 3
+  configure_out "$name" "$cc" "$cxx" -DCMAKE_BUILD_TYPE=Debug -DZU_WERROR=ON "$@"
 }
 armhf_toolchain=(arm-linux-gnueabihf-gcc arm-linux-gnueabihf-g++ -DCMAKE_TOOLCHAIN_FILE="$root/cmake/armhf.cmake")
 
 native() {
-  configure build/native gcc g++ -DZU_SANITIZE=ON &&
-  cmake --build build/native -j "$jobs" &&
-  (cd build/native && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
+  configure native gcc g++ -DZU_SANITIZE=ON &&
+  cmake --build "$out/native" -j "$jobs" &&
+  (cd "$out/native" && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
 }
 
 # The ARM leg builds for cores with NEON (qemu-arm runs it); the detection
@@ -53,27 +52,27 @@ native() {
 # the distribution's baseline that cameras of unknown core get.
 detection_tests="projects/trackers/ObjectTrackerLib;libraries/image"
 armhf() {
-  configure build/armhf "${armhf_toolchain[@]}" -DZU_ARM_NEON=ON &&
-  cmake --build build/armhf -j "$jobs" &&
-  (cd build/armhf && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
+  configure armhf "${armhf_toolchain[@]}" -DZU_ARM_NEON=ON &&
+  cmake --build "$out/armhf" -j "$jobs" &&
+  (cd "$out/armhf" && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
 }
 
 armhf_baseline() {
-  configure build/armhf-baseline "${armhf_toolchain[@]}" -DZU_TEST_ONLY="$detection_tests" &&
-  cmake --build build/armhf-baseline -j "$jobs" --target test_ObjectTrackerLib test_image &&
-  (cd build/armhf-baseline && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
+  configure armhf-baseline "${armhf_toolchain[@]}" -DZU_TEST_ONLY="$detection_tests" &&
+  cmake --build "$out/armhf-baseline" -j "$jobs" --target test_ObjectTrackerLib test_image &&
+  (cd "$out/armhf-baseline" && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
 }
 
 tsan() {
-  configure build/tsan gcc g++ -DZU_TSAN=ON &&
-  cmake --build build/tsan -j "$jobs" &&
-  (cd build/tsan && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
+  configure tsan gcc g++ -DZU_TSAN=ON &&
+  cmake --build "$out/tsan" -j "$jobs" &&
+  (cd "$out/tsan" && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
 }
 
 fuzz() {
-  configure build/fuzz clang clang++ -DZU_FUZZ=ON -DZU_BUILD_TESTS=OFF &&
-  cmake --build build/fuzz -j "$jobs" &&
-  bash scripts/fuzz.sh "${ZU_FUZZ_SECONDS:-120}"
+  configure fuzz clang clang++ -DZU_FUZZ=ON -DZU_BUILD_TESTS=OFF &&
+  cmake --build "$out/fuzz" -j "$jobs" &&
+  ZU_FUZZ_BUILD="$out/fuzz" bash scripts/fuzz.sh "${ZU_FUZZ_SECONDS:-120}"
 }
 
 # clang's warnings in the tests, which the other legs build with GCC: every
@@ -81,8 +80,8 @@ fuzz() {
 # without code generation or linking (a fraction of a build's cost; the
 # warnings come from parsing).
 clang_tests() {
-  configure build/clang-tests clang clang++ -DZU_TESTS_WERROR=ON &&
-  (cd build/clang-tests &&
+  configure clang-tests clang clang++ -DZU_TESTS_WERROR=ON &&
+  (cd "$out/clang-tests" &&
    ninja -t commands | grep -E ' -c [^ ]*/tests/[^ ]*\.cpp$' | sort -u |
      sed -E 's#^[^ ]*ccache ##; s# -MD -MT [^ ]+ -MF [^ ]+ -o [^ ]+ -c # -fsyntax-only -c #' >syntax-checks.txt &&
    ! grep -v -e ' -fsyntax-only ' syntax-checks.txt &&
@@ -105,9 +104,9 @@ for t in "${timings[@]}"; do echo "  $t"; done
 echo "  $(minutes "$SECONDS")  in all, with the dependencies' check"
 # The closing lines are the legs' own ctest summaries.
 for leg in tsan native armhf armhf-baseline; do
-  if [ -f "build/$leg/ctest.log" ]; then
+  if [ -f "$out/$leg/ctest.log" ]; then
     echo "$leg:"
-    grep -E 'tests passed, [0-9]+ tests failed out of' "build/$leg/ctest.log" | tail -n 1 || true
+    grep -E 'tests passed, [0-9]+ tests failed out of' "$out/$leg/ctest.log" | tail -n 1 || true
   fi
 done
 exit $status

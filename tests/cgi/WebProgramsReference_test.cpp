@@ -272,7 +272,7 @@ protected:
             EXPECT_EQ(0, chmod(mHome.root().c_str(), 0755));
             EXPECT_EQ(0, chmod(mHome.home().c_str(), 0755));
             EXPECT_EQ(0, chmod(mHome.html().c_str(), 0777));
-            EXPECT_EQ(0, mkdir(mBin.c_str(), 0755));
+            EXPECT_TRUE(cgitest::makeSharedFolder(mBin, 0755));
             const std::pair<std::string, std::string> copies[] = {
                 {ZU_APPLY_CONFIG, "applyConfig"},
                 {ZU_SDK_LIBRARY, std::filesystem::path(ZU_SDK_LIBRARY).filename().string()},
@@ -288,6 +288,8 @@ protected:
     }
 
     const std::string mName = cgitest::uniqueName();
+    // Set before the home is made, which the rows run by another user share.
+    const cgitest::ScopedUmask mUmask{077};
     ProgramHome mHome{mName};
     std::string mBin;
 };
@@ -316,7 +318,7 @@ TEST_F(ApplyConfigAnswer, TheWordIsTheTableSays)
         std::string workDir = mHome.html();
         if (folder == "not `<Program>/html`") {
             workDir = mHome.home() + "/web" + std::to_string(++row);
-            ASSERT_EQ(0, mkdir(workDir.c_str(), 0777));
+            ASSERT_TRUE(cgitest::makeSharedFolder(workDir, 0777));
         } else if (unwritable) {
             ASSERT_EQ("`<Program>/html`, which the web server's user cannot write", folder);
         } else {
@@ -325,13 +327,11 @@ TEST_F(ApplyConfigAnswer, TheWordIsTheTableSays)
         const std::string pidFile = workDir + "/pid.cgi";
         unlink(pidFile.c_str());
         if (pid == "holds the name" || pid == "any") {
-            ASSERT_TRUE(zutest::writeTextFile(pidFile, "1234 " + mName + "\n"));
-            // The other user reads it too, whatever the umask.
-            ASSERT_EQ(0, chmod(pidFile.c_str(), 0644));
+            ASSERT_TRUE(cgitest::writeSharedFile(pidFile, "1234 " + mName + "\n"));
         } else if (pid == "empty") {
-            ASSERT_TRUE(zutest::writeTextFile(pidFile, ""));
+            ASSERT_TRUE(cgitest::writeSharedFile(pidFile, ""));
         } else if (pid == "without the name") {
-            ASSERT_TRUE(zutest::writeTextFile(pidFile, "1234 SomeOtherProgram\n"));
+            ASSERT_TRUE(cgitest::writeSharedFile(pidFile, "1234 SomeOtherProgram\n"));
         } else {
             ASSERT_EQ("missing", pid);
         }

@@ -67,6 +67,8 @@ protected:
     }
 
     std::string mName = cgitest::uniqueName();
+    // Set before the home is made, which one test hands to another user.
+    const cgitest::ScopedUmask mUmask{077};
     ProgramHome mHome{mName};
     ChildProgram mProgram;
 };
@@ -450,7 +452,7 @@ TEST_F(ApplyConfigTest, RunningWhenTheSignalCannotBeSent)
         GTEST_SKIP() << "needs root to run applyConfig as another user";
     ASSERT_NO_FATAL_FAILURE(startProgram());  // owned by root
     // The other user reaches the html folder, may write in it and reads
-    // pid.cgi, whatever the umask.
+    // pid.cgi there.
     ASSERT_EQ(0, chmod(mHome.root().c_str(), 0755));
     ASSERT_EQ(0, chmod(mHome.home().c_str(), 0755));
     ASSERT_EQ(0, chmod(mHome.html().c_str(), 0777));
@@ -459,7 +461,7 @@ TEST_F(ApplyConfigTest, RunningWhenTheSignalCannotBeSent)
     // 0700 folder): the user runs a copy of the program and of the kit
     // library it loads from a folder it reaches.
     const std::string bin = mHome.root() + "/bin";
-    ASSERT_EQ(0, mkdir(bin.c_str(), 0755));
+    ASSERT_TRUE(cgitest::makeSharedFolder(bin, 0755));
     const std::string program = bin + "/applyConfig";
     for (const std::string& from : {std::string(ZU_APPLY_CONFIG), std::string(ZU_SDK_LIBRARY)}) {
         const std::string to = bin + from.substr(from.rfind('/'));

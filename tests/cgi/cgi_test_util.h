@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,6 +30,32 @@ inline std::string uniqueName()
 {
     static std::atomic<int> n{0};
     return "CgiProgram_" + std::to_string(getpid()) + "_" + std::to_string(++n);
+}
+
+// The file mode creation mask for a scope. A test that hands files to another
+// user holds the strictest one (077, a hardened root's default) for its
+// whole run: every mode that user depends on must then be set after
+// creating, so the test passes under whatever umask it was started with.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : mWas(umask(mask)) {}
+    ~ScopedUmask() { umask(mWas); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t mWas;
+};
+
+// A folder, or a file, that another user enters or reads: the mode is set
+// after creating, since the umask may have taken bits from the one asked.
+inline bool makeSharedFolder(const std::string& path, mode_t mode)
+{
+    return mkdir(path.c_str(), mode) == 0 && chmod(path.c_str(), mode) == 0;
+}
+inline bool writeSharedFile(const std::string& path, const std::string& text)
+{
+    return zutest::writeTextFile(path, text) && chmod(path.c_str(), 0644) == 0;
 }
 
 // The kit answers at once and traces into the home's trace file.
