@@ -2,8 +2,10 @@
 // texts are collected from the product's sources: every literal of a log call
 // at WARN, ERR or CRIT level, every reason the pipeline gives for a refused
 // frame or parameter set (logged inside its ERR lines), every client
-// connection error and the shared start-up's fatal texts (a program's own
-// fatal texts, which its start-up step answers, are held by its tests). Each
+// connection error, every warning of an ignored value and the shared
+// start-up's fatal texts, among them those its steps without the camera
+// (Common/Start) answer (a program's own fatal texts, which its start-up step
+// answers, are held by its tests). Each
 // must appear in the reference as it stands, its printf fields standing for
 // any placeholder (`Port N is out of range` for "Port %u is out of range"),
 // on one line.
@@ -151,8 +153,16 @@ void collect(const std::string& code, const std::string& file, std::map<std::str
                 add(literalsOfCall(code, end));
         }
     }
+    // The start-up's steps without the camera answer their texts.
+    if (file.compare(0, 13, "Common/Start/") == 0) {
+        for (size_t end : wordEnds(code, "return")) {
+            const size_t stop = code.find(';', end);
+            if (stop != std::string::npos)
+                add(literalsOfCall(code.substr(end, stop - end), 0));
+        }
+    }
     // Calls whose literals reach the log inside a line of another call.
-    for (const char* call : {"logConnectionError", "fatal", "fail"}) {
+    for (const char* call : {"logConnectionError", "fatal", "fail", "warnIgnoredValue"}) {
         const std::string word = call;
         if (word == "fail" && !pipeline)
             continue;
