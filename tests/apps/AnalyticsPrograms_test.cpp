@@ -74,8 +74,7 @@ std::vector<const char*> valuesOf(const std::string& key)
                 "",
                 kMissing};
     if (key == "video_resolution")
-        return {"320x240", "0x0", "cif", "640 x 480", "-1x-1", "2147483648x2147483648", "abc", "640X480", "",
-                kMissing};
+        return {"320x240", "0x0", "cif", "640 x 480", "-1x-1", "2147483648x2147483648", "abc", "640X480", "", kMissing};
     if (key.size() > 5 && key.compare(key.size() - 5, 5, "_unit") == 0)
         return {"seconds", "Minutes", "secs", "", kMissing};
     if (key == "zone_type")
