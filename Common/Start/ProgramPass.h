@@ -31,12 +31,12 @@ struct PassContext {
     // (when a logger is set). The web page's settings program refuses it.
     void warnIgnoredValue(const char* warning);
 
-    zutl::Logger* logger;              // the program's; null in tests that need no lines
-    SettingsMap& settings;             // this pass's settings
-    zutl::String home;                 // CS_APP_HOME as the pass read it
-    PipelineParams params;             // the defaults until configure fills them
-    zutl::ElapsedTime gracePeriod;     // 0 until configure sets it
-    const char* ignoredValue;          // the warnIgnoredValue text, or null
+    zutl::Logger* logger;           // the program's; null in tests that need no lines
+    SettingsMap& settings;          // this pass's settings
+    zutl::String home;              // CS_APP_HOME as the pass read it
+    PipelineParams params;          // the defaults until configure fills them
+    zutl::ElapsedTime gracePeriod;  // 0 until configure sets it
+    const char* ignoredValue;       // the warnIgnoredValue text, or null
 };
 
 // A program's own part of one pass; a new one is made for every pass, so

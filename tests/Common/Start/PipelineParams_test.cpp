@@ -23,6 +23,14 @@ PipelineParams withRule(const EventSpy& rule)
     return p;
 }
 
+PipelineParams sensitivities(float sensitivity, float scene)
+{
+    PipelineParams p;
+    p.sensitivity = sensitivity;
+    p.sceneSensitivity = scene;
+    return p;
+}
+
 TEST(PipelineParamsCheck, RefusesWhatThePipelineRefuses)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -43,12 +51,10 @@ TEST(PipelineParamsCheck, RefusesWhatThePipelineRefuses)
     };
     const Case cases[] = {
         {"the defaults", [] { return PipelineParams(); }, PipelineRefusal::kNone},
-        {"sensitivity 1, scene 0", [] { PipelineParams p; p.sensitivity = 1.0f; p.sceneSensitivity = 0.0f; return p; },
-         PipelineRefusal::kNone},
-        {"sensitivity 1.01", [] { PipelineParams p; p.sensitivity = 1.01f; return p; }, PipelineRefusal::kSensitivity},
-        {"sensitivity NaN", [&] { PipelineParams p; p.sensitivity = nan; return p; }, PipelineRefusal::kSensitivity},
-        {"scene -0.01", [] { PipelineParams p; p.sceneSensitivity = -0.01f; return p; },
-         PipelineRefusal::kSceneSensitivity},
+        {"sensitivity 1, scene 0", [] { return sensitivities(1.0f, 0.0f); }, PipelineRefusal::kNone},
+        {"sensitivity 1.01", [] { return sensitivities(1.01f, 0.5f); }, PipelineRefusal::kSensitivity},
+        {"sensitivity NaN", [&] { return sensitivities(nan, 0.5f); }, PipelineRefusal::kSensitivity},
+        {"scene -0.01", [] { return sensitivities(0.5f, -0.01f); }, PipelineRefusal::kSceneSensitivity},
         {"an activity rule and exclusion zones",
          [&] {
              PipelineParams p = withRule(Activity("", "", Activity::NewObject, 0, 10));
