@@ -66,10 +66,10 @@ struct PassEnd {
         kNextPass,  // a reload: the next pass reads the settings again
         kEndRun,    // a stop: the run ends with status 0
         kRefused,   // the pipeline refused the parameters on the first frame (logged): status 1
-        kFatal,     // a fatal start-up error, not yet logged: its text is fatal
+        kFatal,     // a fatal start-up error, not yet logged
     };
     Kind kind;
-    const char* fatal;
+    const char* fatal;  // kFatal: the error's text
 };
 
 // One pass (steps 1 to 7 above) with the program's logger; port is the
