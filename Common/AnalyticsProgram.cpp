@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "CommandLineArgs.h"
@@ -17,26 +16,23 @@ namespace {
 const int kLogSizeLimit = 1048576;
 const unsigned int kFatalFlushMs = 1500;
 
-// How a pass ended.
-enum PassEnd { kNextPass, kEndRun, kEndRefused };
+PassEnd fatal(const char* text) { return PassEnd{PassEnd::kFatal, text}; }
 
-[[noreturn]] void fatal(zutl::Logger& logger, const char* text)
-{
-    logger.log(zutl::LOG_ERR, zutl::String(text));
-    logger.pumpNow(kFatalFlushMs);
-    fflush(stdout);
-    _exit(1);
-}
+PassEnd ended(PassEnd::Kind kind) { return PassEnd{kind, nullptr}; }
 
-PassEnd runPass(const char* name, NewProgramPass newPass, const CommandLineArgs& args, const zutl::String& logPath,
-                zutl::FileLogger& logger, uint32_t& port)
+}  // namespace
+
+PassEnd runProgramPass(const char* name, NewProgramPass newPass, const CommandLineArgs& args,
+                       const zutl::String& logPath, zutl::Logger& logger, uint32_t& port)
 {
     SettingsMap settings;
     if (!Coordinator::loadXML(&logger, settings))
-        fatal(logger, "Unable to load settings, stopping.");
+        return fatal("Unable to load settings, stopping.");
     std::unique_ptr<ProgramPass> pass = newPass();
-    if (const char* error = pass->readGeometry(settings))
-        fatal(logger, error);
+    PassContext context(&logger, settings, zutl::String::fromEnvVarible("CS_APP_HOME"));
+    zuvl::Resolution requested;
+    if (const char* error = readPassSettings(*pass, context, requested))
+        return fatal(error);
 
     const zutl::String payload = alarmPayload(name);
     fillKitSettings(name, logPath.c_str());
@@ -45,57 +41,30 @@ PassEnd runPass(const char* name, NewProgramPass newPass, const CommandLineArgs&
     if (portSwitch != args.mSwitches.end())
         port = static_cast<uint32_t>(portSwitch->second.toInt());
 
-    zuvl::Resolution requested;
-    if (!readRequestedResolution(settings, requested))
-        fatal(logger, "Unable to parse resolution, exiting ...");
-
     Coordinator coordinator(port, &logger, payload);
     if (!coordinator.initialize(requested)) {
         if (coordinator.reloadRequested())
-            return kNextPass;
-        fatal(logger, "Unable to initialize coordinator, exiting ...");
+            return ended(PassEnd::kNextPass);
+        return fatal("Unable to initialize coordinator, exiting ...");
     }
 
-    PassContext context(&logger, settings, zutl::String::fromEnvVarible("CS_APP_HOME"));
     if (const char* error = pass->configure(context)) {
         coordinator.stopCamera();
-        fatal(logger, error);
+        return fatal(error);
     }
     coordinator.setEventGracePeriod(context.gracePeriod);
 
     switch (coordinator.process(context.params)) {
     case Coordinator::kReload:
-        return kNextPass;
+        return ended(PassEnd::kNextPass);
     case Coordinator::kStop:
-        return kEndRun;
+        return ended(PassEnd::kEndRun);
     default:
         // Refused parameters: the program cannot run as configured, which
         // must not look like a clean stop.
-        return kEndRefused;
+        return ended(PassEnd::kRefused);
     }
 }
-
-}  // namespace
-
-PassContext::PassContext(zutl::Logger* logger_, SettingsMap& settings_, const zutl::String& home_)
-    : logger(logger_), settings(settings_), home(home_)
-{
-}
-
-void PassContext::info(const char* format, ...)
-{
-    if (logger == nullptr)
-        return;
-    va_list args;
-    va_start(args, format);
-    const zutl::String text = zutl::String::fromVAList(format, args);
-    va_end(args);
-    logger->log(zutl::LOG_INFO, text);
-}
-
-ProgramPass::~ProgramPass() {}
-
-const char* ProgramPass::readGeometry(SettingsMap&) { return nullptr; }
 
 zutl::String alarmPayload(const char* name)
 {
@@ -141,10 +110,16 @@ int runAnalyticsProgram(const char* name, NewProgramPass newPass, int argc, cons
         if (Coordinator::terminateRequested())
             break;
         Coordinator::clearRequests();
-        const PassEnd end = runPass(name, newPass, args, logPath, logger, port);
-        if (end == kNextPass)
+        const PassEnd end = runProgramPass(name, newPass, args, logPath, logger, port);
+        if (end.kind == PassEnd::kFatal) {
+            logger.log(zutl::LOG_ERR, zutl::String(end.fatal));
+            logger.pumpNow(kFatalFlushMs);
+            fflush(stdout);
+            _exit(1);
+        }
+        if (end.kind == PassEnd::kNextPass)
             continue;
-        status = end == kEndRefused ? 1 : 0;
+        status = end.kind == PassEnd::kRefused ? 1 : 0;
         break;
     }
     return status;

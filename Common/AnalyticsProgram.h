@@ -17,21 +17,24 @@
 //     0. a SIGTERM or SIGINT seen before ends the run (status 0); the stop and
 //        configuration events are cleared;
 //     1. Coordinator::loadXML    fatal "Unable to load settings, stopping."
-//     2. a new ProgramPass; its readGeometry (fatal: the text it answers)
+//     2. a new ProgramPass; its readGeometry (fatal: the text it answers),
+//        then video_resolution (readPassSettings, ProgramPass.h)
+//                                fatal "Unable to parse resolution, exiting ..."
 //     3. the alarm payload and the kit's settings record for the program
 //     4. the switch -port P (or /port P), when given, becomes the port
-//     5. video_resolution (readRequestedResolution, SettingsStart.h)
-//                                fatal "Unable to parse resolution, exiting ..."
-//     6. Coordinator, initialize fatal "Unable to initialize coordinator,
+//     5. Coordinator, initialize fatal "Unable to initialize coordinator,
 //        exiting ..." (a reload requested meanwhile starts the next pass)
-//     7. the pass's configure (fatal: the text it answers; the kit is stopped
+//     6. the pass's configure (fatal: the text it answers; the kit is stopped
 //        first), then the grace period it chose goes to the Coordinator
-//     8. Coordinator::process: 1 starts the next pass; 0 ends the run with
+//     7. Coordinator::process: 1 starts the next pass; 0 ends the run with
 //        status 0; 2 (refused parameters) ends it with status 1.
 //
 // A fatal error is logged at ERR, the logger gets up to 1500 ms to write it
 // out, and the process ends at once with status 1 (_exit: no destructor
 // races the threads still running).
+//
+// Steps 2, 6 and the pipeline's check in 7 need no camera: the web page's
+// settings program runs them too (passRefusal, ProgramPass.h).
 //
 // Everything runs on the main thread; the objects of a pass live for that
 // pass only.
@@ -40,45 +43,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "SettingsFile.h"
-#include "SettingsStart.h"
-#include "SimpleTracker.h"
-#include "zutl_ElapsedTime.h"
+#include "CommandLineArgs.h"
+#include "ProgramPass.h"
 #include "zutl_Logger.h"
 #include "zutl_String.h"
-#include "zuvl_Resolution.h"
-
-// What a program's own code reads and fills in one pass.
-struct PassContext {
-    PassContext(zutl::Logger* logger, SettingsMap& settings, const zutl::String& home);
-
-    // An INFO line when a logger is set (outside text only as arguments).
-    void info(const char* format, ...) __attribute__((__format__(__printf__, 2, 3)));
-
-    zutl::Logger* logger;           // the program's; null in tests that need no lines
-    SettingsMap& settings;          // this pass's settings
-    zutl::String home;              // CS_APP_HOME as the pass read it
-    SimpleTracker::Params params;   // the defaults until configure fills them
-    zutl::ElapsedTime gracePeriod;  // 0 until configure sets it
-};
-
-// A program's own part of one pass; a new one is made for every pass, so
-// what it keeps lives for that pass.
-class ProgramPass {
-public:
-    virtual ~ProgramPass();
-
-    // Before the camera starts: the program's geometry keys (zones, line).
-    // Answers null, or the text of the fatal error.
-    virtual const char* readGeometry(SettingsMap& settings);
-
-    // After the camera started: builds the rule or rules, sets the grace
-    // period and the processing parameters in the context and writes the
-    // program's echo lines. Answers null, or the text of the fatal error.
-    virtual const char* configure(PassContext& pass) = 0;
-};
-
-typedef std::unique_ptr<ProgramPass> (*NewProgramPass)();
 
 // The payload sent to the kit with every alarm, for the program's name.
 zutl::String alarmPayload(const char* name);
@@ -91,6 +59,25 @@ void fillKitSettings(const char* name, const char* logPath);
 
 // "/var/log/" + name + ".log".
 zutl::String programLogPath(const char* name);
+
+// How one pass ended.
+struct PassEnd {
+    enum Kind {
+        kNextPass,  // a reload: the next pass reads the settings again
+        kEndRun,    // a stop: the run ends with status 0
+        kRefused,   // the pipeline refused the parameters on the first frame (logged): status 1
+        kFatal,     // a fatal start-up error, not yet logged
+    };
+    Kind kind;
+    const char* fatal;  // kFatal: the error's text
+};
+
+// One pass (steps 1 to 7 above) with the program's logger; port is the
+// run's, which the switch -port changes. A fatal error ends the pass with
+// the camera stopped and its text unlogged, so that tests run passes in
+// process; runAnalyticsProgram logs it and ends the process.
+PassEnd runProgramPass(const char* name, NewProgramPass newPass, const CommandLineArgs& args,
+                       const zutl::String& logPath, zutl::Logger& logger, uint32_t& port);
 
 // Runs the program: answers the exit status (0 after a stop, 1 after
 // refused parameters); a fatal start-up error ends the process with 1.

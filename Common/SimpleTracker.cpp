@@ -8,7 +8,6 @@
 
 #include "ClassificationModel.h"
 #include "ClassificationParams.h"
-#include "FrameEventSpy.h"
 #include "FrameNames.h"
 #include "MovingObjectParams.h"
 #include "zu_alloc.h"
@@ -117,20 +116,11 @@ zutl::StatTracker& SimpleTracker::stats(Step step)
     return *mStepStats[step];
 }
 
-ObjectTrackerParams SimpleTracker::trackerParams(const Params& params)
-{
-    ObjectTrackerParams tracker = ObjectTrackerParams::programDefaults();
-    tracker.occlusionZones = params.exclusionZones;
-    return tracker;
-}
-
 bool SimpleTracker::setParameters(const Params& params)
 {
-    // Written as "not inside" so that NaN is refused too.
-    if (!(params.sensitivity >= 0.0f && params.sensitivity <= 1.0f))
-        return fail("Invalid Sensitivity", __LINE__);
-    if (!(params.sceneSensitivity >= 0.0f && params.sceneSensitivity <= 1.0f))
-        return fail("Invalid Scene Detection Sensitivity", __LINE__);
+    const PipelineRefusal ranges = checkPipelineRanges(params);
+    if (ranges != PipelineRefusal::kNone)
+        return fail(ranges, __LINE__);
 
     const float threshold = MovingObjectParams::getBackgroundThreshold(params.sensitivity);
     log(zutl::LOG_INFO, zutl::String::fromFormat("Initializing: sensitivity = %.2f, minSize=%dx%d",
@@ -192,30 +182,17 @@ bool SimpleTracker::setParameters(const Params& params)
             classification.setModel(path, ClassificationModel());
         }
         if (!mClassification.setParameters(ProcessParams(classification)))
-            return fail("Unable to set classification parameters", __LINE__);
+            return fail(PipelineRefusal::kClassification, __LINE__);
         mClassification.enable(true);
         mClassifying = true;
         mClassification.getClassifier().mMinClassConfidence = params.minClassConfidence;
     }
 
-    if (!mObjectTracker.setParameters(ProcessParams(trackerParams(params))))
-        return fail("Unable to load tracker parameters", __LINE__);
-
-    EventDetectorParams detector(zutl::ElapsedTime(0));
-    detector.mSpies = params.spies;
-    const zusl::Set<zutl::String> names = mClassification.getClassNames();
-    const zusl::List<zutl::String> classes(names.begin(), names.end());
-    int unnamed = 0;
-    for (EventSpyFactory& holder : detector.mSpies) {
-        FrameEventSpy* rule = dynamic_cast<FrameEventSpy*>(holder.getSpy());
-        if (rule == nullptr)
-            continue;
-        rule->mClasses = classes;
-        if (rule->getName().empty())
-            rule->setName(zutl::String::fromFormat("Spy %d", unnamed++));
-    }
+    if (!mObjectTracker.setParameters(ProcessParams(pipelineTrackerParams(params))))
+        return fail(PipelineRefusal::kTracker, __LINE__);
+    const EventDetectorParams detector = pipelineDetectorParams(params, mClassification.getClassNames());
     if (!mEventDetector.setParameters(ProcessParams(detector)))
-        return fail("Unable to load event detector parameters", __LINE__);
+        return fail(PipelineRefusal::kEventDetector, __LINE__);
     return true;
 }
 

@@ -31,6 +31,7 @@
 #include "ObjectTracker.h"
 #include "ObjectTrackerParams.h"
 #include "OutputProxy.h"
+#include "PipelineParams.h"
 #include "ProcessFrame.h"
 #include "SvmClassification.h"
 #include "zu_background.h"
@@ -51,17 +52,7 @@
 class SimpleTracker : public LogInterface {
 public:
     // The processing parameters a program's start-up fills.
-    struct Params {
-        float sensitivity = 0.5f;                           // 0..1
-        float sceneSensitivity = 0.5f;                      // 0..1
-        float minClassConfidence = 0.5f;                    // 0..1, while classification runs
-        int32_t minWidth = ZU_BLOBS_MIN_WIDTH;              // pixels
-        int32_t minHeight = ZU_BLOBS_MIN_HEIGHT;            // pixels
-        int32_t mode = ZU_BLOBS_MODE_NONE;                  // a ZU_BLOBS_MODE_ value
-        zusl::Set<zutl::String> models;                     // model file paths; empty: no classification
-        zusl::List<zuml::Polygon2D<float>> exclusionZones;  // normalised
-        zusl::List<EventSpyFactory> spies;
-    };
+    using Params = PipelineParams;
 
     // port: the client service's TCP port (0: none); fpsLog: log the
     // processing rate every 10 s. The options set the service's pace (tests).
@@ -75,7 +66,8 @@ public:
     void setLogger(zutl::Logger* logger) override;
 
     // Applies the parameters to the detection core and the three stages; a
-    // failing step leaves the steps before it in force.
+    // failing step leaves the steps before it in force. It refuses only
+    // what the checks of PipelineParams.h refuse, with their texts.
     bool setParameters(const Params& params);
 
     // Processes the frame (its "Native Image" in colour when colour is true,
@@ -106,10 +98,6 @@ public:
     // Logs the timing statistics of the steps, then the stages'.
     void dumpStats();
 
-    // The tracking stage's parameters for a parameter record: the programs'
-    // values and the exclusion zones as occlusion zones.
-    static ObjectTrackerParams trackerParams(const Params& params);
-
     zutl::String mLastError;
 
 private:
@@ -136,6 +124,7 @@ private:
 
     // Sets mLastError for a failing check and answers false.
     bool fail(const char* message, int line);
+    bool fail(PipelineRefusal refusal, int line) { return fail(pipelineRefusalText(refusal), line); }
     // The step's timing record, created on its first use.
     zutl::StatTracker& stats(Step step);
     void startStep(Step step) { stats(step).start(); }

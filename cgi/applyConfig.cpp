@@ -4,7 +4,8 @@
 // redirects back to the page with the outcome in the query parameter
 // "success". A refused request or form stores and signals nothing; so is a
 // request that carries no field at all, since the file is replaced whole,
-// and a form that the program could not start from.
+// and a form from which the program could not start and run its first frame
+// (or of which it would ignore a value with a warning).
 //
 // Its files are written through temporary files named kTempPrefix and six
 // letters or digits. A run killed in mid-write leaves one behind in the html
@@ -73,9 +74,7 @@ int main()
     // The program is the one whose html folder this is; a form it could not
     // start from is refused like a malformed one.
     zutl::String status = "false";
-    SettingsMap stored;
-    if (readable && cgi::checkSettingsForm(fields, nullptr, &stored) &&
-        cgi::checkProgramCanStart(stored, cgi::workingProgramName()) && saveXML(fields))
+    if (readable && cgi::acceptSettingsForm(fields, cgi::workingProgramName()) && saveXML(fields))
         cgi::restartApp(status);
 
     std::printf("Location: %s\r\n\r\n", cgi::redirectTarget(referrer, status).c_str());

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "AnalyticsPrograms.h"
 #include "SettingsFile.h"
 #include "SettingsGeometry.h"
-#include "SettingsStart.h"
 
 namespace cgi {
 
@@ -31,14 +31,6 @@ std::string jsonQuoted(const std::string& text)
 }
 
 }  // namespace
-
-bool readsAsEmpty(const zutl::String& text)
-{
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) > 0x20)
-            return false;
-    return true;
-}
 
 zutl::String settingsText(const Fields& fields)
 {
@@ -89,11 +81,13 @@ bool checkSettingsForm(const Fields& fields, std::string* reason, SettingsMap* r
             return refuse(reason, "zero byte in " + key);
         if (key == "zones") {
             zusl::List<zuml::Polygon2D<float>> zones;
-            if (!readsAsEmpty(f.second) && !parseZones(f.second, zones))
+            const GeometryValue read = readZonesValue(f.second, zones);
+            if (read != GeometryValue::kBlank && read != GeometryValue::kFound)
                 return refuse(reason, "zones");
         } else if (key == "line") {
             zuml::LineSegment2D<float> line;
-            if (!readsAsEmpty(f.second) && !parseLine(f.second, line))
+            const GeometryValue read = readLineValue(f.second, line);
+            if (read != GeometryValue::kBlank && read != GeometryValue::kFound)
                 return refuse(reason, "line");
         } else {
             if (value.size() > kMaxPlainValueBytes)
@@ -118,10 +112,13 @@ bool checkSettingsForm(const Fields& fields, std::string* reason, SettingsMap* r
     return true;
 }
 
-bool checkProgramCanStart(const SettingsMap& settings, const std::string& program, std::string* reason)
+bool acceptSettingsForm(const Fields& fields, const std::string& program, std::string* reason)
 {
-    if (const char* key = settingsStopKey(program, settings))
-        return refuse(reason, std::string("the program cannot start from ") + key);
+    SettingsMap stored;
+    if (!checkSettingsForm(fields, reason, &stored))
+        return false;
+    if (const char* refused = analyticsProgramRefusal(program, stored, ".."))
+        return refuse(reason, std::string("the program would not run as sent: ") + refused);
     return true;
 }
 

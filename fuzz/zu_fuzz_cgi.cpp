@@ -3,6 +3,7 @@
 // through the redirect's target.
 #include <string>
 
+#include "AnalyticsPrograms.h"
 #include "SettingsFile.h"
 #include "cgiCommon.h"
 #include "cgiRedirect.h"
@@ -37,8 +38,7 @@ const char* zuFuzzCgi(const uint8_t* data, size_t size)
         }
     }
     cgi::settingsJson(fields);
-    SettingsMap checked;
-    if (!cgi::checkSettingsForm(fields, nullptr, &checked))
+    if (!cgi::checkSettingsForm(fields))
         return nullptr;
 
     // Whatever is accepted, the analytics programs read back unchanged.
@@ -51,12 +51,12 @@ const char* zuFuzzCgi(const uint8_t* data, size_t size)
         const auto it = back.find(kv.first);
         if (it == back.end())
             return "an accepted key is missing when read back";
-        if (kv.second != it->second && !(cgi::readsAsEmpty(kv.second) && cgi::readsAsEmpty(it->second)))
+        if (kv.second != it->second && !(readsAsEmpty(kv.second) && readsAsEmpty(it->second)))
             return "an accepted value reads back differently";
     }
-    // Held to what each program cannot start without (the readers must cope
-    // with any accepted value).
-    for (const char* program : {"MotionWarden", "AreaBreach", "Contraflow", "Tripbeam", "AssetRemoved"})
-        cgi::checkProgramCanStart(checked, program);
+    // Judged by each program's own start-up steps (they must cope with any
+    // value the file can carry).
+    for (const AnalyticsProgramEntry& program : kAnalyticsPrograms)
+        cgi::acceptSettingsForm(fields, program.name);
     return nullptr;
 }

@@ -34,6 +34,14 @@ void logLine(zutl::Logger* logger, zutl::LogType level, const char* text)
 
 }  // namespace
 
+bool readsAsEmpty(const zutl::String& text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) > 0x20)
+            return false;
+    return true;
+}
+
 bool readSettingsText(const zutl::String& text, SettingsMap& settings)
 {
     // The parser reads up to the first NUL byte; the raw values are cut from

@@ -27,6 +27,10 @@ typedef zusl::StringMap<zutl::String> SettingsMap;
 
 enum { kSettingsFileMaxBytes = 1024 * 1024 };
 
+// True for a text of only bytes up to 0x20 (blanks, line breaks, control
+// characters), which the reader takes as an empty value.
+bool readsAsEmpty(const zutl::String& text);
+
 // Parses a settings text into the map. False when the text is not a document
 // the tree parser accepts, or holds no element, or has a self-closing root;
 // the map is then unchanged.

@@ -78,3 +78,20 @@ bool parseLine(const zutl::String& xml, zuml::LineSegment2D<float>& line)
     line.b = second;
     return true;
 }
+
+GeometryValue readZonesValue(const zutl::String& xml, zusl::List<zuml::Polygon2D<float>>& zones)
+{
+    if (readsAsEmpty(xml))
+        return GeometryValue::kBlank;
+    const size_t before = zones.size();
+    if (!parseZones(xml, zones))
+        return GeometryValue::kBroken;
+    return zones.size() > before ? GeometryValue::kFound : GeometryValue::kNothing;
+}
+
+GeometryValue readLineValue(const zutl::String& xml, zuml::LineSegment2D<float>& line)
+{
+    if (readsAsEmpty(xml))
+        return GeometryValue::kBlank;
+    return parseLine(xml, line) ? GeometryValue::kFound : GeometryValue::kBroken;
+}

@@ -9,6 +9,7 @@
 // Plain functions; the caller owns the outputs.
 #pragma once
 
+#include "SettingsFile.h"
 #include "xml2Tree.h"
 #include "zuml_Line2d.h"
 #include "zuml_Point2d.h"
@@ -26,6 +27,22 @@ bool parseZones(const zutl::String& xml, zusl::List<zuml::Polygon2D<float>>& zon
 // Sets the segment from the fragment; false, and the segment unchanged, when
 // it is not exactly first then second, each exactly x then y.
 bool parseLine(const zutl::String& xml, zuml::LineSegment2D<float>& line);
+
+// What a zones or line value of the settings holds. The reader takes a value
+// of only bytes up to 0x20 as empty (SettingsFile.h), so such a value is
+// blank however the web form sent it.
+enum class GeometryValue {
+    kBlank,    // empty or blank: no zones, no line
+    kFound,    // zones: at least one polygon; line: a line
+    kNothing,  // zones only: text that reads as a zones fragment without any polygon ("abc")
+    kBroken,   // zones: not a zones fragment; line: not blank and not a line
+};
+
+// The value as parseZones reads it, its polygons appended to the list.
+GeometryValue readZonesValue(const zutl::String& xml, zusl::List<zuml::Polygon2D<float>>& zones);
+
+// The value as parseLine reads it into the segment.
+GeometryValue readLineValue(const zutl::String& xml, zuml::LineSegment2D<float>& line);
 
 // True, and the point set, when the node holds exactly x then y with finite
 // coordinates; otherwise false and the point unchanged.

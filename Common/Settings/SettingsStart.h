@@ -1,16 +1,12 @@
-// What an analytics program cannot start without, read from its settings by
-// the readers its start-up uses, so that the web page's settings program can
-// refuse a form with the very rule that would stop the program:
-//   - every program: video_resolution must read as a resolution;
-//   - MotionWarden, AreaBreach, AssetRemoved: zones must be a zones fragment
-//     (missing or empty: no zones);
-//   - AssetRemoved: at least one zone;
-//   - Tripbeam: line must be a line fragment (missing or empty fails).
-// Other values are no reason to stop here; the program reports them at
-// start-up or on its first frame. Plain functions; the caller owns the map.
+// The settings an analytics program's start-up reads before the camera
+// starts: the requested resolution and the zones or the line. The programs'
+// start-up and the web page's settings program both read them here, so that
+// both take a value the same way. Plain functions; the caller owns the map
+// (a lookup adds a missing key, empty).
 #pragma once
 
 #include "SettingsFile.h"
+#include "SettingsGeometry.h"
 #include "zuml_Line2d.h"
 #include "zuml_Polygon2d.h"
 #include "zusl_List.h"
@@ -20,16 +16,8 @@
 // does not read (a missing key included).
 bool readRequestedResolution(SettingsMap& settings, zuvl::Resolution& requested);
 
-// zones appended to the list; false when the value is not a zones fragment
-// (a missing or empty value gives no zones and true).
-bool readZonesSetting(SettingsMap& settings, zusl::List<zuml::Polygon2D<float>>& zones);
+// zones appended to the list; a missing key is blank.
+GeometryValue readZonesSetting(SettingsMap& settings, zusl::List<zuml::Polygon2D<float>>& zones);
 
-// line into the segment; false when the value is not a line fragment (a
-// missing or empty value included).
-bool readLineSetting(SettingsMap& settings, zuml::LineSegment2D<float>& line);
-
-// The key for which the named program's start-up would stop on these
-// settings ("zones", "line" or "video_resolution", in the order the start-up
-// reads them), or null when they let it start. A name that is none of the
-// five programs' is held to what every program needs.
-const char* settingsStopKey(const zutl::String& program, const SettingsMap& settings);
+// line into the segment; a missing key is blank.
+GeometryValue readLineSetting(SettingsMap& settings, zuml::LineSegment2D<float>& line);

@@ -6,7 +6,7 @@
 
 std::unique_ptr<ProgramPass> AreaBreachPass::create() { return std::unique_ptr<ProgramPass>(new AreaBreachPass()); }
 
-const char* AreaBreachPass::readGeometry(SettingsMap& settings) { return readZonesKey(settings, mZones); }
+const char* AreaBreachPass::readGeometry(PassContext& pass) { return readZonesKey(pass, mZones); }
 
 const char* AreaBreachPass::configure(PassContext& pass)
 {

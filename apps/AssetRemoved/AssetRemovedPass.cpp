@@ -7,7 +7,7 @@
 
 std::unique_ptr<ProgramPass> AssetRemovedPass::create() { return std::unique_ptr<ProgramPass>(new AssetRemovedPass()); }
 
-const char* AssetRemovedPass::readGeometry(SettingsMap& settings) { return readZonesKey(settings, mZones); }
+const char* AssetRemovedPass::readGeometry(PassContext& pass) { return readZonesKey(pass, mZones); }
 
 const char* AssetRemovedPass::configure(PassContext& pass)
 {
@@ -29,7 +29,7 @@ const char* AssetRemovedPass::configure(PassContext& pass)
 
     pass.gracePeriod = settingDuration(s, "alarm_interval");
 
-    SimpleTracker::Params& p = pass.params;
+    PipelineParams& p = pass.params;
     p.sensitivity = settingPercentOfInteger(s, "sensitivity");
     p.sceneSensitivity = 0.5f;
     p.minClassConfidence = 0.5f;

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "AnalyticsProgram.h"
+#include "ProgramPass.h"
 #include "zuml_Polygon2d.h"
 #include "zusl_List.h"
 
@@ -16,8 +16,8 @@ public:
     static std::unique_ptr<ProgramPass> create();
 
     // The key zones: "Unable to error parsing zone xml, stopping." when it
-    // is not a zones fragment.
-    const char* readGeometry(SettingsMap& settings) override;
+    // is not a zones fragment; a WARN for text without any polygon.
+    const char* readGeometry(PassContext& pass) override;
     // "No asset removed zones defined, stopping." when there is no zone.
     const char* configure(PassContext& pass) override;
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "AnalyticsProgram.h"
+#include "ProgramPass.h"
 #include "Direction.h"
 
 class ContraflowPass : public ProgramPass {

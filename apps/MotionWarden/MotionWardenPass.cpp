@@ -9,7 +9,7 @@
 
 std::unique_ptr<ProgramPass> MotionWardenPass::create() { return std::unique_ptr<ProgramPass>(new MotionWardenPass()); }
 
-const char* MotionWardenPass::readGeometry(SettingsMap& settings) { return readZonesKey(settings, mZones); }
+const char* MotionWardenPass::readGeometry(PassContext& pass) { return readZonesKey(pass, mZones); }
 
 const char* MotionWardenPass::configure(PassContext& pass)
 {
@@ -26,7 +26,7 @@ const char* MotionWardenPass::configure(PassContext& pass)
 
     pass.gracePeriod = settingDuration(s, "alarm_interval");
 
-    SimpleTracker::Params& p = pass.params;
+    PipelineParams& p = pass.params;
     p.minWidth = settingInteger(s, "min_width");
     p.minHeight = settingInteger(s, "min_height");
     p.sensitivity = settingPercentOfInteger(s, "sensitivity");

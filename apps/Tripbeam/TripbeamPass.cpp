@@ -14,9 +14,9 @@ const char* lineDirectionName(int direction)
     return direction == 1 ? "LRTB" : "RLBT";
 }
 
-const char* TripbeamPass::readGeometry(SettingsMap& settings)
+const char* TripbeamPass::readGeometry(PassContext& pass)
 {
-    if (!readLineSetting(settings, mLine))
+    if (readLineSetting(pass.settings, mLine) != GeometryValue::kFound)
         return "Unable to error parsing line xml, stopping.";
     return nullptr;
 }

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "AnalyticsProgram.h"
+#include "ProgramPass.h"
 #include "TripbeamSpy.h"
 #include "zuml_Line2d.h"
 
@@ -17,7 +17,7 @@ public:
 
     // The key line: "Unable to error parsing line xml, stopping." when it is
     // not exactly two points (a missing or empty line included).
-    const char* readGeometry(SettingsMap& settings) override;
+    const char* readGeometry(PassContext& pass) override;
     const char* configure(PassContext& pass) override;
 
     // The rule as configure built it.

@@ -159,7 +159,7 @@ TEST(SimpleTrackerParams, HandsTheTrackerTheProgramsValuesAndTheZones)
     p.exclusionZones.push_back(zone);
     ObjectTrackerParams expected = ObjectTrackerParams::programDefaults();
     expected.occlusionZones = p.exclusionZones;
-    const ObjectTrackerParams given = SimpleTracker::trackerParams(p);
+    const ObjectTrackerParams given = pipelineTrackerParams(p);
     EXPECT_EQ(zutest::binaryOf(ProcessParams(expected)), zutest::binaryOf(ProcessParams(given)));
     EXPECT_EQ(expected.xmlSerialize(), given.xmlSerialize());
 }

@@ -6,10 +6,12 @@
 // of texts: the literals of a log call at WARN, ERR or CRIT level; the texts
 // handed to a throttled log (a ThrottledLog member's log calls, directly or
 // through a function that forwards to one) and each throttle's count line
-// (the text it is built with, then the count); the programs' fatal texts (the
-// literals handed to a function named after "fatal", and those a program
-// pass's readGeometry or configure answers, directly or through a function
-// whose answer it returns); and the pipeline's reasons for a refused frame or
+// (the text it is built with, then the count); the literals handed to a
+// function that logs what it is handed at one of those levels; the programs'
+// fatal texts (the literals handed to a function named after "fatal", those a
+// program pass's readGeometry or configure answers, directly or through a
+// function whose answer it returns, and those the start-up's steps without
+// the camera answer); and the pipeline's reasons for a refused frame or
 // parameter set (logged inside its ERR lines). Each must appear in the
 // reference as it stands, its printf fields standing for any placeholder
 // (`Port N is out of range` for "Port %u is out of range"), on one line.
@@ -332,8 +334,10 @@ typedef std::map<std::string, std::string> Texts;  // text -> the file it comes 
 // The literals of log calls at WARN, ERR and CRIT level: a level that is an
 // argument of a call followed by another one (an opening parenthesis or a
 // comma before it, "zutl::" and blanks left out, a comma after it). Case
-// labels and the level's own definition are not.
-void collectLevelled(const Source& source, Texts& texts)
+// labels and the level's own definition are not. A call without a literal
+// logs what the function it lies in was handed: that function's name goes
+// into forwarders, whose callers' literals are then collected.
+void collectLevelled(const Source& source, Texts& texts, std::set<std::string>& forwarders)
 {
     const std::string& code = source.skeleton;
     for (const char* level : {"LOG_WARN", "LOG_ERR", "LOG_CRIT"}) {
@@ -347,11 +351,25 @@ void collectLevelled(const Source& source, Texts& texts)
                 --i;
             const size_t j = skipBlanks(code, end);
             if (i > 0 && (code[i - 1] == '(' || code[i - 1] == ',') && j < code.size() && code[j] == ',') {
-                for (const std::string& text : literalsOfCall(source, end))
+                const std::vector<std::string> literals = literalsOfCall(source, end);
+                for (const std::string& text : literals)
                     texts.emplace(text, source.file);
+                if (literals.empty())
+                    forwarders.insert(enclosingFunction(code, end));
             }
         }
     }
+}
+
+// The literals handed to the functions named, in every source.
+void collectCallers(const std::vector<Source>& sources, std::set<std::string> names, Texts& texts)
+{
+    names.erase(std::string());
+    for (const Source& source : sources)
+        for (const std::string& name : names)
+            for (size_t open : callsOf(source.skeleton, name))
+                for (const std::string& text : literalsOfCall(source, open + 1))
+                    texts.emplace(text, source.file);
 }
 
 // The pipeline's reasons for a refused frame or parameter set, which its ERR
@@ -402,21 +420,25 @@ void collectThrottled(const std::vector<Source>& sources, Texts& texts)
             }
         }
     }
-    forwarders.erase(std::string());
-    for (const Source& source : sources)
-        for (const std::string& forwarder : forwarders)
-            for (size_t open : callsOf(source.skeleton, forwarder))
-                for (const std::string& text : literalsOfCall(source, open + 1))
-                    texts.emplace(text, source.file);
+    collectCallers(sources, forwarders, texts);
 }
 
 // The programs' fatal texts: the literals handed to a function whose name
-// holds "fatal" (any case), and the literals that a pass's readGeometry or
+// holds "fatal" (any case), the literals that a pass's readGeometry or
 // configure answers, directly or through the answer of a function it
-// returns (followed to any depth).
+// returns (followed to any depth), and every literal answered in the
+// start-up's steps without the camera (Common/Start), whose answers are the
+// texts that stop a program: fatal texts and the pipeline's refusals.
 void collectFatal(const std::vector<Source>& sources, Texts& texts)
 {
     for (const Source& source : sources) {
+        if (source.file.compare(0, 13, "Common/Start/") == 0) {
+            for (size_t end : wordEnds(source.skeleton, "return")) {
+                const size_t stop = source.skeleton.find(';', end);
+                for (const std::string& text : literalsIn(source.code, end, stop))
+                    texts.emplace(text, source.file);
+            }
+        }
         std::set<std::string> names;
         for (size_t at = 0; at < source.skeleton.size();) {
             const std::string word = identifierAt(source.skeleton, at);
@@ -463,10 +485,12 @@ const Texts& loggedTexts()
     static const Texts texts = [] {
         Texts all;
         const std::vector<Source>& sources = productSources();
+        std::set<std::string> forwarders;
         for (const Source& source : sources) {
-            collectLevelled(source, all);
+            collectLevelled(source, all, forwarders);
             collectPipelineReasons(source, all);
         }
+        collectCallers(sources, forwarders, all);
         collectThrottled(sources, all);
         collectFatal(sources, all);
         return all;
@@ -654,13 +678,15 @@ TEST(LogReference, EveryWarningErrorAndFatalTextIsInTheSettingsReference)
 
     // The collector finds each kind of text it is meant to find: log calls at
     // each level, the pipeline's reasons, a text handed to a throttle, one
-    // forwarded to it and a throttle's count line, the shared start-up's and
-    // a pass's fatal texts, one of them answered through another function.
+    // forwarded to it and a throttle's count line, one handed to a function
+    // that logs it, the shared start-up's and a pass's fatal texts, one of
+    // them answered through another function.
     for (const char* known :
          {"Line (line) has two equal points: no object can cross it.", "Invalid Sensitivity",
           "Client quiet for %u s gave way to a new connection (all slots held)", "Reading from client: %s",
           "Clients that gave way, left out of the log: %u", "Unable to parse resolution, exiting ...",
-          "No asset removed zones defined, stopping.", "Unable to error parsing zone xml, stopping."})
+          "No asset removed zones defined, stopping.", "Unable to error parsing zone xml, stopping.",
+          "Zones (zones) hold no polygon: read as no zones."})
         EXPECT_EQ(1u, texts.count(known)) << known;
 
     for (const auto& never : kNeverLogged)

@@ -371,8 +371,8 @@ TEST(ProgramRules, MotionWardenStartUpRuleSurvivesTheHolderAndTheStageParameters
     settings["max_width"] = "50";
     settings["max_height"] = "75";
     MotionWardenPass pass;
-    ASSERT_EQ(nullptr, pass.readGeometry(settings));
     PassContext context(nullptr, settings, "");
+    ASSERT_EQ(nullptr, pass.readGeometry(context));
     ASSERT_EQ(nullptr, pass.configure(context));
     ASSERT_EQ(1u, context.params.spies.size());
     ASSERT_NE(nullptr, context.params.spies.front().getSpy());
@@ -521,8 +521,8 @@ TEST(ProgramRules, TheOtherProgramsStartUpRulesSurviveTheHolderAndTheStageParame
         for (const auto& kv : c.settings)
             settings[kv.first] = kv.second;
         std::unique_ptr<ProgramPass> pass = c.newPass();
-        ASSERT_EQ(nullptr, pass->readGeometry(settings));
         PassContext context(nullptr, settings, "");
+        ASSERT_EQ(nullptr, pass->readGeometry(context));
         ASSERT_EQ(nullptr, pass->configure(context));
         ASSERT_FALSE(context.params.spies.empty());
         for (const EventSpyFactory& holder : context.params.spies) {

@@ -15,6 +15,7 @@
 #include "ContraflowPass.h"
 #include "MotionWardenPass.h"
 #include "SettingsFile.h"
+#include "SettingsStart.h"
 #include "TripbeamPass.h"
 #include "zu_markdown.h"
 #include "zu_program_home.h"
@@ -85,8 +86,8 @@ TEST_P(StartUpOnShippedDefaults, LooksUpNoKeyTheFileLacks)
     zuvl::Resolution requested;
     EXPECT_TRUE(readRequestedResolution(settings, requested));
     const std::unique_ptr<ProgramPass> pass = c.create();
-    EXPECT_EQ(nullptr, pass->readGeometry(settings));
     PassContext context(nullptr, settings, home.home().c_str());
+    EXPECT_EQ(nullptr, pass->readGeometry(context));
     EXPECT_EQ(nullptr, pass->configure(context));
 
     std::set<std::string> added;

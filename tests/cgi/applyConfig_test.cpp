@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -318,71 +317,6 @@ TEST_F(ApplyConfigTest, NoTemporaryFileOutlivesTheNextRun)
     EXPECT_EQ(0, a.status);
     EXPECT_EQ(kWritten, settings());
     EXPECT_EQ(before, entries());
-}
-
-// Every byte but letters and digits as %XX.
-std::string percentEncoded(const std::string& text)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (std::isalnum(b) || c == '_') {
-            out += c;
-        } else {
-            out += '%';
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        }
-    }
-    return out;
-}
-
-// In a program's own html folder a form is held to what that program cannot
-// start without. The platform file names another program, so that no process
-// of these names (another test may run one) is looked up or signalled: every
-// answer is "false", and the file tells a written form from a refused one.
-TEST(ApplyConfigProgramFolders, RefusesFormsTheFoldersProgramCannotStartFrom)
-{
-    const std::string zone =
-        "<polygon><point><x>0.1</x><y>0.2</y></point><point><x>0.9</x><y>0.2</y></point>"
-        "<point><x>0.5</x><y>0.8</y></point></polygon>";
-    const std::string line = "<first><x>0.5</x><y>0.1</y></first><second><x>0.5</x><y>0.9</y></second>";
-    struct Case {
-        const char* program;
-        std::map<std::string, std::string> form;
-        bool written;
-    };
-    const Case cases[] = {
-        {"Tripbeam", {{"video_resolution", "320x240"}}, false},
-        {"Tripbeam", {{"video_resolution", "320x240"}, {"line", ""}}, false},
-        {"Tripbeam", {{"video_resolution", "320x240"}, {"line", line}}, true},
-        {"AssetRemoved", {{"video_resolution", "320x240"}}, false},
-        {"AssetRemoved", {{"video_resolution", "320x240"}, {"zones", ""}}, false},
-        {"AssetRemoved", {{"video_resolution", "320x240"}, {"zones", zone}}, true},
-        {"AssetRemoved", {{"video_resolution", "abc"}, {"zones", zone}}, false},
-        {"MotionWarden", {{"video_resolution", "320x240"}}, true},
-        {"MotionWarden", {{"alarm_interval", "13"}}, false},
-        {"AreaBreach", {{"video_resolution", "640X480"}, {"zones", zone}}, false},
-        {"Contraflow", {{"video_resolution", "640 x 480"}}, true},
-        {"Contraflow", {{"video_resolution", "0x0"}, {"line", line}}, true},
-    };
-    for (const Case& c : cases) {
-        std::string query;
-        for (const auto& kv : c.form)
-            query += (query.empty() ? "" : "&") + kv.first + "=" + percentEncoded(kv.second);
-        SCOPED_TRACE(std::string(c.program) + " " + query);
-        ProgramHome home(c.program);
-        ASSERT_TRUE(home.ok());
-        ASSERT_TRUE(home.writeHtmlFile("pid.cgi", "1234 NoSuchProgram\n"));
-        ASSERT_TRUE(home.writeHtmlFile("settings_xml.txt", kOldFile));
-        const Answer a = cgitest::runCgi(home, ZU_APPLY_CONFIG, {"REQUEST_METHOD=GET", "QUERY_STRING=" + query});
-        EXPECT_EQ(0, a.status);
-        EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out);
-        std::string text;
-        ASSERT_TRUE(home.readHtmlFile("settings_xml.txt", text));
-        EXPECT_EQ(c.written ? ProgramHome::settingsText(c.form) : kOldFile, text);
-    }
 }
 
 // Many runs at once, each storing a whole valid form of its own: every run

@@ -86,6 +86,10 @@ TEST(SettingsFormCheckTest, RefusesFormsTheFileCannotCarry)
         {"end tag in a plain value", fields({{"a", "1</a><b>2"}})},
         {"256-byte plain value", fields({{"a", std::string(256, 'v')}})},
         {"point outside a polygon", fields({{"zones", "<point><x>1</x><y>1</y></point>"}})},
+        // A value that holds text but no zone or no line is no "no zones".
+        {"zones of text", fields({{"zones", "abc"}})},
+        {"zones of escaped markup", fields({{"zones", "&lt;polygon&gt;"}})},
+        {"a line of text", fields({{"line", "abc"}})},
         {"zones that do not parse", fields({{"zones", "<polygon>"}})},
         {"zones closing the key", fields({{"zones", "</zones><a>1</a><zones>"}})},
         {"non-finite coordinate", fields({{"zones", "<polygon><point><x>nan</x><y>0</y></point></polygon>"}})},
@@ -126,49 +130,32 @@ TEST(SettingsFormCheckTest, AcceptedFormReadsBackThroughTheProgramsReader)
         EXPECT_EQ(kv.second, back[kv.first]) << kv.first;
 }
 
-// A form that its program could not start from is refused; the program is
-// the html folder's parent, and a folder that names no known program (or
-// none) is held to what every program needs.
-TEST(ProgramStartCheckTest, RefusesFormsThatWouldStopTheProgram)
+// A folder that names none of the five programs (or none) is held to what
+// every program needs: a video_resolution that reads. What each of the five
+// refuses is held against its own start-up in tests/apps.
+TEST(AcceptSettingsFormTest, HoldsAnUnknownProgramToAResolution)
 {
-    const char* const programs[] = {
-        "MotionWarden", "AreaBreach", "Contraflow", "Tripbeam", "AssetRemoved", "CgiProgram_7", ""};
     struct Case {
         const char* what;
         cgi::Fields form;
-        // One letter per program above: a = accepted, r = refused.
-        const char* outcome;
+        bool accepted;
     };
-    const std::string zone =
-        "<polygon><point><x>0.1</x><y>0.2</y></point><point><x>0.9</x><y>0.2</y></point>"
-        "<point><x>0.5</x><y>0.8</y></point></polygon>";
     const Case cases[] = {
-        {"a bare field (GET applyConfig?a)", fields({{"a", ""}}), "rrrrrrr"},
-        {"alarm_interval alone", fields({{"alarm_interval", "13"}}), "rrrrrrr"},
-        {"640x480", fields({{"video_resolution", "640x480"}}), "aaarraa"},
-        {"0x0", fields({{"video_resolution", "0x0"}}), "aaarraa"},
-        {"cif", fields({{"video_resolution", "cif"}}), "aaarraa"},
-        {"640 x 480", fields({{"video_resolution", "640 x 480"}}), "aaarraa"},
-        {"abc", fields({{"video_resolution", "abc"}, {"zones", kZones}, {"line", kLine}}), "rrrrrrr"},
-        {"640X480", fields({{"video_resolution", "640X480"}, {"zones", kZones}, {"line", kLine}}), "rrrrrrr"},
-        {"empty resolution", fields({{"video_resolution", ""}, {"zones", kZones}, {"line", kLine}}), "rrrrrrr"},
-        {"blank resolution", fields({{"video_resolution", "  "}, {"zones", kZones}, {"line", kLine}}), "rrrrrrr"},
-        {"zone and line", fields({{"video_resolution", "320x240"}, {"zones", kZones}, {"line", kLine}}), "aaaaaaa"},
-        {"a line", fields({{"video_resolution", "320x240"}, {"line", kLine}}), "aaaaraa"},
-        {"empty line", fields({{"video_resolution", "320x240"}, {"line", ""}, {"zones", kZones}}), "aaaraaa"},
-        {"two zones", fields({{"video_resolution", "320x240"}, {"zones", kZones + zone}}), "aaaraaa"},
-        {"empty zones", fields({{"video_resolution", "320x240"}, {"zones", ""}, {"line", kLine}}), "aaaaraa"},
-        {"blank zones", fields({{"video_resolution", "320x240"}, {"zones", " \n "}, {"line", kLine}}), "aaaaraa"},
+        {"a resolution", fields({{"video_resolution", "320x240"}}), true},
+        {"the camera's smallest", fields({{"video_resolution", "0x0"}}), true},
+        {"any sensitivity", fields({{"video_resolution", "cif"}, {"sensitivity", "150"}}), true},
+        {"no resolution", fields({{"alarm_interval", "13"}}), false},
+        {"a bare field", fields({{"a", ""}}), false},
+        {"not a resolution", fields({{"video_resolution", "640X480"}}), false},
+        {"a blank resolution", fields({{"video_resolution", "  "}}), false},
+        {"a form the file cannot carry", fields({{"video_resolution", "320x240"}, {"a", "x<y"}}), false},
     };
-    for (const Case& c : cases) {
-        for (size_t i = 0; i < sizeof programs / sizeof programs[0]; ++i) {
-            SCOPED_TRACE(std::string(c.what) + " for \"" + programs[i] + "\"");
-            SettingsMap stored;
-            ASSERT_TRUE(cgi::checkSettingsForm(c.form, nullptr, &stored)) << "the table holds forms the file can carry";
+    for (const char* program : {"CgiProgram_7", "", "motionwarden"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " for \"" + program + "\"");
             std::string why;
-            const bool accepted = cgi::checkProgramCanStart(stored, programs[i], &why);
-            EXPECT_EQ(c.outcome[i] == 'a', accepted) << why;
-            EXPECT_EQ(accepted, why.empty()) << why;
+            EXPECT_EQ(c.accepted, cgi::acceptSettingsForm(c.form, program, &why)) << why;
+            EXPECT_EQ(c.accepted, why.empty()) << why;
         }
     }
 }

@@ -31,6 +31,16 @@ public:
         std::lock_guard<std::mutex> guard(mLock);
         return mLines;
     }
+    // The lines written since the last take (or the start), after the
+    // queue was written out; they are no longer kept.
+    std::vector<std::string> take()
+    {
+        pumpNow(5000);
+        std::lock_guard<std::mutex> guard(mLock);
+        std::vector<std::string> taken;
+        taken.swap(mLines);
+        return taken;
+    }
     // How many lines hold the text.
     size_t count(const std::string& text)
     {

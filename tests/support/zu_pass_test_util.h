@@ -1,6 +1,6 @@
 // Runs an analytics program's own part of one start-up pass in process, as
-// the shared start-up loop does (readGeometry on the settings, then
-// configure), with a logger that keeps the lines, for the tests of each
+// the shared start-up loop does (readGeometry, then configure, in one
+// context), with a logger that keeps the lines, for the tests of each
 // program's pass. Header-only: only tests that link the application core
 // include it.
 #pragma once
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "AnalyticsProgram.h"
+#include "ProgramPass.h"
 #include "SettingsFile.h"
 #include "zu_memory_logger.h"
 #include "zu_program_home.h"
@@ -37,10 +37,10 @@ template <class Pass>
 struct ConfiguredPass {
     explicit ConfiguredPass(SettingsMap s) : settings(std::move(s))
     {
-        geometryError = pass.readGeometry(settings);
+        PassContext context(&logger, settings, "");
+        geometryError = pass.readGeometry(context);
         if (geometryError != nullptr)
             return;
-        PassContext context(&logger, settings, "");
         configureError = pass.configure(context);
         params = context.params;
         grace = context.gracePeriod;
@@ -84,7 +84,7 @@ struct ConfiguredPass {
     Pass pass;
     const char* geometryError = nullptr;
     const char* configureError = nullptr;
-    SimpleTracker::Params params;
+    PipelineParams params;
     zutl::ElapsedTime grace;
 };
 

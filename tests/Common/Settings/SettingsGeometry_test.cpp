@@ -117,4 +117,44 @@ TEST(SettingsLine, ReadsExactlyFirstThenSecond)
     }
 }
 
+// A value is blank, holds zones or a line, holds nothing, or does not read;
+// the web page's settings program stores only the first two.
+TEST(SettingsGeometryValue, TellsBlankFoundNothingAndBroken)
+{
+    const std::string triangle =
+        "<polygon>" + point("0.1", "0.2") + point("0.9", "0.2") + point("0.5", "0.8") + "</polygon>";
+    const std::string line = "<first><x>0.1</x><y>0.2</y></first><second><x>0.7</x><y>0.9</y></second>";
+    struct Case {
+        const char* name;
+        std::string xml;
+        GeometryValue zones;
+        GeometryValue line;
+        size_t polygons;
+    };
+    const GeometryValue blank = GeometryValue::kBlank, found = GeometryValue::kFound;
+    const GeometryValue nothing = GeometryValue::kNothing, broken = GeometryValue::kBroken;
+    const Case cases[] = {
+        {"empty", "", blank, blank, 0},
+        {"blanks and line breaks", " \n\t\r ", blank, blank, 0},
+        {"a control byte", "\x01", blank, blank, 0},
+        {"a triangle", triangle, found, broken, 1},
+        {"text around a polygon", "abc" + triangle + "def", found, broken, 1},
+        {"a polygon without points", "<polygon></polygon>", found, broken, 1},
+        {"a line", line, broken, found, 0},
+        {"text", "abc", nothing, broken, 0},
+        {"a number", "0.5", nothing, broken, 0},
+        {"escaped markup", "&lt;polygon&gt;", nothing, broken, 0},
+        {"a point outside a polygon", point("0.1", "0.2"), broken, broken, 0},
+        {"a broken fragment", "<polygon>", broken, broken, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zusl::List<zuml::Polygon2D<float>> zones;
+        EXPECT_EQ(c.zones, readZonesValue(c.xml, zones));
+        EXPECT_EQ(c.polygons, zones.size());
+        zuml::LineSegment2D<float> segment;
+        EXPECT_EQ(c.line, readLineValue(c.xml, segment));
+    }
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
-// What a program cannot start without, as its start-up reads it: the
-// requested resolution, and each program's zones or line.
+// The settings a program's start-up reads before the camera starts, as the
+// programs and the web page's settings program both read them.
 #include "SettingsStart.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +8,6 @@
 #include <string>
 
 namespace {
-
-const std::string kZone =
-    "<polygon><point><x>0.1</x><y>0.2</y></point><point><x>0.9</x><y>0.2</y></point>"
-    "<point><x>0.5</x><y>0.8</y></point></polygon>";
-const std::string kLine = "<first><x>0.5</x><y>0.1</y></first><second><x>0.5</x><y>0.9</y></second>";
 
 SettingsMap settingsOf(const std::map<std::string, std::string>& keys)
 {
@@ -43,81 +38,20 @@ TEST(RequestedResolution, ReadsExactlyWhatTheProgramsStartFrom)
         EXPECT_EQ(c.reads, readRequestedResolution(settings, requested));
         EXPECT_EQ(c.width, requested.getWidth());
         EXPECT_EQ(c.height, requested.getHeight());
-        for (const char* program : {"MotionWarden", "Contraflow", "Tripbeam", "SomeOtherName", ""}) {
-            SettingsMap withGeometry = settings;
-            withGeometry["line"] = kLine;
-            EXPECT_STREQ(c.reads ? nullptr : "video_resolution", settingsStopKey(program, withGeometry)) << program;
-        }
     }
 }
 
-TEST(SettingsStopKey, NamesTheKeyEachProgramStopsOn)
+// A missing zones or line key is blank, as an empty one.
+TEST(GeometrySettings, AMissingKeyIsBlank)
 {
-    const char* const none = nullptr;
-    struct Case {
-        const char* what;
-        std::map<std::string, std::string> keys;
-        const char* motionWarden;
-        const char* areaBreach;
-        const char* contraflow;
-        const char* tripbeam;
-        const char* assetRemoved;
-    };
-    const std::string res = "320x240";
-    const Case cases[] = {
-        {"resolution only", {{"video_resolution", res}}, none, none, none, "line", "zones"},
-        {"a zone", {{"video_resolution", res}, {"zones", kZone}}, none, none, none, "line", none},
-        {"two zones", {{"video_resolution", res}, {"zones", kZone + kZone}}, none, none, none, "line", none},
-        {"an empty polygon is a zone",
-         {{"video_resolution", res}, {"zones", "<polygon></polygon>"}},
-         none,
-         none,
-         none,
-         "line",
-         none},
-        {"empty zones", {{"video_resolution", res}, {"zones", ""}}, none, none, none, "line", "zones"},
-        {"a line", {{"video_resolution", res}, {"line", kLine}}, none, none, none, none, "zones"},
-        {"line with one point",
-         {{"video_resolution", res}, {"line", "<first><x>0</x><y>0</y></first>"}},
-         none,
-         none,
-         none,
-         "line",
-         "zones"},
-        {"zones that do not parse",
-         {{"video_resolution", res}, {"zones", "<point><x>1</x><y>1</y></point>"}, {"line", kLine}},
-         "zones",
-         "zones",
-         none,
-         none,
-         "zones"},
-        // The start-up reads the geometry before the resolution.
-        {"no resolution and no line",
-         {{"zones", kZone}},
-         "video_resolution",
-         "video_resolution",
-         "video_resolution",
-         "line",
-         "video_resolution"},
-        {"bad resolution, no zone",
-         {{"video_resolution", "abc"}, {"line", kLine}},
-         "video_resolution",
-         "video_resolution",
-         "video_resolution",
-         "video_resolution",
-         "video_resolution"},
-        {"everything", {{"video_resolution", "cif"}, {"zones", kZone}, {"line", kLine}}, none, none, none, none, none},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const SettingsMap settings = settingsOf(c.keys);
-        EXPECT_STREQ(c.motionWarden, settingsStopKey("MotionWarden", settings));
-        EXPECT_STREQ(c.areaBreach, settingsStopKey("AreaBreach", settings));
-        EXPECT_STREQ(c.contraflow, settingsStopKey("Contraflow", settings));
-        EXPECT_STREQ(c.tripbeam, settingsStopKey("Tripbeam", settings));
-        EXPECT_STREQ(c.assetRemoved, settingsStopKey("AssetRemoved", settings));
-        EXPECT_EQ(c.keys.size(), settings.size()) << "a lookup added a key to the caller's map";
-    }
+    SettingsMap settings;
+    zusl::List<zuml::Polygon2D<float>> zones;
+    zuml::LineSegment2D<float> line;
+    EXPECT_EQ(GeometryValue::kBlank, readZonesSetting(settings, zones));
+    EXPECT_EQ(GeometryValue::kBlank, readLineSetting(settings, line));
+    settings = settingsOf({{"zones", "abc"}, {"line", "abc"}});
+    EXPECT_EQ(GeometryValue::kNothing, readZonesSetting(settings, zones));
+    EXPECT_EQ(GeometryValue::kBroken, readLineSetting(settings, line));
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(AreaBreachPass, BuildsOnePerimeterRuleAndEchoesItsSettings)
     EXPECT_TRUE(rule.mZones.empty());
     EXPECT_EQ(5000, c.grace.mMilliseconds);
 
-    const SimpleTracker::Params& p = c.params;
+    const PipelineParams& p = c.params;
     EXPECT_EQ(4, p.minWidth);
     EXPECT_EQ(8, p.minHeight);
     EXPECT_EQ(0.35f, p.sensitivity);

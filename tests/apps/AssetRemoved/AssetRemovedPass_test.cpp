@@ -54,7 +54,7 @@ TEST(AssetRemovedPass, OneRulePerZoneInZoneOrder)
     }
     EXPECT_EQ(30000, c.grace.mMilliseconds);
 
-    const SimpleTracker::Params& p = c.params;
+    const PipelineParams& p = c.params;
     EXPECT_EQ(0.6f, p.sensitivity);
     EXPECT_EQ(0.5f, p.sceneSensitivity);
     EXPECT_EQ(0.5f, p.minClassConfidence);

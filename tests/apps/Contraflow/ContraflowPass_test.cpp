@@ -47,7 +47,7 @@ TEST(ContraflowPass, BuildsOneDirectionRuleAndEchoesItsSettings)
     EXPECT_TRUE(rule.mZones.empty());
     EXPECT_EQ(30000, c.grace.mMilliseconds);
 
-    const SimpleTracker::Params& p = c.params;
+    const PipelineParams& p = c.params;
     EXPECT_EQ(6, p.minWidth);
     EXPECT_EQ(12, p.minHeight);
     EXPECT_EQ(0.75f, p.sensitivity);

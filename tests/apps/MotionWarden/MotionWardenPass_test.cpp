@@ -35,8 +35,8 @@ struct Configured {
     {
         if (withLogger)
             logger.reset(new MemoryLogger());
-        geometryError = pass.readGeometry(settings);
         PassContext context(logger.get(), settings, home);
+        geometryError = pass.readGeometry(context);
         configureError = pass.configure(context);
         params = context.params;
         grace = context.gracePeriod;
@@ -54,7 +54,7 @@ struct Configured {
     MotionWardenPass pass;
     const char* geometryError = nullptr;
     const char* configureError = nullptr;
-    SimpleTracker::Params params;
+    PipelineParams params;
     zutl::ElapsedTime grace;
 };
 
@@ -143,6 +143,25 @@ TEST(MotionWardenPass, ZonesThatAreNotAFragmentAreFatal)
     Configured none(settingsOf({{"zones", ""}}));
     EXPECT_EQ(nullptr, none.geometryError);
     EXPECT_TRUE(none.params.exclusionZones.empty());
+}
+
+// Text that holds no polygon is read as no zones, as an empty value, but
+// not silently: one WARN line names the key. An empty value warns of nothing.
+TEST(MotionWardenPass, ZonesOfTextWithoutAPolygonAreNoZonesWithOneWarning)
+{
+    const char* const warning = "WARN Zones (zones) hold no polygon: read as no zones.\n";
+    for (const char* type : {"inclusion", "exclusion"}) {
+        SCOPED_TRACE(type);
+        Configured text(settingsOf({{"zones", "abc"}, {"zone_type", type}}));
+        EXPECT_EQ(nullptr, text.geometryError);
+        EXPECT_EQ(nullptr, text.configureError);
+        EXPECT_TRUE(text.pass.rule().mZones.empty());
+        EXPECT_TRUE(text.params.exclusionZones.empty());
+        EXPECT_EQ(1u, text.logger->count(warning));
+        EXPECT_EQ(1u, text.logger->count("WARN "));
+    }
+    Configured none(settingsOf({{"zones", ""}}));
+    EXPECT_EQ(0u, none.logger->count("WARN "));
 }
 
 TEST(MotionWardenPass, ModelsAreEveryFileWithBinInItsNameWhenClassificationIsSet)

@@ -54,7 +54,7 @@ TEST(TripbeamPass, BuildsOneLineRuleAndEchoesItsSettings)
     EXPECT_EQ(0.2f, rule.mMaxHeight);
     EXPECT_EQ(120000, c.grace.mMilliseconds);
 
-    const SimpleTracker::Params& p = c.params;
+    const PipelineParams& p = c.params;
     EXPECT_EQ(7, p.minWidth);
     EXPECT_EQ(9, p.minHeight);
     EXPECT_EQ(0.6f, p.sensitivity);

@@ -180,20 +180,12 @@ void EventDetector::onFrameResize(unsigned int width, unsigned int height)
 
 bool EventDetector::onSetParameters(const ProcessParams& params)
 {
-    EventDetectorParams read{zutl::ElapsedTime(kDefaultIntervalMs)};
-    try {
-        read = params;
-        if (!read.payload.isEmpty()) {
-            // The XML fallback reads nothing here and would leave the stage
-            // running without its rules: a refused payload changes nothing.
-            if (!read.binUnserialize(read.payload)) {
-                log(zutl::LOG_ERR, "Binary parameters refused; the rules and their schedule stay as they were.");
-                return false;
-            }
-        } else if (!read.xmlUnserialize(read.xml)) {
-            return false;
-        }
-    } catch (...) {
+    EventDetectorParams read;
+    bool binaryRefused = false;
+    if (!EventDetectorParams::load(params, read, &binaryRefused)) {
+        // A refused payload changes nothing.
+        if (binaryRefused)
+            log(zutl::LOG_ERR, "Binary parameters refused; the rules and their schedule stay as they were.");
         return false;
     }
 

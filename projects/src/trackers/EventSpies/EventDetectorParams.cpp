@@ -26,6 +26,27 @@ EventDetectorParams& EventDetectorParams::operator=(const ProcessParams& other)
 
 EventDetectorParams::~EventDetectorParams() {}
 
+bool EventDetectorParams::load(const ProcessParams& params, EventDetectorParams& loaded, bool* binaryRefused)
+{
+    *binaryRefused = false;
+    EventDetectorParams read;
+    try {
+        read = params;
+        if (!read.payload.isEmpty()) {
+            if (!read.binUnserialize(read.payload)) {
+                *binaryRefused = true;
+                return false;
+            }
+        } else if (!read.xmlUnserialize(read.xml)) {
+            return false;
+        }
+    } catch (...) {
+        return false;
+    }
+    loaded = read;
+    return true;
+}
+
 zusl::MemIOStream EventDetectorParams::binSerialize() const
 {
     zusl::List<EventSpyFactory> held;

@@ -39,6 +39,13 @@ public:
     // 200 ms, then "processing-interval" and every child a holder accepts.
     bool xmlUnserialize(const zutl::String& text) override;
 
+    // Reads a set as the event detection stage takes it (fresh defaults,
+    // then the set's base fields): from its payload, or when that is empty
+    // from its XML text. A payload that cannot be read is refused
+    // (*binaryRefused then true), since the XML text would leave the stage
+    // without its rules. False, loaded unchanged, when the set does not read.
+    static bool load(const ProcessParams& params, EventDetectorParams& loaded, bool* binaryRefused);
+
     // Renames every rule called oldName (exact); true when any was.
     bool renameSpy(const zutl::String& oldName, const zutl::String& newName);
     // Removes every holder whose rule is called name (exact); true when any was.

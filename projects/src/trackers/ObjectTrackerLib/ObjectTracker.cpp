@@ -375,20 +375,12 @@ ObjectMap::iterator ObjectTracker::purgeObject(uint32_t id, LivingPtr living, Li
 bool ObjectTracker::onSetParameters(const ProcessParams& params)
 {
     ObjectTrackerParams read;
-    try {
-        read = params;
-        bool ok = false;
-        if (!read.payload.isEmpty()) {
-            ok = read.binUnserialize(read.payload);
-            if (!ok)
-                log(zutl::LOG_ERR,
-                    "Binary parameters refused; reading the XML form, which may leave defaults in force.");
-        }
-        if (!ok && !read.xmlUnserialize(read.xml))
-            return false;
-    } catch (...) {
+    bool binaryRefused = false;
+    const bool loaded = ObjectTrackerParams::load(params, read, &binaryRefused);
+    if (binaryRefused)
+        log(zutl::LOG_ERR, "Binary parameters refused; reading the XML form, which may leave defaults in force.");
+    if (!loaded)
         return false;
-    }
     mParams = read;
     mZonesReported = false;
     setResurrectionWindow(mParams.resurrectionWindow);

@@ -35,6 +35,26 @@ ObjectTrackerParams ObjectTrackerParams::programDefaults()
     return p;
 }
 
+bool ObjectTrackerParams::load(const ProcessParams& params, ObjectTrackerParams& loaded, bool* binaryRefused)
+{
+    *binaryRefused = false;
+    ObjectTrackerParams read;
+    try {
+        read = params;
+        bool ok = false;
+        if (!read.payload.isEmpty()) {
+            ok = read.binUnserialize(read.payload);
+            *binaryRefused = !ok;
+        }
+        if (!ok && !read.xmlUnserialize(read.xml))
+            return false;
+    } catch (...) {
+        return false;
+    }
+    loaded = read;
+    return true;
+}
+
 ObjectTrackerParams::ObjectTrackerParams(const ObjectTrackerParams& other) = default;
 
 ObjectTrackerParams& ObjectTrackerParams::operator=(const ObjectTrackerParams& other) = default;

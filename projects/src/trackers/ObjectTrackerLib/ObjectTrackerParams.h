@@ -45,6 +45,12 @@ public:
     // defer time (no occlusion zones: the pipeline adds its exclusion zones).
     static ObjectTrackerParams programDefaults();
 
+    // Reads a set as the tracking stage takes it (fresh defaults, then the
+    // set's base fields): from its payload, or when the payload is empty or
+    // refused (*binaryRefused then true), from its XML text. False, loaded
+    // unchanged, when neither reads.
+    static bool load(const ProcessParams& params, ObjectTrackerParams& loaded, bool* binaryRefused);
+
     zusl::MemIOStream binSerialize() const override;
     // False for an empty stream; otherwise reads the twelve records from a
     // copy of it. A record of another type or a short one answers false and

@@ -3,14 +3,22 @@
 #include "SettingsStart.h"
 #include "SettingsValues.h"
 
-const char* readZonesKey(SettingsMap& settings, zusl::List<zuml::Polygon2D<float>>& zones)
+const char* readZonesKey(PassContext& pass, zusl::List<zuml::Polygon2D<float>>& zones)
 {
-    if (!readZonesSetting(settings, zones))
+    switch (readZonesSetting(pass.settings, zones)) {
+    case GeometryValue::kBroken:
         return "Unable to error parsing zone xml, stopping.";
+    case GeometryValue::kNothing:
+        pass.warnIgnoredValue("Zones (zones) hold no polygon: read as no zones.");
+        break;
+    case GeometryValue::kBlank:
+    case GeometryValue::kFound:
+        break;
+    }
     return nullptr;
 }
 
-void readDetectionParams(SettingsMap& settings, SimpleTracker::Params& params)
+void readDetectionParams(SettingsMap& settings, PipelineParams& params)
 {
     params.minWidth = settingInteger(settings, "min_width");
     params.minHeight = settingInteger(settings, "min_height");
@@ -21,7 +29,7 @@ void readDetectionParams(SettingsMap& settings, SimpleTracker::Params& params)
 
 void echoDetectionParams(PassContext& pass)
 {
-    const SimpleTracker::Params& p = pass.params;
+    const PipelineParams& p = pass.params;
     pass.info("Min Width                : %d", static_cast<int>(p.minWidth));
     pass.info("Min Height               : %d", static_cast<int>(p.minHeight));
     pass.info("Sensitivity              : %f", static_cast<double>(p.sensitivity));

@@ -3,20 +3,21 @@
 // programs that take them from the settings. Plain functions; main thread.
 #pragma once
 
-#include "AnalyticsProgram.h"
+#include "PipelineParams.h"
+#include "ProgramPass.h"
 #include "SettingsFile.h"
-#include "SimpleTracker.h"
 #include "zuml_Polygon2d.h"
 #include "zusl_List.h"
 
 // The key zones into the list: null, or the fatal text "Unable to error
-// parsing zone xml, stopping." when it is not a zones fragment (a missing or
-// empty key gives no zones).
-const char* readZonesKey(SettingsMap& settings, zusl::List<zuml::Polygon2D<float>>& zones);
+// parsing zone xml, stopping." when it is not a zones fragment. A missing or
+// empty key gives no zones; so does text without any polygon, which the
+// pass warns about (warnIgnoredValue).
+const char* readZonesKey(PassContext& pass, zusl::List<zuml::Polygon2D<float>>& zones);
 
 // minWidth (min_width), minHeight (min_height), sensitivity, mode ZU_BLOBS_MODE_BOTH and
 // sceneSensitivity (light_sensitivity), read in that order.
-void readDetectionParams(SettingsMap& settings, SimpleTracker::Params& params);
+void readDetectionParams(SettingsMap& settings, PipelineParams& params);
 
 // The echo lines Min Width, Min Height, Sensitivity and Scene Sensitivity of
 // the pass's parameters.

@@ -1,0 +1,52 @@
+#include "ProgramPass.h"
+
+#include "SettingsStart.h"
+
+PassContext::PassContext(zutl::Logger* logger_, SettingsMap& settings_, const zutl::String& home_)
+    : logger(logger_), settings(settings_), home(home_), ignoredValue(nullptr)
+{
+}
+
+void PassContext::info(const char* format, ...)
+{
+    if (logger == nullptr)
+        return;
+    va_list args;
+    va_start(args, format);
+    const zutl::String text = zutl::String::fromVAList(format, args);
+    va_end(args);
+    logger->log(zutl::LOG_INFO, text);
+}
+
+void PassContext::warnIgnoredValue(const char* warning)
+{
+    if (ignoredValue == nullptr)
+        ignoredValue = warning;
+    if (logger != nullptr)
+        logger->log(zutl::LOG_WARN, zutl::String(warning));
+}
+
+ProgramPass::~ProgramPass() {}
+
+const char* ProgramPass::readGeometry(PassContext&) { return nullptr; }
+
+const char* readPassSettings(ProgramPass& pass, PassContext& context, zuvl::Resolution& requested)
+{
+    if (const char* error = pass.readGeometry(context))
+        return error;
+    if (!readRequestedResolution(context.settings, requested))
+        return "Unable to parse resolution, exiting ...";
+    return nullptr;
+}
+
+const char* passRefusal(ProgramPass& pass, PassContext& context)
+{
+    zuvl::Resolution requested;
+    if (const char* error = readPassSettings(pass, context, requested))
+        return error;
+    if (const char* error = pass.configure(context))
+        return error;
+    if (const char* refused = pipelineRefusalText(checkPipelineParams(context.params)))
+        return refused;
+    return context.ignoredValue;
+}

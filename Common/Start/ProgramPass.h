@@ -1,0 +1,70 @@
+// A program's own part of one pass of the start-up and reload loop
+// (AnalyticsProgram.h), and what it reads and fills: the ProgramPass that
+// each analytics program derives, the PassContext it works in, and the steps
+// of a pass that need no camera. The web page's settings program runs the
+// same steps to judge a form: passRefusal answers what the program would
+// stop on, or warn about and then run without, before and at its first
+// frame.
+//
+// Everything runs on the caller's thread; the objects of a pass live for
+// that pass only.
+#pragma once
+
+#include <cstdarg>
+#include <memory>
+
+#include "PipelineParams.h"
+#include "SettingsFile.h"
+#include "zutl_ElapsedTime.h"
+#include "zutl_Logger.h"
+#include "zutl_String.h"
+#include "zuvl_Resolution.h"
+
+// What a program's own code reads and fills in one pass.
+struct PassContext {
+    PassContext(zutl::Logger* logger, SettingsMap& settings, const zutl::String& home);
+
+    // An INFO line when a logger is set (outside text only as arguments).
+    void info(const char* format, ...) __attribute__((__format__(__printf__, 2, 3)));
+    // A value that holds text but reads as nothing (zones without a polygon):
+    // the program runs as if the key were empty, and says so in one WARN line
+    // (when a logger is set). The web page's settings program refuses it.
+    void warnIgnoredValue(const char* warning);
+
+    zutl::Logger* logger;           // the program's; null in tests that need no lines
+    SettingsMap& settings;          // this pass's settings
+    zutl::String home;              // CS_APP_HOME as the pass read it
+    PipelineParams params;          // the defaults until configure fills them
+    zutl::ElapsedTime gracePeriod;  // 0 until configure sets it
+    const char* ignoredValue;       // the warnIgnoredValue text, or null
+};
+
+// A program's own part of one pass; a new one is made for every pass, so
+// what it keeps lives for that pass.
+class ProgramPass {
+public:
+    virtual ~ProgramPass();
+
+    // Before the camera starts: the program's geometry keys (zones, line).
+    // Answers null, or the text of the fatal error.
+    virtual const char* readGeometry(PassContext& pass);
+
+    // After the camera started: builds the rule or rules, sets the grace
+    // period and the processing parameters in the context and writes the
+    // program's echo lines. Answers null, or the text of the fatal error.
+    virtual const char* configure(PassContext& pass) = 0;
+};
+
+typedef std::unique_ptr<ProgramPass> (*NewProgramPass)();
+
+// The steps of a pass before the camera starts: the program's geometry, then
+// video_resolution into requested. Null, or the text of the fatal error
+// ("Unable to parse resolution, exiting ..." for the resolution).
+const char* readPassSettings(ProgramPass& pass, PassContext& context, zuvl::Resolution& requested);
+
+// A pass without the camera: readPassSettings, configure, then the
+// pipeline's check of the parameters (checkPipelineParams). Null when the
+// program would run on these settings without a warning of
+// warnIgnoredValue; else the text of what stops it (as its ERR line carries
+// it), or else that warning.
+const char* passRefusal(ProgramPass& pass, PassContext& context);

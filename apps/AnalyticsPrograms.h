@@ -1,0 +1,29 @@
+// The five analytics programs by name, each with its own part of the
+// start-up, and the judge that the web page's settings program asks before
+// it stores a form: what the named program would make of the settings from
+// reading them to its first frame, decided by the program's own steps
+// (passRefusal, ProgramPass.h) without the camera and without loading
+// classifier models. Plain functions; any thread, one map per call.
+#pragma once
+
+#include "ProgramPass.h"
+#include "SettingsFile.h"
+#include "zutl_String.h"
+
+struct AnalyticsProgramEntry {
+    const char* name;
+    NewProgramPass newPass;
+};
+
+// MotionWarden, Contraflow, AssetRemoved, Tripbeam and AreaBreach.
+extern const AnalyticsProgramEntry kAnalyticsPrograms[5];
+
+// The program's pass maker by its exact name; null for any other name.
+NewProgramPass analyticsProgramPass(const zutl::String& name);
+
+// Null when the named program would start from the settings and run its
+// first frame without a warning of a value it ignores; else the text of what
+// stops it, or of that warning. home stands for CS_APP_HOME. A name that is
+// none of the five is held to what every program needs: a video_resolution
+// that reads. The caller's map is not changed.
+const char* analyticsProgramRefusal(const zutl::String& name, const SettingsMap& settings, const zutl::String& home);

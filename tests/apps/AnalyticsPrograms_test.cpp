@@ -1,0 +1,309 @@
+// The judge that applyConfig asks, held against the programs themselves:
+// every analytics program, every key of its shipped settings, each with
+// values at and past its limits, negative, huge, not a number, empty and
+// missing. Every row runs twice: through the program's own start-up in
+// process (runProgramPass, as its main runs it) on the kit stand-in up to and
+// including its first processed frame, and through the judge as applyConfig's
+// main asks it (cgi::acceptSettingsForm). On every row the form is stored
+// exactly when the program runs without a warning of a value it ignores, and
+// a refused form's reason is what the program logs. A few rows also go
+// through the built applyConfig.
+#include "AnalyticsPrograms.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AnalyticsProgram.h"
+#include "CommandLineArgs.h"
+#include "Coordinator.h"
+#include "SettingsFile.h"
+#include "cgiSettingsForm.h"
+#include "cgi_test_util.h"
+#include "zu_coordinator_test_util.h"
+#include "zu_memory_logger.h"
+#include "zu_program_home.h"
+#include "zu_test_support.h"
+
+// A program shows as its name in the table's test names.
+void PrintTo(const AnalyticsProgramEntry& program, std::ostream* out) { *out << program.name; }
+
+namespace {
+
+using zutest::ProgramHome;
+
+// The one warning of a value a program reads as nothing.
+const char* const kIgnoredZones = "Zones (zones) hold no polygon: read as no zones.";
+
+const char* const kMissing = nullptr;
+
+const std::string kZone =
+    "<polygon><point><x>0.1</x><y>0.2</y></point><point><x>0.9</x><y>0.2</y></point>"
+    "<point><x>0.5</x><y>0.8</y></point></polygon>";
+const std::string kLine = "<first><x>0.5</x><y>0.1</y></first><second><x>0.5</x><y>0.9</y></second>";
+
+// The values a key is tried with, by what the key holds; kMissing leaves it
+// out of the form.
+std::vector<const char*> valuesOf(const std::string& key)
+{
+    if (key == "zones") {
+        static const std::string two = kZone + kZone;
+        return {kZone.c_str(),
+                two.c_str(),
+                "<polygon></polygon>",
+                "",
+                " \n ",
+                "abc",
+                "&lt;polygon&gt;",
+                "<point><x>1</x><y>1</y></point>",
+                "<polygon><point><x>nan</x><y>0</y></point></polygon>",
+                kMissing};
+    }
+    if (key == "line")
+        return {kLine.c_str(),
+                "<first><x>0.5</x><y>0.5</y></first><second><x>0.5</x><y>0.5</y></second>",
+                "<second><x>0</x><y>0</y></second><first><x>1</x><y>1</y></first>",
+                "<first><x>0</x><y>0</y></first>",
+                "abc",
+                "",
+                kMissing};
+    if (key == "video_resolution")
+        return {"320x240", "0x0", "cif", "640 x 480", "-1x-1", "2147483648x2147483648", "abc", "640X480", "", kMissing};
+    if (key.size() > 5 && key.compare(key.size() - 5, 5, "_unit") == 0)
+        return {"seconds", "Minutes", "secs", "", kMissing};
+    if (key == "zone_type")
+        return {"inclusion", "INCLUSION", "exclusion", "", kMissing};
+    if (key == "classification")
+        return {"1", "", kMissing};
+    // Numbers: at and just past the limits that some key has (0..100,
+    // 0..2, 16 bits), negative, huge, not a number, empty and missing.
+    std::vector<const char*> values = {"0", "100", "101", "-1", "2147483648", "1e40", "abc", "", kMissing};
+    if (key == "line_direction") {
+        values.push_back("2");
+        values.push_back("3");
+    }
+    if (key == "min_distance") {
+        values.push_back("32767");
+        values.push_back("32768");
+    }
+    return values;
+}
+
+std::string shown(const char* value) { return value == kMissing ? "(missing)" : "\"" + std::string(value) + "\""; }
+
+// The shipped settings of a program as its fields.
+cgi::Fields shippedForm(const std::string& program)
+{
+    std::string text;
+    EXPECT_TRUE(zutest::readTextFile(zutest::sourceFile("apps/" + program + "/default_settings_xml.txt"), text));
+    SettingsMap settings;
+    EXPECT_TRUE(readSettingsText(text, settings));
+    cgi::Fields form;
+    for (const auto& kv : settings)
+        form.insert(kv.first, kv.second);
+    return form;
+}
+
+// A clip of one small frame: the stream ends (and the kit raises SIGTERM)
+// at the refresh after it, so a pass that runs ends after its first frame.
+std::string writeClip(const ProgramHome& home)
+{
+    const int width = 32, height = 24;
+    std::string clip = "YUV4MPEG2 W32 H24 F10:1 Ip A1:1 C420jpeg\nFRAME\n";
+    for (int i = 0; i < width * height; ++i)
+        clip += static_cast<char>(40 + (i * 7) % 160);
+    clip += std::string(2 * (width / 2) * (height / 2), static_cast<char>(128));
+    const std::string path = home.root() + "/clip.y4m";
+    EXPECT_TRUE(zutest::writeTextFile(path, clip));
+    return path;
+}
+
+// What the program did with one settings file: how the pass ended and the
+// messages it logged at INFO, WARN and ERR.
+struct ProgramRun {
+    PassEnd end{PassEnd::kEndRun, nullptr};
+    std::map<std::string, std::vector<std::string>> lines;
+
+    // How many messages of the level hold the text.
+    size_t count(const char* level, const std::string& text) const
+    {
+        size_t n = 0;
+        const auto at = lines.find(level);
+        if (at != lines.end())
+            for (const std::string& line : at->second)
+                n += line.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    bool logged(const char* level, const std::string& text) const { return count(level, text) != 0; }
+};
+
+// One pass of the program in this process, as its main runs it, with a kit
+// session of its own, logging into logger.
+ProgramRun runProgram(const AnalyticsProgramEntry& program, zutest::MemoryLogger& logger, int session)
+{
+    // The logger's thread only writes finished lines; nothing else runs here.
+    setenv("CSDK_SIM_SESSION", ("agreement#" + std::to_string(session)).c_str(), 1);
+    const char* const argv[] = {program.name};
+    const CommandLineArgs args(1, argv);
+    const zutl::String logPath = programLogPath(program.name);
+    uint32_t port = 0;
+    Coordinator::clearRequests();
+    ProgramRun run;
+    run.end = runProgramPass(program.name, program.newPass, args, logPath, logger, port);
+    for (std::string line : logger.take()) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        // The level padded to four characters and a blank, then the message.
+        if (line.size() > 5)
+            run.lines[line.substr(0, line.find(' '))].push_back(line.substr(5));
+    }
+    return run;
+}
+
+// Percent-encodes every byte but letters and digits.
+std::string encoded(const std::string& text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (std::isalnum(b)) {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+    }
+    return out;
+}
+
+// Whether the built applyConfig, in the program's html folder, stores the
+// form. The platform file names no program, so nothing is signalled: the
+// answer is "false" either way, and the file tells.
+bool storedByApplyConfig(const std::string& program, const cgi::Fields& form)
+{
+    ProgramHome home(program);
+    const std::string old = "<Settings>\n  <old>1</old>\n</Settings>\n";
+    EXPECT_TRUE(home.writeHtmlFile("pid.cgi", "1234 NoSuchProgram\n"));
+    EXPECT_TRUE(home.writeHtmlFile("settings_xml.txt", old));
+    std::string query;
+    for (const auto& kv : form)
+        query += (query.empty() ? "" : "&") + std::string(kv.first) + "=" + encoded(kv.second);
+    const cgitest::Answer a = cgitest::runCgi(home, ZU_APPLY_CONFIG, {"REQUEST_METHOD=GET", "QUERY_STRING=" + query});
+    EXPECT_EQ(0, a.status);
+    EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out);
+    std::string text;
+    EXPECT_TRUE(home.readHtmlFile("settings_xml.txt", text));
+    EXPECT_TRUE(text == old || text == cgi::settingsText(form)) << text;
+    return text != old;
+}
+
+// The rows that also go through the built applyConfig.
+struct EndToEnd {
+    const char* program;
+    const char* key;
+    const char* value;
+};
+const EndToEnd kEndToEnd[] = {
+    {"MotionWarden", "sensitivity", "101"}, {"MotionWarden", "sensitivity", "100"},
+    {"MotionWarden", "zones", "abc"},       {"AreaBreach", "light_sensitivity", "-1"},
+    {"Tripbeam", "line_direction", "3"},    {"Tripbeam", "line_direction", "2"},
+    {"AssetRemoved", "zones", kMissing},    {"Contraflow", "video_resolution", "cif"},
+};
+
+const EndToEnd* endToEnd(const std::string& program, const std::string& key, const char* value)
+{
+    for (const EndToEnd& e : kEndToEnd) {
+        const bool sameValue = value == e.value || (value && e.value && std::string(value) == e.value);
+        if (program == e.program && key == e.key && sameValue)
+            return &e;
+    }
+    return nullptr;
+}
+
+class StartAgreement : public ::testing::TestWithParam<AnalyticsProgramEntry> {};
+
+TEST_P(StartAgreement, TheJudgeStoresExactlyTheFormsTheProgramRunsFrom)
+{
+    const AnalyticsProgramEntry& program = GetParam();
+    const cgi::Fields shipped = shippedForm(program.name);
+    ASSERT_FALSE(shipped.empty());
+    ProgramHome home(program.name);
+    ASSERT_TRUE(home.ok());
+    const std::string clip = writeClip(home);
+    const zutest::KitEnvironment kit(
+        home, {"CSDK_SIM_SOURCE=" + clip, "CSDK_SIM_PACE=0", "CSDK_SIM_END=stop", "CSDK_SIM_RESOLUTIONS=32x24"});
+    zutest::MemoryLogger logger;
+    int rows = 0, stored = 0;
+    std::set<const EndToEnd*> throughApplyConfig;
+    for (const auto& field : shipped) {
+        const std::string key = field.first;
+        for (const char* value : valuesOf(key)) {
+            SCOPED_TRACE(key + "=" + shown(value));
+            cgi::Fields form = shipped;
+            form.erase(key);
+            if (value != kMissing)
+                form.insert(key, value);
+
+            std::string why;
+            const bool judged = cgi::acceptSettingsForm(form, program.name, &why);
+            // The judge's reason, as the program would log it.
+            const char* refusal = nullptr;
+            SettingsMap read;
+            if (!judged && readSettingsText(cgi::settingsText(form), read)) {
+                refusal = analyticsProgramRefusal(program.name, read, home.home());
+                EXPECT_NE(nullptr, refusal) << why;
+            }
+
+            // The program reads the file applyConfig would write (by hand,
+            // where applyConfig refuses it).
+            ASSERT_TRUE(home.writeHtmlFile("settings_xml.txt", cgi::settingsText(form)));
+            const ProgramRun run = runProgram(program, logger, ++rows);
+            // Ran: the parameters were applied on the first frame and the
+            // pass ended at the end of the clip.
+            const bool ran = run.end.kind == PassEnd::kEndRun && run.logged("INFO", "Initializing: sensitivity = ");
+            const size_t ignored = run.count("WARN", kIgnoredZones);
+            EXPECT_EQ(ran && ignored == 0, judged) << why;
+            EXPECT_GE(1u, ignored) << "one warning of an ignored value";
+            stored += judged ? 1 : 0;
+
+            // A refused form's reason is what stops the program, or its
+            // warning.
+            if (refusal != nullptr && run.end.kind == PassEnd::kFatal) {
+                EXPECT_STREQ(run.end.fatal, refusal);
+            } else if (refusal != nullptr && run.end.kind == PassEnd::kRefused) {
+                EXPECT_TRUE(run.logged("ERR", std::string("Unable to set parameters:  ") + refusal)) << refusal;
+            } else if (refusal != nullptr) {
+                EXPECT_TRUE(run.logged("WARN", refusal)) << refusal;
+            }
+
+            if (const EndToEnd* e = endToEnd(program.name, key, value)) {
+                throughApplyConfig.insert(e);
+                EXPECT_EQ(judged, storedByApplyConfig(program.name, form));
+            }
+        }
+    }
+    // Rows of both outcomes ran, and every row meant for applyConfig.
+    EXPECT_LT(0, stored);
+    EXPECT_LT(stored, rows);
+    for (const EndToEnd& e : kEndToEnd) {
+        if (std::string(e.program) == program.name) {
+            EXPECT_EQ(1u, throughApplyConfig.count(&e)) << e.key << "=" << shown(e.value);
+        }
+    }
+    std::cout << "[          ] " << rows << " rows, " << stored << " stored\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, StartAgreement, ::testing::ValuesIn(kAnalyticsPrograms),
+                         [](const ::testing::TestParamInfo<AnalyticsProgramEntry>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
