@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -166,24 +165,6 @@ ProgramRun runProgram(const AnalyticsProgramEntry& program, zutest::MemoryLogger
     return run;
 }
 
-// Percent-encodes every byte but letters and digits.
-std::string encoded(const std::string& text)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (std::isalnum(b)) {
-            out += c;
-        } else {
-            out += '%';
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        }
-    }
-    return out;
-}
-
 // Whether the built applyConfig, in the program's html folder, stores the
 // form. The platform file names no program, so nothing is signalled: the
 // answer is "false" either way, and the file tells.
@@ -195,7 +176,7 @@ bool storedByApplyConfig(const std::string& program, const cgi::Fields& form)
     EXPECT_TRUE(home.writeHtmlFile("settings_xml.txt", old));
     std::string query;
     for (const auto& kv : form)
-        query += (query.empty() ? "" : "&") + std::string(kv.first) + "=" + encoded(kv.second);
+        query += (query.empty() ? "" : "&") + std::string(kv.first) + "=" + cgitest::encodeComponent(kv.second);
     const cgitest::Answer a = cgitest::runCgi(home, ZU_APPLY_CONFIG, {"REQUEST_METHOD=GET", "QUERY_STRING=" + query});
     EXPECT_EQ(0, a.status);
     EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out);

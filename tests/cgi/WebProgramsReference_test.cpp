@@ -6,8 +6,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <cctype>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -118,24 +116,6 @@ std::string blockAfter(const std::vector<std::string>& lines, const std::string&
     return block;
 }
 
-// As encodeURIComponent encodes a value.
-std::string encodeComponent(const std::string& text)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (std::isalnum(b) || std::strchr("-_.!~*'()", c) != nullptr) {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-        }
-    }
-    return out;
-}
-
 std::string settingsFile(const ProgramHome& home)
 {
     std::string text;
@@ -207,7 +187,7 @@ TEST(WebProgramsReference, ApplyConfigStoresOrRefusesFormsAsTheTableSays)
     for (const std::string& line : lines) {
         const std::vector<std::string> spans = codeSpans(line);
         if (line.compare(0, 3, "- `") == 0 && spans.size() >= 2 && spans[0].compare(0, 1, "{") == 0)
-            standIns[spans[0]] = encodeComponent(spans[1]);
+            standIns[spans[0]] = cgitest::encodeComponent(spans[1]);
     }
     EXPECT_EQ(3u, standIns.size()) << "the {ZONE}, {LINE} and {POINT} values";
 

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,24 @@ inline bool writeSharedFile(const std::string& path, const std::string& text)
 }
 
 // The kit answers at once and traces into the home's trace file.
+// As a page's encodeURIComponent encodes a form value.
+inline std::string encodeComponent(const std::string& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (std::isalnum(b) || std::strchr("-_.!~*'()", c) != nullptr) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+    }
+    return out;
+}
+
 inline std::vector<std::string> kitEnv(const zutest::ProgramHome& home, const std::vector<std::string>& extra = {})
 {
     std::vector<std::string> env = {"CSDK_SIM_PACE=0", "CSDK_SIM_TRACE=" + home.tracePath()};
