@@ -240,27 +240,22 @@ void push640(benchmark::State& state, PushOnly* pushing, const char* label)
                    peers[mode] + label);
 }
 
+// 1 and 8 clients, paced, back to back, then not reading.
+void push640Cases(benchmark::internal::Benchmark* b)
+{
+    for (int mode : {1, 2, 0})
+        for (int clients : {1, 8})
+            b->Args({clients, mode});
+    b->Unit(benchmark::kMicrosecond);
+}
+
 void BM_FramePush640(benchmark::State& state) { push640(state, new PushOnly(), "one encoding per selection"); }
-BENCHMARK(BM_FramePush640)
-    ->Args({1, 1})
-    ->Args({8, 1})
-    ->Args({1, 2})
-    ->Args({8, 2})
-    ->Args({1, 0})
-    ->Args({8, 0})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FramePush640)->Apply(push640Cases);
 
 void BM_FramePush640PerClientEncoding(benchmark::State& state)
 {
     push640(state, new PerClientEncoding(), "each encoding its own (as before)");
 }
-BENCHMARK(BM_FramePush640PerClientEncoding)
-    ->Args({1, 1})
-    ->Args({8, 1})
-    ->Args({1, 2})
-    ->Args({8, 2})
-    ->Args({1, 0})
-    ->Args({8, 0})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FramePush640PerClientEncoding)->Apply(push640Cases);
 
 }  // namespace
