@@ -12,4 +12,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The multiarch loader under /lib matches the libc6:armhf that the system
 # library cache points at; "-L /usr/arm-linux-gnueabihf" would pair the cross
 # loader with that libc and break pthread_create.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm)
+# Debian's qemu-arm takes GLib's slice allocator lock while translating code
+# on one thread and does not release it in a child forked meanwhile: a test
+# that starts programs (posix_spawn is a fork under qemu) while its other
+# threads run then now and again leaves a child hung before its exec. With
+# the slice allocator on malloc, which fork leaves sound, none hangs. The
+# setting is qemu's own: the program under test does not see it (-U).
+set(CMAKE_CROSSCOMPILING_EMULATOR env G_SLICE=always-malloc qemu-arm -U G_SLICE)
