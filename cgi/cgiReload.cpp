@@ -11,25 +11,22 @@
 #include <cstring>
 
 #include "cgiCommon.h"
+#include "zutl_RegularFile.h"
 
 namespace cgi {
 
 namespace {
 
 // Up to max bytes of a regular file; false when it is none or cannot be
-// opened or read. Opened without blocking and checked before reading, so
-// that a FIFO (which no writer may ever open) cannot hold the request up.
+// opened or read. A FIFO (which no writer may ever open) cannot hold the
+// request up: openRegularFile never waits on one.
 bool readBounded(const std::string& path, size_t max, std::string& out)
 {
     out.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    const int fd = zutl::openRegularFile(path.c_str(), O_RDONLY, info);
     if (fd < 0)
         return false;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return false;
-    }
     char buf[4096];
     bool ok = true;
     while (out.size() < max) {
