@@ -247,23 +247,11 @@ protected:
     // folder may lie where that user cannot go.
     const std::string& bin()
     {
-        if (mBin.empty()) {
-            mBin = mHome.root() + "/bin";
-            EXPECT_EQ(0, chmod(mHome.root().c_str(), 0755));
-            EXPECT_EQ(0, chmod(mHome.home().c_str(), 0755));
-            EXPECT_EQ(0, chmod(mHome.html().c_str(), 0777));
-            EXPECT_TRUE(cgitest::makeSharedFolder(mBin, 0755));
-            const std::pair<std::string, std::string> copies[] = {
-                {ZU_APPLY_CONFIG, "applyConfig"},
-                {ZU_SDK_LIBRARY, std::filesystem::path(ZU_SDK_LIBRARY).filename().string()},
-                {"/bin/sleep", mName}};
-            for (const auto& c : copies) {
-                std::error_code error;
-                const std::string to = mBin + "/" + c.second;
-                EXPECT_TRUE(std::filesystem::copy_file(c.first, to, error)) << c.first << ": " << error.message();
-                EXPECT_EQ(0, chmod(to.c_str(), 0755));
-            }
-        }
+        if (mBin.empty())
+            mBin = cgitest::shareWithOtherUser(
+                mHome, {{ZU_APPLY_CONFIG, "applyConfig"},
+                        {ZU_SDK_LIBRARY, std::filesystem::path(ZU_SDK_LIBRARY).filename().string()},
+                        {"/bin/sleep", mName}});
         return mBin;
     }
 

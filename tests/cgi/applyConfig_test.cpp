@@ -386,23 +386,14 @@ TEST_F(ApplyConfigTest, RunningWhenTheSignalCannotBeSent)
         GTEST_SKIP() << "needs root to run applyConfig as another user";
     ASSERT_NO_FATAL_FAILURE(startProgram());  // owned by root
     // The other user reaches the html folder, may write in it and reads
-    // pid.cgi there.
-    ASSERT_EQ(0, chmod(mHome.root().c_str(), 0755));
-    ASSERT_EQ(0, chmod(mHome.home().c_str(), 0755));
-    ASSERT_EQ(0, chmod(mHome.html().c_str(), 0777));
+    // pid.cgi there; it runs a copy of the program and of the kit library it
+    // loads from a folder it reaches.
+    const std::string bin = cgitest::shareWithOtherUser(
+        mHome, {{ZU_APPLY_CONFIG, "applyConfig"},
+                {ZU_SDK_LIBRARY, std::filesystem::path(ZU_SDK_LIBRARY).filename().string()}});
     ASSERT_EQ(0, chmod((mHome.html() + "/pid.cgi").c_str(), 0644));
-    // The build folder may lie where that user cannot go (a checkout in a
-    // 0700 folder): the user runs a copy of the program and of the kit
-    // library it loads from a folder it reaches.
-    const std::string bin = mHome.root() + "/bin";
-    ASSERT_TRUE(cgitest::makeSharedFolder(bin, 0755));
+    ASSERT_FALSE(HasFailure()) << "the home and its bin folder shared with the other user";
     const std::string program = bin + "/applyConfig";
-    for (const std::string& from : {std::string(ZU_APPLY_CONFIG), std::string(ZU_SDK_LIBRARY)}) {
-        const std::string to = bin + from.substr(from.rfind('/'));
-        std::error_code error;
-        ASSERT_TRUE(std::filesystem::copy_file(from, to, error)) << from << ": " << error.message();
-        ASSERT_EQ(0, chmod(to.c_str(), 0755));
-    }
     const Answer a =
         cgitest::runCgi(mHome, program, {"REQUEST_METHOD=GET", "QUERY_STRING=" + kForm, "LD_LIBRARY_PATH=" + bin}, "",
                         {}, "", {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});

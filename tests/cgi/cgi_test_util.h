@@ -12,7 +12,9 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zu_program_home.h"
@@ -60,7 +62,28 @@ inline bool writeSharedFile(const std::string& path, const std::string& text)
     return zutest::writeTextFile(path, text) && chmod(path.c_str(), 0644) == 0;
 }
 
-// The kit answers at once and traces into the home's trace file.
+// Opens the home to another user (who enters it and writes in its html
+// folder) and copies each file (its path, the name it gets) into a folder
+// bin of the home that the user reaches: the build folder may lie where that
+// user cannot go (a checkout in a 0700 folder). Answers that folder; what
+// fails is added to the test's failures.
+inline std::string shareWithOtherUser(const zutest::ProgramHome& home,
+                                      const std::vector<std::pair<std::string, std::string>>& copies)
+{
+    const std::string bin = home.root() + "/bin";
+    EXPECT_EQ(0, chmod(home.root().c_str(), 0755));
+    EXPECT_EQ(0, chmod(home.home().c_str(), 0755));
+    EXPECT_EQ(0, chmod(home.html().c_str(), 0777));
+    EXPECT_TRUE(makeSharedFolder(bin, 0755));
+    for (const auto& c : copies) {
+        std::error_code error;
+        const std::string to = bin + "/" + c.second;
+        EXPECT_TRUE(std::filesystem::copy_file(c.first, to, error)) << c.first << ": " << error.message();
+        EXPECT_EQ(0, chmod(to.c_str(), 0755));
+    }
+    return bin;
+}
+
 // As a page's encodeURIComponent encodes a form value.
 inline std::string encodeComponent(const std::string& text)
 {
@@ -79,6 +102,7 @@ inline std::string encodeComponent(const std::string& text)
     return out;
 }
 
+// The kit answers at once and traces into the home's trace file.
 inline std::vector<std::string> kitEnv(const zutest::ProgramHome& home, const std::vector<std::string>& extra = {})
 {
     std::vector<std::string> env = {"CSDK_SIM_PACE=0", "CSDK_SIM_TRACE=" + home.tracePath()};
