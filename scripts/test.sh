@@ -41,10 +41,16 @@ configure() {
 }
 armhf_toolchain=(arm-linux-gnueabihf-gcc arm-linux-gnueabihf-g++ -DCMAKE_TOOLCHAIN_FILE="$root/cmake/armhf.cmake")
 
+# build_and_test NAME [--target T...]: builds the leg's folder and runs its
+# tests, their summary kept in ctest.log for the closing lines.
+build_and_test() {
+  local name=$1; shift
+  cmake --build "$out/$name" -j "$jobs" "$@" &&
+  (cd "$out/$name" && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
+}
+
 native() {
-  configure native gcc g++ -DZU_SANITIZE=ON &&
-  cmake --build "$out/native" -j "$jobs" &&
-  (cd "$out/native" && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
+  configure native gcc g++ -DZU_SANITIZE=ON && build_and_test native
 }
 
 # The ARM leg builds for cores with NEON (qemu-arm runs it); the detection
@@ -52,21 +58,16 @@ native() {
 # the distribution's baseline that cameras of unknown core get.
 detection_tests="projects/trackers/ObjectTrackerLib;libraries/image"
 armhf() {
-  configure armhf "${armhf_toolchain[@]}" -DZU_ARM_NEON=ON &&
-  cmake --build "$out/armhf" -j "$jobs" &&
-  (cd "$out/armhf" && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
+  configure armhf "${armhf_toolchain[@]}" -DZU_ARM_NEON=ON && build_and_test armhf
 }
 
 armhf_baseline() {
   configure armhf-baseline "${armhf_toolchain[@]}" -DZU_TEST_ONLY="$detection_tests" &&
-  cmake --build "$out/armhf-baseline" -j "$jobs" --target test_ObjectTrackerLib test_image &&
-  (cd "$out/armhf-baseline" && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
+  build_and_test armhf-baseline --target test_ObjectTrackerLib test_image
 }
 
 tsan() {
-  configure tsan gcc g++ -DZU_TSAN=ON &&
-  cmake --build "$out/tsan" -j "$jobs" &&
-  (cd "$out/tsan" && ctest --no-tests=error -j "$jobs" --output-on-failure | tee ctest.log; exit "${PIPESTATUS[0]}")
+  configure tsan gcc g++ -DZU_TSAN=ON && build_and_test tsan
 }
 
 fuzz() {
