@@ -52,6 +52,16 @@ const zutl::String* const kImages[] = {&FrameImage::Native,       &FrameImage::P
                                        &FrameImage::Foreground,   &FrameImage::Activity,  &FrameImage::Peripheral,
                                        &FrameImage::ExclusionMask};
 
+// A request for every frame, with the seven images.
+ConnectionCmd everyFrameWithAllImages()
+{
+    FrameRequest request;
+    request.mFps = zutl::Integer(0);
+    for (const zutl::String* name : kImages)
+        request.mImageTypes.insert(*name);
+    return ConnectionCmd::frameRequest(zutl::url("scopara://m1.localsite/cam1"), request);
+}
+
 // Waits up to ms for a whole record; its type, or 0.
 uint16_t next(zusl::NetIOStream& stream, int ms)
 {
@@ -118,11 +128,7 @@ int watch(const char* mode, zusl::NetIOStream& stream, Clock::time_point connect
 
 int view(zusl::NetIOStream& stream, Clock::time_point connected, int seconds)
 {
-    FrameRequest request;
-    request.mFps = zutl::Integer(0);
-    for (const zutl::String* name : kImages)
-        request.mImageTypes.insert(*name);
-    stream << ConnectionCmd::frameRequest(zutl::url("scopara://m1.localsite/cam1"), request);
+    stream << everyFrameWithAllImages();
     return watch("view", stream, connected, seconds);
 }
 
@@ -130,13 +136,8 @@ int view(zusl::NetIOStream& stream, Clock::time_point connected, int seconds)
 // service's queue for it stays full; counts the frames that arrived whole.
 int slow(int socket, int seconds)
 {
-    FrameRequest request;
-    request.mFps = zutl::Integer(0);
-    for (const zutl::String* name : kImages)
-        request.mImageTypes.insert(*name);
     zusl::StreamData record;
-    if (!record.fromObj(ConnectionCmd::frameRequest(zutl::url("scopara://m1.localsite/cam1"), request)) ||
-        !zutest::sendAll(socket, record.buffer.get(), record.length)) {
+    if (!record.fromObj(everyFrameWithAllImages()) || !zutest::sendAll(socket, record.buffer.get(), record.length)) {
         std::printf("slow: request not sent\n");
         return 1;
     }
@@ -149,7 +150,7 @@ int slow(int socket, int seconds)
     while (Clock::now() < end) {
         due += std::chrono::milliseconds(250);
         std::this_thread::sleep_until(due);
-        const long n = ::recv(socket, chunk.data(), chunk.size(), MSG_DONTWAIT);
+        const ssize_t n = ::recv(socket, chunk.data(), chunk.size(), MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             break;
         if (n < 0)
