@@ -54,13 +54,10 @@ Coordinator::~Coordinator() {}
 
 void Coordinator::log(zutl::LogType level, const char* format, ...)
 {
-    if (mLogger == nullptr)
-        return;
     va_list args;
     va_start(args, format);
-    const zutl::String text = zutl::String::fromVAList(format, args);
+    zutl::logFormatted(mLogger, level, zutl::String(), format, args);
     va_end(args);
-    mLogger->log(level, text);
 }
 
 void Coordinator::flushLog()

@@ -26,9 +26,10 @@
 #   bash scripts/port_measure.sh [MotionWarden] [zu_port_client]
 #
 # Without arguments it builds both (Release, out/port-measure, with the
-# benchmarks' folder for the client). ZU_MEASURE_SECONDS sets how long
-# clients run (20). ZU_MEASURE=rss measures the resident size alone. Other
-# environment (say MALLOC_ARENA_MAX=2) reaches the program.
+# benchmarks' folder for the client; ZU_JOBS caps the build's parallel jobs).
+# ZU_MEASURE_SECONDS sets how long clients run (20). ZU_MEASURE=rss measures
+# the resident size alone. Other environment (say MALLOC_ARENA_MAX=2) reaches
+# the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -41,7 +42,7 @@ if [ ! -f "$clip" ]; then
 fi
 if [ $# -eq 0 ]; then
   configure_out port-measure "${CC:-cc}" "${CXX:-c++}" -DCMAKE_BUILD_TYPE=Release -DZU_BUILD_TESTS=OFF -DZU_BUILD_BENCH=ON
-  cmake --build "$out/port-measure" -j 3 --target MotionWarden zu_port_client
+  cmake --build "$out/port-measure" -j "${ZU_JOBS:-$(nproc)}" --target MotionWarden zu_port_client
 fi
 prog=$(realpath "${1:-$out/port-measure/apps/MotionWarden/MotionWarden}")
 client=$(realpath "${2:-$out/port-measure/bench/zu_port_client}")

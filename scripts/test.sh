@@ -3,6 +3,11 @@
 # natively (ASan+UBSan), cross-built for 32-bit ARM under qemu-arm, the
 # threading tests under ThreadSanitizer, a short fuzzing pass, and checks of
 # the sources' layout and of clang's warnings in the tests.
+#
+#   bash scripts/test.sh [LEG...]
+#
+# Named legs run alone (in the order below), every leg when none is named;
+# a leg is named as its folder in out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -10,23 +15,47 @@ jobs=${ZU_JOBS:-$(nproc)}
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.ccache}"
 source scripts/out-folders.sh
 
+# Every leg, in the order they run: its name, then what the log calls it.
+legs=(layout "layout (.clang-format)"
+      clang-tests "clang -Werror on the tests"
+      tsan "ThreadSanitizer"
+      fuzz "fuzzing"
+      native "native (ASan+UBSan)"
+      armhf "armhf (qemu-arm)"
+      armhf-baseline "armhf without NEON (detection tests)")
+leg_names=()
+for ((i = 0; i < ${#legs[@]}; i += 2)); do leg_names+=("${legs[i]}"); done
+# one_of WORD [NAME...]: whether WORD is one of the names.
+one_of() {
+  local word=$1 name; shift
+  for name in "$@"; do [ "$name" = "$word" ] && return 0; done
+  return 1
+}
+for asked in "$@"; do
+  if ! one_of "$asked" "${leg_names[@]}"; then
+    echo "no leg named '$asked'; the legs: ${leg_names[*]}" >&2
+    exit 2
+  fi
+done
+
 bash scripts/install-deps.sh
 
 status=0
-rm -f "$out"/*/ctest.log
-# Each leg's wall time, shown in the summary so that the command's cost stays
-# in sight.
-timings=()
+# Each leg's wall time and result, shown in the summary so that the command's
+# cost stays in sight.
+results=()
 minutes() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+# run_leg LEG DESCRIPTION: runs the leg's function, its name with "_" for "-".
 run_leg() {
-  local name=$1; shift
-  local begin=$SECONDS
-  echo "=== $name"
-  if ! "$@"; then
-    echo "=== $name FAILED"
+  local leg=$1 description=$2
+  local begin=$SECONDS result=passed
+  echo "=== $description"
+  if ! "${leg//-/_}"; then
+    echo "=== $description FAILED"
     status=1
+    result=FAILED
   fi
-  timings+=("$(minutes $((SECONDS - begin)))  $name")
+  results+=("$(minutes $((SECONDS - begin)))  $leg: $result")
 }
 
 # Each leg has its folder in out/ (scripts/out-folders.sh) and states every
@@ -91,20 +120,24 @@ clang_tests() {
    tr '\n' '\0' <syntax-checks.txt | xargs -0 -P "$jobs" -n 1 sh -c)
 }
 
-run_leg "layout (.clang-format)" bash scripts/check-format.sh
-run_leg "clang -Werror on the tests" clang_tests
-run_leg "ThreadSanitizer" tsan
-run_leg "fuzzing" fuzz
-run_leg "native (ASan+UBSan)" native
-run_leg "armhf (qemu-arm)" armhf
-run_leg "armhf without NEON (detection tests)" armhf_baseline
+layout() { bash scripts/check-format.sh; }
+
+ran=()
+for ((i = 0; i < ${#legs[@]}; i += 2)); do
+  leg=${legs[i]}
+  [ $# -eq 0 ] || one_of "$leg" "$@" || continue
+  # A log left by an earlier run must not pass for this one's.
+  rm -f "$out/$leg/ctest.log"
+  run_leg "$leg" "${legs[i + 1]}"
+  ran+=("$leg")
+done
 
 echo "=== summary"
 echo "time per leg (minutes:seconds):"
-for t in "${timings[@]}"; do echo "  $t"; done
+for r in "${results[@]}"; do echo "  $r"; done
 echo "  $(minutes "$SECONDS")  in all, with the dependencies' check"
-# The closing lines are the legs' own ctest summaries.
-for leg in tsan native armhf armhf-baseline; do
+# The closing lines are the ctest summaries of the legs that ran tests.
+for leg in "${ran[@]}"; do
   if [ -f "$out/$leg/ctest.log" ]; then
     echo "$leg:"
     grep -E 'tests passed, [0-9]+ tests failed out of' "$out/$leg/ctest.log" | tail -n 1 || true

@@ -9,13 +9,10 @@ PassContext::PassContext(zutl::Logger* logger_, SettingsMap& settings_, const zu
 
 void PassContext::info(const char* format, ...)
 {
-    if (logger == nullptr)
-        return;
     va_list args;
     va_start(args, format);
-    const zutl::String text = zutl::String::fromVAList(format, args);
+    zutl::logFormatted(logger, zutl::LOG_INFO, zutl::String(), format, args);
     va_end(args);
-    logger->log(zutl::LOG_INFO, text);
 }
 
 void PassContext::warnIgnoredValue(const char* warning)

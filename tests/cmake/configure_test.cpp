@@ -1,8 +1,11 @@
 // Configuring scratch source trees: a test folder that lost or renamed its
 // tests fails the configure instead of leaving them out, and a build folder
-// configured otherwise before is brought to what the test command asks.
+// configured otherwise before is brought to what the test command asks; and
+// the test command runs the legs it is named.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -284,5 +287,112 @@ TEST_P(LegFolder, GetsTheAskedOptionsAndIsStartedAfreshOnlyWhenItsCompilerCannot
 
 INSTANTIATE_TEST_SUITE_P(Cases, LegFolder, ::testing::ValuesIn(kFolderCases),
                          [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// scripts/test.sh with stand-ins for the scripts it calls: the dependencies'
+// check and the layout check only say that they ran, and every leg that
+// builds says which folder it configures and fails there.
+
+const std::map<std::string, std::string> kLegStandIns = {
+    {"scripts/install-deps.sh", "echo dependencies checked\n"},
+    {"scripts/check-format.sh", "echo layout checked\n"},
+    {"scripts/out-folders.sh", "out=$root/out\nconfigure_out() { echo \"configured $1\"; false; }\n"},
+    // An earlier run's results, which must not pass for this run's.
+    {"out/native/ctest.log", "100% tests passed, 0 tests failed out of 9\n"},
+    {"out/armhf/ctest.log", "100% tests passed, 0 tests failed out of 9\n"},
+};
+
+const std::vector<std::string> kBuiltLegs = {"clang-tests", "tsan", "fuzz", "native", "armhf", "armhf-baseline"};
+
+struct LegCase {
+    const char* name;
+    std::vector<std::string> asked;  // the command's arguments
+    int status;
+    std::vector<std::string> said;  // in this order in the output
+    std::vector<std::string> ran;   // of kBuiltLegs, the folders configured
+};
+
+const std::vector<LegCase> kLegCases = {
+    {"None", {}, 1, {"dependencies checked", "layout checked", "layout: passed", "native: FAILED"}, kBuiltLegs},
+    {"Layout", {"layout"}, 0, {"dependencies checked", "layout checked", "layout: passed"}, {}},
+    {"TwoInTheOrderOfTheLegs",
+     {"armhf", "layout"},
+     1,
+     {"layout checked", "configured armhf", "layout: passed", "armhf: FAILED"},
+     {"armhf"}},
+    {"OneTwice", {"tsan", "tsan"}, 1, {"configured tsan", "tsan: FAILED"}, {"tsan"}},
+    {"Unknown",
+     {"layout", "armhf-neon"},
+     2,
+     {"no leg named 'armhf-neon'; the legs: layout clang-tests tsan fuzz native armhf armhf-baseline"},
+     {}},
+    {"Empty", {""}, 2, {"no leg named ''"}, {}},
+};
+
+void PrintTo(const LegCase& c, std::ostream* os) { *os << c.name; }
+
+class TestCommand : public ScratchTree, public ::testing::WithParamInterface<LegCase> {};
+
+TEST_P(TestCommand, RunsTheNamedLegsOrEveryLegAndRefusesAnUnknownName)
+{
+    const LegCase& c = GetParam();
+    std::string script;
+    ASSERT_TRUE(zutest::readTextFile(std::string(ZU_SOURCE_DIR) + "/scripts/test.sh", script));
+    write("scripts/test.sh", script);
+    for (const auto& [file, text] : kLegStandIns)
+        write(file, text);
+    std::vector<std::string> args = {mRoot + "/scripts/test.sh"};
+    args.insert(args.end(), c.asked.begin(), c.asked.end());
+    const HostRun run = runHost("bash", args);
+    EXPECT_EQ(c.status, run.status) << run.output;
+
+    size_t from = 0;
+    for (const std::string& text : c.said) {
+        const size_t at = run.output.find(text, from);
+        EXPECT_NE(std::string::npos, at) << text << "\n" << run.output;
+        from = at == std::string::npos ? from : at + text.size();
+    }
+    for (const std::string& leg : kBuiltLegs) {
+        const bool ran = std::find(c.ran.begin(), c.ran.end(), leg) != c.ran.end();
+        EXPECT_EQ(ran, contains(run.output, "configured " + leg + "\n")) << leg << "\n" << run.output;
+        EXPECT_EQ(ran, contains(run.output, "  " + leg + ": FAILED\n")) << leg << "\n" << run.output;
+    }
+    if (c.status == 2)
+        EXPECT_FALSE(contains(run.output, "checked")) << run.output;
+    EXPECT_FALSE(contains(run.output, "tests failed out of")) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TestCommand, ::testing::ValuesIn(kLegCases),
+                         [](const ::testing::TestParamInfo<LegCase>& info) { return info.param.name; });
+
+// The measuring scripts' builds, with stand-ins for the scripts they call
+// and for cmake, which says how it was called and fails.
+class MeasuringScript : public ScratchTree, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MeasuringScript, BuildsWithTheJobsThatZU_JOBSSays)
+{
+    const std::string name = GetParam();
+    std::string script;
+    ASSERT_TRUE(zutest::readTextFile(std::string(ZU_SOURCE_DIR) + "/scripts/" + name, script));
+    write("scripts/" + name, script);
+    write("scripts/install-deps.sh", "");
+    write("scripts/out-folders.sh", "out=$root/out\nconfigure_out() { :; }\n");
+    write("clip.y4m", "");
+    write("bin/cmake", "#!/bin/sh\necho \"cmake $*\"\nexit 1\n");
+    std::filesystem::permissions(mRoot + "/bin/cmake", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const HostRun run = runHost(
+        "bash", {mRoot + "/scripts/" + name},
+        {"PATH=" + mRoot + "/bin:" + (path ? path : "/usr/bin:/bin"), "ZU_JOBS=5", "ZU_CLIP=" + mRoot + "/clip.y4m"});
+    EXPECT_NE(0, run.status) << run.output;
+    EXPECT_TRUE(contains(run.output, "cmake --build " + mRoot + "/out/")) << run.output;
+    EXPECT_TRUE(contains(run.output, " -j 5")) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, MeasuringScript, ::testing::Values("bench.sh", "port_measure.sh"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             const std::string name = info.param;
+                             return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace

@@ -127,9 +127,19 @@ bool Logger::log(LogType level, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    String message = String::fromVAList(format, args);
+    const bool queued = logFormatted(this, level, String(), format, args);
     va_end(args);
-    return log(level, message);
+    return queued;
+}
+
+bool logFormatted(Logger* logger, LogType level, const String& prefix, const char* format, va_list args)
+{
+    if (logger == nullptr)
+        return false;
+    const String message = String::fromVAList(format, args);
+    if (prefix.empty())
+        return logger->log(level, message);
+    return logger->log(level, prefix + message);
 }
 
 bool Logger::stop(const ElapsedTime& timeout)

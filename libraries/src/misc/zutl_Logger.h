@@ -16,6 +16,7 @@
 // Any thread may call log(); output() runs only on the logger thread.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "zutl_ElapsedTime.h"
@@ -101,5 +102,12 @@ public:
 protected:
     String mTimeFormat;
 };
+
+// The one body behind every printf-style log call that takes its arguments
+// as "...": the message built from the fixed format and the arguments, after
+// prefix (may be empty), to logger; log's answer. A null logger formats
+// nothing and answers false.
+bool logFormatted(Logger* logger, LogType level, const String& prefix, const char* format, va_list args)
+    __attribute__((__format__(__printf__, 4, 0)));
 
 }  // namespace zutl

@@ -151,13 +151,11 @@ bool VideoProcess::log(zutl::LogType level, const zutl::String& text)
 
 bool VideoProcess::log(zutl::LogType level, const char* format, ...)
 {
-    if (!mLogger)
-        return false;
     va_list args;
     va_start(args, format);
-    const zutl::String text = zutl::String::fromVAList(format, args);
+    const bool queued = zutl::logFormatted(mLogger, level, mName + ": ", format, args);
     va_end(args);
-    return log(level, text);
+    return queued;
 }
 
 void VideoProcess::captureStats(const char* step)

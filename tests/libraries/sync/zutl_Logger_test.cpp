@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +155,19 @@ private:
     std::vector<std::string> mLines;
 };
 
+// A printf-style call that hands its arguments on as a va_list, as the
+// classes' own log calls do.
+bool logThrough(zutl::Logger* logger, const zutl::String& prefix, const char* format, ...)
+    __attribute__((__format__(__printf__, 3, 4)));
+bool logThrough(zutl::Logger* logger, const zutl::String& prefix, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const bool queued = zutl::logFormatted(logger, zutl::LOG_STAT, prefix, format, args);
+    va_end(args);
+    return queued;
+}
+
 class FileLoggerTest : public testing::Test {
 protected:
     void SetUp() override
@@ -201,6 +215,33 @@ TEST(Logger, LineFeedIsAddedOnlyWhenMissing)
     EXPECT_TRUE(logger.pumpNow(5000));
     std::vector<std::string> expected = {"INFO one\n", "INFO two\n", "WARN \n", "STAT 50% of frames\n",
                                          "ERR  100%s %n done\n"};
+    EXPECT_EQ(expected, logger.lines());
+}
+
+TEST(Logger, FormattedMessageFollowsThePrefixAndANullLoggerTakesNothing)
+{
+    MemoryLogger logger;
+    ASSERT_TRUE(logger.start());
+    struct Case {
+        bool withLogger;
+        const char* prefix;
+        const char* line;  // null: none
+    };
+    const Case cases[] = {
+        {true, "", "STAT 50% of frames\n"},
+        {true, "Stage: ", "STAT Stage: 50% of frames\n"},
+        // The prefix is outside text, never a format.
+        {true, "100%s %n: ", "STAT 100%s %n: 50% of frames\n"},
+        {false, "Stage: ", nullptr},
+    };
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.withLogger, logThrough(c.withLogger ? &logger : nullptr, c.prefix, "%d%% of %s", 50, "frames"))
+            << c.prefix;
+        if (c.line != nullptr)
+            expected.push_back(c.line);
+    }
+    EXPECT_TRUE(logger.pumpNow(5000));
     EXPECT_EQ(expected, logger.lines());
 }
 
