@@ -117,8 +117,13 @@ bool acceptSettingsForm(const Fields& fields, const std::string& program, std::s
     SettingsMap stored;
     if (!checkSettingsForm(fields, reason, &stored))
         return false;
-    if (const char* refused = analyticsProgramRefusal(program, stored, ".."))
-        return refuse(reason, std::string("the program would not run as sent: ") + refused);
+    zutl::String model;
+    if (const char* refused = analyticsProgramRefusal(program, stored, "..", &model)) {
+        std::string why = std::string("the program would not run as sent: ") + refused;
+        if (!model.empty())
+            why += ": the model file " + model + " does not load";
+        return refuse(reason, why);
+    }
     return true;
 }
 

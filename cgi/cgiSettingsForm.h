@@ -50,7 +50,9 @@ bool checkSettingsForm(const Fields& fields, std::string* reason = nullptr, Sett
 // from which the named analytics program would start and run its first
 // frame with no warning of an ignored value, as the program's own start-up
 // steps judge it (analyticsProgramRefusal, with the folder above the working
-// folder as its home). Else false with a short reason. A form that would
+// folder as its home, whose html folder's classifier models it loads as
+// MotionWarden does). Else false with a short reason, which names a model
+// file that does not load. A form that would
 // stop the program is refused rather than stored and signalled, since the
 // program would then stay down until the file is mended by hand.
 bool acceptSettingsForm(const Fields& fields, const std::string& program, std::string* reason = nullptr);

@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include <unistd.h>
+
 #include "SettingsFile.h"
 #include "cgiSettingsForm.h"
+#include "zu_program_home.h"
 
 namespace {
 
@@ -158,6 +161,28 @@ TEST(AcceptSettingsFormTest, HoldsAnUnknownProgramToAResolution)
             EXPECT_EQ(c.accepted, why.empty()) << why;
         }
     }
+}
+
+// applyConfig runs in the program's html folder, whose files MotionWarden
+// loads as classifier models when its name holds "bin": a file that is no
+// model is named in the reason.
+TEST(AcceptSettingsFormTest, NamesTheModelFileThatWouldStopMotionWarden)
+{
+    zutest::ProgramHome home("MotionWarden");
+    ASSERT_TRUE(home.ok());
+    ASSERT_TRUE(home.writeHtmlFile("cabinet.html", "<html><body>The cabinet</body></html>\n"));
+    char here[4096];
+    ASSERT_NE(nullptr, getcwd(here, sizeof here));
+    ASSERT_EQ(0, chdir(home.html().c_str()));
+    std::string withModels, without;
+    const bool refused = !cgi::acceptSettingsForm(fields({{"video_resolution", "320x240"}, {"classification", "1"}}),
+                                                  "MotionWarden", &withModels);
+    const bool stored = cgi::acceptSettingsForm(fields({{"video_resolution", "320x240"}}), "MotionWarden", &without);
+    ASSERT_EQ(0, chdir(here));
+    EXPECT_TRUE(refused);
+    EXPECT_NE(std::string::npos, withModels.find("Unable to set classification parameters")) << withModels;
+    EXPECT_NE(std::string::npos, withModels.find("../html//cabinet.html")) << withModels;
+    EXPECT_TRUE(stored) << without;
 }
 
 }  // namespace
