@@ -374,6 +374,24 @@ TEST_P(StartAgreement, TheJudgeLoadsTheModelsAndLeavesKeysTheProgramNeverReads)
         }
         ASSERT_EQ(0, std::remove((home.html() + "/" + f.name).c_str()));
     }
+
+    // Text that is no geometry in a key: refused by the programs that read
+    // the key, stored by the others.
+    struct KeyRow {
+        const char* key;
+        std::set<std::string> readers;
+    };
+    const KeyRow keys[] = {
+        {"zones", {"MotionWarden", "AssetRemoved", "AreaBreach"}},
+        {"line", {"Tripbeam"}},
+    };
+    for (const KeyRow& k : keys) {
+        SCOPED_TRACE(std::string(k.key) + "=abc");
+        cgi::Fields form = shipped;
+        form.erase(k.key);
+        form.insert(std::string(k.key), "abc");
+        EXPECT_EQ(k.readers.count(program.name) == 0, agree(form));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, StartAgreement, ::testing::ValuesIn(kAnalyticsPrograms),
