@@ -16,7 +16,15 @@ namespace {
 const int kLogSizeLimit = 1048576;
 const unsigned int kFatalFlushMs = 1500;
 
-PassEnd fatal(const char* text) { return PassEnd{PassEnd::kFatal, text}; }
+// Logs the fatal text at ERR and gives the logger up to 1500 ms to write it
+// out, while the caller's pass objects still live.
+PassEnd fatal(zutl::Logger& logger, const char* text)
+{
+    logger.log(zutl::LOG_ERR, zutl::String(text));
+    logger.pumpNow(kFatalFlushMs);
+    fflush(stdout);
+    return PassEnd{PassEnd::kFatal, text};
+}
 
 PassEnd ended(PassEnd::Kind kind) { return PassEnd{kind, nullptr}; }
 
@@ -27,12 +35,12 @@ PassEnd runProgramPass(const char* name, NewProgramPass newPass, const CommandLi
 {
     SettingsMap settings;
     if (!Coordinator::loadXML(&logger, settings))
-        return fatal("Unable to load settings, stopping.");
+        return fatal(logger, "Unable to load settings, stopping.");
     std::unique_ptr<ProgramPass> pass = newPass();
     PassContext context(&logger, settings, zutl::String::fromEnvVarible("CS_APP_HOME"));
     zuvl::Resolution requested;
     if (const char* error = readPassSettings(*pass, context, requested))
-        return fatal(error);
+        return fatal(logger, error);
 
     const zutl::String payload = alarmPayload(name);
     fillKitSettings(name, logPath.c_str());
@@ -45,12 +53,12 @@ PassEnd runProgramPass(const char* name, NewProgramPass newPass, const CommandLi
     if (!coordinator.initialize(requested)) {
         if (coordinator.reloadRequested())
             return ended(PassEnd::kNextPass);
-        return fatal("Unable to initialize coordinator, exiting ...");
+        return fatal(logger, "Unable to initialize coordinator, exiting ...");
     }
 
     if (const char* error = pass->configure(context)) {
         coordinator.stopCamera();
-        return fatal(error);
+        return fatal(logger, error);
     }
     coordinator.setEventGracePeriod(context.gracePeriod);
 
@@ -111,12 +119,9 @@ int runAnalyticsProgram(const char* name, NewProgramPass newPass, int argc, cons
             break;
         Coordinator::clearRequests();
         const PassEnd end = runProgramPass(name, newPass, args, logPath, logger, port);
-        if (end.kind == PassEnd::kFatal) {
-            logger.log(zutl::LOG_ERR, zutl::String(end.fatal));
-            logger.pumpNow(kFatalFlushMs);
-            fflush(stdout);
+        // Its line is written out already.
+        if (end.kind == PassEnd::kFatal)
             _exit(1);
-        }
         if (end.kind == PassEnd::kNextPass)
             continue;
         status = end.kind == PassEnd::kRefused ? 1 : 0;

@@ -29,9 +29,10 @@
 //     7. Coordinator::process: 1 starts the next pass; 0 ends the run with
 //        status 0; 2 (refused parameters) ends it with status 1.
 //
-// A fatal error is logged at ERR, the logger gets up to 1500 ms to write it
-// out, and the process ends at once with status 1 (_exit: no destructor
-// races the threads still running).
+// A fatal error is logged at ERR and the logger gets up to 1500 ms to write
+// it out while the pass's objects (its Coordinator and client service among
+// them) still live; then the process ends at once with status 1 (_exit: no
+// destructor races the threads still running).
 //
 // Steps 2, 6 and the pipeline's check in 7 need no camera: the web page's
 // settings program runs them too (passRefusal, ProgramPass.h).
@@ -66,16 +67,19 @@ struct PassEnd {
         kNextPass,  // a reload: the next pass reads the settings again
         kEndRun,    // a stop: the run ends with status 0
         kRefused,   // the pipeline refused the parameters on the first frame (logged): status 1
-        kFatal,     // a fatal start-up error, not yet logged
+        kFatal,     // a fatal start-up error, logged and written out
     };
     Kind kind;
-    const char* fatal;  // kFatal: the error's text
+    // kFatal: the error's text. It outlives the pass that answered it, so it
+    // is a literal (never the text of an object of the pass).
+    const char* fatal;
 };
 
 // One pass (steps 1 to 7 above) with the program's logger; port is the
-// run's, which the switch -port changes. A fatal error ends the pass with
-// the camera stopped and its text unlogged, so that tests run passes in
-// process; runAnalyticsProgram logs it and ends the process.
+// run's, which the switch -port changes. A fatal error is logged and written
+// out before the pass's objects go, and ends the pass with the camera
+// stopped, so that tests run passes in process; runAnalyticsProgram then
+// ends the process.
 PassEnd runProgramPass(const char* name, NewProgramPass newPass, const CommandLineArgs& args,
                        const zutl::String& logPath, zutl::Logger& logger, uint32_t& port);
 

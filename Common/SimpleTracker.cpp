@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ClassificationModel.h"
-#include "ClassificationParams.h"
 #include "FrameNames.h"
 #include "MovingObjectParams.h"
 #include "zu_alloc.h"
@@ -118,9 +116,15 @@ zutl::StatTracker& SimpleTracker::stats(Step step)
 
 bool SimpleTracker::setParameters(const Params& params)
 {
-    const PipelineRefusal ranges = checkPipelineRanges(params);
-    if (ranges != PipelineRefusal::kNone)
-        return fail(ranges, __LINE__);
+    // Each check fails on a line of its own, which its text names.
+    switch (checkPipelineRanges(params)) {
+    case PipelineRefusal::kSensitivity:
+        return fail(PipelineRefusal::kSensitivity, __LINE__);
+    case PipelineRefusal::kSceneSensitivity:
+        return fail(PipelineRefusal::kSceneSensitivity, __LINE__);
+    default:
+        break;
+    }
 
     const float threshold = MovingObjectParams::getBackgroundThreshold(params.sensitivity);
     log(zutl::LOG_INFO, zutl::String::fromFormat("Initializing: sensitivity = %.2f, minSize=%dx%d",
@@ -176,13 +180,11 @@ bool SimpleTracker::setParameters(const Params& params)
         mClassification.enable(false);
         mClassifying = false;
     } else {
-        ClassificationParams classification("SvmClassification", true);
-        for (const zutl::String& path : params.models) {
+        for (const zutl::String& path : params.models)
             log(zutl::LOG_INFO, zutl::String::fromFormat("Setting model %s", path.c_str()));
-            classification.setModel(path, ClassificationModel());
-        }
-        if (!mClassification.setParameters(ProcessParams(classification)))
-            return fail(PipelineRefusal::kClassification, __LINE__);
+        const PipelineRefusal models = applyPipelineModels(params, mClassification);
+        if (models != PipelineRefusal::kNone)
+            return fail(models, __LINE__);
         mClassification.enable(true);
         mClassifying = true;
         mClassification.getClassifier().mMinClassConfidence = params.minClassConfidence;

@@ -2,8 +2,9 @@
 // start-up, and the judge that the web page's settings program asks before
 // it stores a form: what the named program would make of the settings from
 // reading them to its first frame, decided by the program's own steps
-// (passRefusal, ProgramPass.h) without the camera and without loading
-// classifier models. Plain functions; any thread, one map per call.
+// (passRefusal, ProgramPass.h) without the camera, loading the classifier
+// models of home's html folder as the program does. Plain functions; any
+// thread, one map per call.
 #pragma once
 
 #include "ProgramPass.h"
@@ -25,5 +26,7 @@ NewProgramPass analyticsProgramPass(const zutl::String& name);
 // first frame without a warning of a value it ignores; else the text of what
 // stops it, or of that warning. home stands for CS_APP_HOME. A name that is
 // none of the five is held to what every program needs: a video_resolution
-// that reads. The caller's map is not changed.
-const char* analyticsProgramRefusal(const zutl::String& name, const SettingsMap& settings, const zutl::String& home);
+// that reads. When a classifier model file stops the program, refusedModel
+// (when given) receives its path. The caller's map is not changed.
+const char* analyticsProgramRefusal(const zutl::String& name, const SettingsMap& settings, const zutl::String& home,
+                                    zutl::String* refusedModel = nullptr);

@@ -4,13 +4,15 @@
 
 #include "AnalyticsPrograms.h"
 #include "SettingsFile.h"
-#include "SettingsGeometry.h"
 
 namespace cgi {
 
 namespace {
 
 bool sameValue(const zutl::String& a, const zutl::String& b) { return a == b || (readsAsEmpty(a) && readsAsEmpty(b)); }
+
+// The ASCII bytes of an XML element name: what the file can carry as a key.
+bool isKeyByte(char c) { return isNameByte(c) || c == '.' || c == ':'; }
 
 bool refuse(std::string* reason, const std::string& why)
 {
@@ -75,21 +77,12 @@ bool checkSettingsForm(const Fields& fields, std::string* reason, SettingsMap* r
         if (key.empty() || key.size() > kMaxKeyBytes)
             return refuse(reason, "key length");
         for (const char c : key)
-            if (!isNameByte(c))
+            if (!isKeyByte(c))
                 return refuse(reason, "key byte");
         if (value.find('\0') != std::string::npos)
             return refuse(reason, "zero byte in " + key);
-        if (key == "zones") {
-            zusl::List<zuml::Polygon2D<float>> zones;
-            const GeometryValue read = readZonesValue(f.second, zones);
-            if (read != GeometryValue::kBlank && read != GeometryValue::kFound)
-                return refuse(reason, "zones");
-        } else if (key == "line") {
-            zuml::LineSegment2D<float> line;
-            const GeometryValue read = readLineValue(f.second, line);
-            if (read != GeometryValue::kBlank && read != GeometryValue::kFound)
-                return refuse(reason, "line");
-        } else {
+        // The geometry itself is judged by the program that reads it.
+        if (key != "zones" && key != "line") {
             if (value.size() > kMaxPlainValueBytes)
                 return refuse(reason, "long value of " + key);
             if (value.find('<') != std::string::npos)
@@ -117,8 +110,13 @@ bool acceptSettingsForm(const Fields& fields, const std::string& program, std::s
     SettingsMap stored;
     if (!checkSettingsForm(fields, reason, &stored))
         return false;
-    if (const char* refused = analyticsProgramRefusal(program, stored, ".."))
-        return refuse(reason, std::string("the program would not run as sent: ") + refused);
+    zutl::String model;
+    if (const char* refused = analyticsProgramRefusal(program, stored, "..", &model)) {
+        std::string why = std::string("the program would not run as sent: ") + refused;
+        if (!model.empty())
+            why += ": the model file " + model + " does not load";
+        return refuse(reason, why);
+    }
     return true;
 }
 

@@ -9,14 +9,16 @@
 // programs' reader decodes nothing, so a form is refused unless
 //   - it has at least one field (the file is replaced whole) and at most
 //     kMaxFormFields fields;
-//   - every key is 1..kMaxKeyBytes ASCII letters, digits, "_" or "-";
-//   - no key or value holds a zero byte;
+//   - every key is 1..kMaxKeyBytes of the ASCII bytes of an XML name
+//     (letters, digits, "_", "-", "." and ":");
+//   - no value holds a zero byte;
 //   - a value other than zones and line holds no "<" and at most
 //     kMaxPlainValueBytes bytes;
-//   - a zones or line value is blank, or holds zones (at least one polygon)
-//     or a line as the programs read them;
 //   - the programs' own reader reads the file text back to the same fields
 //     (a value of only bytes up to 0x20 counting as empty).
+// Whether a zones or line value is geometry is left to the program's own
+// steps (acceptSettingsForm): a program that never reads the key stores it
+// as it is.
 // Plain functions; no state.
 #pragma once
 
@@ -50,9 +52,11 @@ bool checkSettingsForm(const Fields& fields, std::string* reason = nullptr, Sett
 // from which the named analytics program would start and run its first
 // frame with no warning of an ignored value, as the program's own start-up
 // steps judge it (analyticsProgramRefusal, with the folder above the working
-// folder as its home). Else false with a short reason. A form that would
-// stop the program is refused rather than stored and signalled, since the
-// program would then stay down until the file is mended by hand.
+// folder as its home, whose html folder's classifier models it loads as
+// MotionWarden does). Else false with a short reason, which names a model
+// file that does not load. A form that would stop the program is refused
+// rather than stored and signalled, since the program would then stay down
+// until the file is mended by hand.
 bool acceptSettingsForm(const Fields& fields, const std::string& program, std::string* reason = nullptr);
 
 }  // namespace cgi

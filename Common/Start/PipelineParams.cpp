@@ -1,5 +1,6 @@
 #include "PipelineParams.h"
 
+#include "ClassificationModel.h"
 #include "FrameEventSpy.h"
 #include "ProcessParams.h"
 #include "zutl_ElapsedTime.h"
@@ -33,6 +34,21 @@ PipelineRefusal checkPipelineRanges(const PipelineParams& params)
     return PipelineRefusal::kNone;
 }
 
+ClassificationParams pipelineClassificationParams(const PipelineParams& params)
+{
+    ClassificationParams classification("SvmClassification", true);
+    for (const zutl::String& path : params.models)
+        classification.setModel(path, ClassificationModel());
+    return classification;
+}
+
+PipelineRefusal applyPipelineModels(const PipelineParams& params, SvmClassification& stage)
+{
+    if (!stage.setParameters(ProcessParams(pipelineClassificationParams(params))))
+        return PipelineRefusal::kClassification;
+    return PipelineRefusal::kNone;
+}
+
 ObjectTrackerParams pipelineTrackerParams(const PipelineParams& params)
 {
     ObjectTrackerParams tracker = ObjectTrackerParams::programDefaults();
@@ -57,18 +73,24 @@ EventDetectorParams pipelineDetectorParams(const PipelineParams& params, const z
     return detector;
 }
 
-PipelineRefusal checkPipelineParams(const PipelineParams& params)
+PipelineRefusal checkPipelineParams(const PipelineParams& params, zutl::String* refusedModel)
 {
     const PipelineRefusal ranges = checkPipelineRanges(params);
     if (ranges != PipelineRefusal::kNone)
         return ranges;
+    SvmClassification classification;
+    if (!params.models.empty() && applyPipelineModels(params, classification) != PipelineRefusal::kNone) {
+        if (refusedModel != nullptr)
+            *refusedModel = classification.refusedModel();
+        return PipelineRefusal::kClassification;
+    }
     bool binaryRefused = false;
     ObjectTrackerParams tracker;
     if (!ObjectTrackerParams::load(ProcessParams(pipelineTrackerParams(params)), tracker, &binaryRefused))
         return PipelineRefusal::kTracker;
     EventDetectorParams detector;
-    if (!EventDetectorParams::load(ProcessParams(pipelineDetectorParams(params, zusl::Set<zutl::String>())), detector,
-                                   &binaryRefused))
+    if (!EventDetectorParams::load(ProcessParams(pipelineDetectorParams(params, classification.getClassNames())),
+                                   detector, &binaryRefused))
         return PipelineRefusal::kEventDetector;
     return PipelineRefusal::kNone;
 }

@@ -4,16 +4,18 @@
 //
 // The pipeline refuses parameters only through the checks here: its
 // setParameters runs them as it applies the record, and the web page's
-// settings program runs them (without a camera and without loading any
-// classifier model) before it stores a form, so that the two cannot differ.
-// Plain values and functions; any thread, one record per call.
+// settings program runs them (without a camera, loading the classifier
+// models as the pipeline does) before it stores a form, so that the two
+// cannot differ. Plain values and functions; any thread, one record per call.
 #pragma once
 
 #include <cstdint>
 
+#include "ClassificationParams.h"
 #include "EventDetectorParams.h"
 #include "EventSpyFactory.h"
 #include "ObjectTrackerParams.h"
+#include "SvmClassification.h"
 #include "zu_blobs.h"
 #include "zuml_Polygon2d.h"
 #include "zusl_List.h"
@@ -48,6 +50,16 @@ const char* pipelineRefusalText(PipelineRefusal refusal);
 // The two sensitivities, both bounds valid (NaN is refused).
 PipelineRefusal checkPipelineRanges(const PipelineParams& params);
 
+// The classification stage's parameters: under each path of models, in the
+// set's order, an empty model record (not loaded), which the stage loads from
+// the file of that path when it takes them.
+ClassificationParams pipelineClassificationParams(const PipelineParams& params);
+
+// Hands the classification stage the models (pipelineClassificationParams):
+// kNone, or kClassification when it refused one (its own ERR line and its
+// refusedModel name that model's path).
+PipelineRefusal applyPipelineModels(const PipelineParams& params, SvmClassification& stage);
+
 // The tracking stage's parameters: the programs' values and the exclusion
 // zones as occlusion zones.
 ObjectTrackerParams pipelineTrackerParams(const PipelineParams& params);
@@ -57,8 +69,10 @@ ObjectTrackerParams pipelineTrackerParams(const PipelineParams& params);
 // rules are named "Spy 0", "Spy 1", ... in order.
 EventDetectorParams pipelineDetectorParams(const PipelineParams& params, const zusl::Set<zutl::String>& classes);
 
-// What applying the record would refuse, short of classification: the
-// ranges, then the tracking stage's and the event detection stage's reading
-// of the sets built above, as each stage reads them (the classes of
-// classifier models, which only the classification stage knows, left out).
-PipelineRefusal checkPipelineParams(const PipelineParams& params);
+// What applying the record would refuse: the ranges, then, when there are
+// models, a classification stage of its own loading them
+// (applyPipelineModels), then the tracking stage's and the event detection
+// stage's reading of the sets built above with the classes of the loaded
+// models, as each stage reads them. For kClassification, refusedModel (when
+// given) receives the path of the model refused.
+PipelineRefusal checkPipelineParams(const PipelineParams& params, zutl::String* refusedModel = nullptr);

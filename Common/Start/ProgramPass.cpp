@@ -43,7 +43,7 @@ const char* passRefusal(ProgramPass& pass, PassContext& context)
         return error;
     if (const char* error = pass.configure(context))
         return error;
-    if (const char* refused = pipelineRefusalText(checkPipelineParams(context.params)))
+    if (const char* refused = pipelineRefusalText(checkPipelineParams(context.params, &context.refusedModel)))
         return refused;
     return context.ignoredValue;
 }

@@ -37,6 +37,7 @@ struct PassContext {
     PipelineParams params;          // the defaults until configure fills them
     zutl::ElapsedTime gracePeriod;  // 0 until configure sets it
     const char* ignoredValue;       // the warnIgnoredValue text, or null
+    zutl::String refusedModel;      // passRefusal: the classifier model file refused, when one was
 };
 
 // A program's own part of one pass; a new one is made for every pass, so
@@ -46,12 +47,14 @@ public:
     virtual ~ProgramPass();
 
     // Before the camera starts: the program's geometry keys (zones, line).
-    // Answers null, or the text of the fatal error.
+    // Answers null, or the text of the fatal error (a literal: the answer
+    // outlives the pass).
     virtual const char* readGeometry(PassContext& pass);
 
     // After the camera started: builds the rule or rules, sets the grace
     // period and the processing parameters in the context and writes the
-    // program's echo lines. Answers null, or the text of the fatal error.
+    // program's echo lines. Answers null, or the text of the fatal error (a
+    // literal, as above).
     virtual const char* configure(PassContext& pass) = 0;
 };
 
@@ -63,8 +66,9 @@ typedef std::unique_ptr<ProgramPass> (*NewProgramPass)();
 const char* readPassSettings(ProgramPass& pass, PassContext& context, zuvl::Resolution& requested);
 
 // A pass without the camera: readPassSettings, configure, then the
-// pipeline's check of the parameters (checkPipelineParams). Null when the
-// program would run on these settings without a warning of
-// warnIgnoredValue; else the text of what stops it (as its ERR line carries
-// it), or else that warning.
+// pipeline's check of the parameters (checkPipelineParams, which loads the
+// classifier models). Null when the program would run on these settings
+// without a warning of warnIgnoredValue; else the text of what stops it (as
+// its ERR line carries it; for a model file that does not load, also its
+// path in refusedModel), or else that warning.
 const char* passRefusal(ProgramPass& pass, PassContext& context);

@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <list>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,8 @@ TEST(SimpleTrackerParams, RefusesSensitivitiesOutsideZeroToOneBeforeChangingAnyt
         {0.5f, 1.01f, "Invalid Scene Detection Sensitivity"},
         {0.5f, nan, "Invalid Scene Detection Sensitivity"},
     };
+    // The line number that ends each failure's text, by message.
+    std::map<std::string, std::set<std::string>> lines;
     for (const Case& c : cases) {
         zutest::MemoryLogger logger;
         SimpleTracker tracker(&logger, 0, false);
@@ -61,10 +66,16 @@ TEST(SimpleTrackerParams, RefusesSensitivitiesOutsideZeroToOneBeforeChangingAnyt
         if (c.error == nullptr)
             continue;
         EXPECT_TRUE(isFailure(tracker.mLastError, c.error));
+        lines[c.error].insert(tracker.mLastError.substr(std::strlen(c.error)));
         EXPECT_EQ(5u, SimpleTrackerProbe::kernelWidth(tracker));
         EXPECT_EQ(0u, logger.count("Initializing"));
         EXPECT_FALSE(SimpleTrackerProbe::background(tracker).initialised);
     }
+    // The number marks the check that refused: one per check, and the two
+    // checks' numbers differ.
+    ASSERT_EQ(1u, lines["Invalid Sensitivity"].size());
+    ASSERT_EQ(1u, lines["Invalid Scene Detection Sensitivity"].size());
+    EXPECT_NE(*lines["Invalid Sensitivity"].begin(), *lines["Invalid Scene Detection Sensitivity"].begin());
 }
 
 TEST(SimpleTrackerParams, MapsSceneSensitivityToTheThresholdWithItsJumpAtOneHalf)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "AnalyticsProgram.h"
+#include "ClassificationModel.h"
 #include "CommandLineArgs.h"
 #include "Coordinator.h"
 #include "SettingsFile.h"
@@ -28,6 +30,7 @@
 #include "zu_coordinator_test_util.h"
 #include "zu_memory_logger.h"
 #include "zu_program_home.h"
+#include "zu_svm_test_util.h"
 #include "zu_test_support.h"
 
 // A program shows as its name in the table's test names.
@@ -165,12 +168,11 @@ ProgramRun runProgram(const AnalyticsProgramEntry& program, zutest::MemoryLogger
     return run;
 }
 
-// Whether the built applyConfig, in the program's html folder, stores the
+// Whether the built applyConfig, in the home's html folder, stores the
 // form. The platform file names no program, so nothing is signalled: the
 // answer is "false" either way, and the file tells.
-bool storedByApplyConfig(const std::string& program, const cgi::Fields& form)
+bool storedByApplyConfig(const ProgramHome& home, const cgi::Fields& form)
 {
-    ProgramHome home(program);
     const std::string old = "<Settings>\n  <old>1</old>\n</Settings>\n";
     EXPECT_TRUE(home.writeHtmlFile("pid.cgi", "1234 NoSuchProgram\n"));
     EXPECT_TRUE(home.writeHtmlFile("settings_xml.txt", old));
@@ -184,6 +186,13 @@ bool storedByApplyConfig(const std::string& program, const cgi::Fields& form)
     EXPECT_TRUE(home.readHtmlFile("settings_xml.txt", text));
     EXPECT_TRUE(text == old || text == cgi::settingsText(form)) << text;
     return text != old;
+}
+
+// The same in a home of the program's own.
+bool storedByApplyConfig(const std::string& program, const cgi::Fields& form)
+{
+    ProgramHome home(program);
+    return storedByApplyConfig(home, form);
 }
 
 // The rows that also go through the built applyConfig.
@@ -280,6 +289,109 @@ TEST_P(StartAgreement, TheJudgeStoresExactlyTheFormsTheProgramRunsFrom)
         }
     }
     std::cout << "[          ] " << rows << " rows, " << stored << " stored\n";
+}
+
+// What a file of html/ whose name holds "bin" is to MotionWarden, which
+// loads each as a classifier model when its settings hold classification.
+enum class BinFile { kNoModel, kBroken, kModel };
+
+bool writeBinFile(const ProgramHome& home, const std::string& name, BinFile kind)
+{
+    if (kind == BinFile::kNoModel)
+        return home.writeHtmlFile(name, "<html><body>The cabinet</body></html>\n");
+    const std::string path = home.html() + "/" + name;
+    const ClassificationModel model(zutl::String("SVM"), zutl::String("person"),
+                                    zutest::constantModel(zutl::String("personLocal"), 1, 0.9), true);
+    std::string bytes;
+    if (!model.toFile(path.c_str()) || !zutest::readTextFile(path, bytes))
+        return false;
+    // Cut short inside the model's record.
+    return kind == BinFile::kModel || zutest::writeTextFile(path, bytes.substr(0, bytes.size() / 2));
+}
+
+// Rows the table of keys cannot hold: the program's shipped form beside a
+// file of html/ whose name holds "bin", with classification and without;
+// and zones or line text that is no geometry, which only some programs read.
+// The judge is asked as applyConfig asks it, in the program's html folder.
+TEST_P(StartAgreement, TheJudgeLoadsTheModelsAndLeavesKeysTheProgramNeverReads)
+{
+    const AnalyticsProgramEntry& program = GetParam();
+    const cgi::Fields shipped = shippedForm(program.name);
+    ASSERT_FALSE(shipped.empty());
+    ProgramHome home(program.name);
+    ASSERT_TRUE(home.ok());
+    const std::string clip = writeClip(home);
+    const zutest::KitEnvironment kit(
+        home, {"CSDK_SIM_SOURCE=" + clip, "CSDK_SIM_PACE=0", "CSDK_SIM_END=stop", "CSDK_SIM_RESOLUTIONS=32x24"});
+    zutest::MemoryLogger logger;
+    int session = 1000;
+
+    // Whether the program runs from the form (with no warning of an ignored
+    // value) exactly when the judge stores it; a model that stops it is the
+    // one the judge names.
+    auto agree = [&](const cgi::Fields& form) {
+        SettingsMap read;
+        EXPECT_TRUE(readSettingsText(cgi::settingsText(form), read));
+        zutl::String model;
+        const char* refusal = analyticsProgramRefusal(program.name, read, home.home(), &model);
+        const bool stored = storedByApplyConfig(home, form);
+        EXPECT_EQ(refusal == nullptr, stored) << (refusal ? refusal : "");
+
+        EXPECT_TRUE(home.writeHtmlFile("settings_xml.txt", cgi::settingsText(form)));
+        const ProgramRun run = runProgram(program, logger, ++session);
+        const bool ran = run.end.kind == PassEnd::kEndRun && run.logged("INFO", "Initializing: sensitivity = ");
+        EXPECT_EQ(ran && !run.logged("WARN", kIgnoredZones), stored);
+        if (!model.empty()) {
+            EXPECT_STREQ("Unable to set classification parameters", refusal);
+            EXPECT_TRUE(run.logged("ERR", "Unable to load classification model:  " + model)) << model;
+            EXPECT_TRUE(run.logged("ERR", std::string("Unable to set parameters:  ") + refusal));
+        }
+        return stored;
+    };
+
+    struct FileRow {
+        const char* name;
+        BinFile kind;
+        bool stopsMotionWarden;  // with classification
+    };
+    const FileRow files[] = {
+        {"cabinet.html", BinFile::kNoModel, true},
+        {"person.bin", BinFile::kBroken, true},
+        {"person.bin", BinFile::kModel, false},
+    };
+    const bool loadsModels = std::string(program.name) == "MotionWarden";
+    for (const FileRow& f : files) {
+        ASSERT_TRUE(writeBinFile(home, f.name, f.kind)) << f.name;
+        for (const bool classification : {true, false}) {
+            SCOPED_TRACE(std::string(f.name) + (f.kind == BinFile::kBroken ? " (cut short)" : "") +
+                         (classification ? " with classification" : " without classification"));
+            cgi::Fields form = shipped;
+            form.erase("classification");
+            if (classification)
+                form.insert(std::string("classification"), "1");
+            const bool stored = agree(form);
+            EXPECT_EQ(!(loadsModels && classification && f.stopsMotionWarden), stored);
+        }
+        ASSERT_EQ(0, std::remove((home.html() + "/" + f.name).c_str()));
+    }
+
+    // Text that is no geometry in a key: refused by the programs that read
+    // the key, stored by the others.
+    struct KeyRow {
+        const char* key;
+        std::set<std::string> readers;
+    };
+    const KeyRow keys[] = {
+        {"zones", {"MotionWarden", "AssetRemoved", "AreaBreach"}},
+        {"line", {"Tripbeam"}},
+    };
+    for (const KeyRow& k : keys) {
+        SCOPED_TRACE(std::string(k.key) + "=abc");
+        cgi::Fields form = shipped;
+        form.erase(k.key);
+        form.insert(std::string(k.key), "abc");
+        EXPECT_EQ(k.readers.count(program.name) == 0, agree(form));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, StartAgreement, ::testing::ValuesIn(kAnalyticsPrograms),

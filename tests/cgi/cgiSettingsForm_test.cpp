@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include <unistd.h>
+
 #include "SettingsFile.h"
 #include "cgiSettingsForm.h"
+#include "zu_program_home.h"
 
 namespace {
 
@@ -47,7 +50,13 @@ TEST(SettingsFormCheckTest, AcceptsWhatReadsBackUnchanged)
         fields({{"a", "  12 "}, {"b", "x & y > z"}, {"c", "+"}}),
         fields({{"a", std::string(255, 'v')}, {std::string(60, 'k').c_str(), "1"}}),
         fields({{"Name-2_x", "1"}}),
+        fields({{"a.b", "1"}, {"ns:key", "1"}}),  // every byte of an XML name
         fields({{"zones", "<polygon></polygon>"}}),
+        // Geometry is judged by the program that reads the key, not here.
+        fields({{"zones", "abc"}, {"line", "abc"}}),
+        fields({{"zones", "<point><x>1</x><y>1</y></point>"}}),
+        fields({{"line", "<second><x>0</x><y>0</y></second><first><x>1</x><y>1</y></first>"}}),
+        fields({{"zones", "<polygon><point><x>nan</x><y>0</y></point></polygon>"}}),
     };
     for (const cgi::Fields& f : accepted) {
         std::string why;
@@ -75,7 +84,6 @@ TEST(SettingsFormCheckTest, RefusesFormsTheFileCannotCarry)
         {"65 fields", many},
         {"empty key", fields({{"", "x"}})},
         {"61-byte key", fields({{std::string(61, 'k').c_str(), "1"}})},
-        {"key with a dot", fields({{"a.b", "1"}})},
         {"key with a blank", fields({{"a b", "1"}})},
         {"key with a slash", fields({{"a/b", "1"}})},
         {"key with a byte above 0x7f", fields({{"caf\xc3\xa9", "1"}})},
@@ -85,16 +93,8 @@ TEST(SettingsFormCheckTest, RefusesFormsTheFileCannotCarry)
         {"element in a plain value", fields({{"a", "<b>1</b>"}})},
         {"end tag in a plain value", fields({{"a", "1</a><b>2"}})},
         {"256-byte plain value", fields({{"a", std::string(256, 'v')}})},
-        {"point outside a polygon", fields({{"zones", "<point><x>1</x><y>1</y></point>"}})},
-        // A value that holds text but no zone or no line is no "no zones".
-        {"zones of text", fields({{"zones", "abc"}})},
-        {"zones of escaped markup", fields({{"zones", "&lt;polygon&gt;"}})},
-        {"a line of text", fields({{"line", "abc"}})},
         {"zones that do not parse", fields({{"zones", "<polygon>"}})},
         {"zones closing the key", fields({{"zones", "</zones><a>1</a><zones>"}})},
-        {"non-finite coordinate", fields({{"zones", "<polygon><point><x>nan</x><y>0</y></point></polygon>"}})},
-        {"line in the wrong order",
-         fields({{"line", "<second><x>0</x><y>0</y></second><first><x>1</x><y>1</y></first>"}})},
         {"zones hidden in line", fields({{"line", kLine + "<zones><polygon></polygon></zones>"}, {"zones", kZones}})},
         {"zones hidden in a line point", fields({{"line",
                                                   "<first><x><zones><polygon></polygon></zones>0</x><y>0</y></first>"
@@ -158,6 +158,28 @@ TEST(AcceptSettingsFormTest, HoldsAnUnknownProgramToAResolution)
             EXPECT_EQ(c.accepted, why.empty()) << why;
         }
     }
+}
+
+// applyConfig runs in the program's html folder, whose files MotionWarden
+// loads as classifier models when its name holds "bin": a file that is no
+// model is named in the reason.
+TEST(AcceptSettingsFormTest, NamesTheModelFileThatWouldStopMotionWarden)
+{
+    zutest::ProgramHome home("MotionWarden");
+    ASSERT_TRUE(home.ok());
+    ASSERT_TRUE(home.writeHtmlFile("cabinet.html", "<html><body>The cabinet</body></html>\n"));
+    char here[4096];
+    ASSERT_NE(nullptr, getcwd(here, sizeof here));
+    ASSERT_EQ(0, chdir(home.html().c_str()));
+    std::string withModels, without;
+    const bool refused = !cgi::acceptSettingsForm(fields({{"video_resolution", "320x240"}, {"classification", "1"}}),
+                                                  "MotionWarden", &withModels);
+    const bool stored = cgi::acceptSettingsForm(fields({{"video_resolution", "320x240"}}), "MotionWarden", &without);
+    ASSERT_EQ(0, chdir(here));
+    EXPECT_TRUE(refused);
+    EXPECT_NE(std::string::npos, withModels.find("Unable to set classification parameters")) << withModels;
+    EXPECT_NE(std::string::npos, withModels.find("../html//cabinet.html")) << withModels;
+    EXPECT_TRUE(stored) << without;
 }
 
 }  // namespace

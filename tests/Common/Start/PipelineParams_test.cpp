@@ -12,6 +12,8 @@
 #include "Direction.h"
 #include "SimpleTracker.h"
 #include "TripbeamSpy.h"
+#include "zu_program_home.h"
+#include "zu_test_support.h"
 
 namespace {
 
@@ -44,6 +46,16 @@ TEST(PipelineParamsCheck, RefusesWhatThePipelineRefuses)
         std::function<PipelineParams()> make;
         PipelineRefusal refusal;
     };
+    // Classifier model files: one that is no model, and one that is missing.
+    const std::string dir = zutest::makeTempDir();
+    ASSERT_FALSE(dir.empty());
+    const std::string notAModel = dir + "/cabinet.html";
+    ASSERT_TRUE(zutest::writeTextFile(notAModel, "<html></html>\n"));
+    const auto models = [&](const std::string& path) {
+        PipelineParams p = withRule(Activity("", "", Activity::NewObject, 0, 10));
+        p.models.insert(path);
+        return p;
+    };
     const auto tripbeam = [&](int32_t direction) {
         TripbeamSpy rule("", "", line, 10);
         rule.mDirection = direction;
@@ -68,17 +80,23 @@ TEST(PipelineParamsCheck, RefusesWhatThePipelineRefuses)
         {"a line in direction 2", [&] { return tripbeam(2); }, PipelineRefusal::kNone},
         {"a line in direction 3", [&] { return tripbeam(3); }, PipelineRefusal::kEventDetector},
         {"a line in direction -1", [&] { return tripbeam(-1); }, PipelineRefusal::kEventDetector},
+        {"a model file that is no model", [&] { return models(notAModel); }, PipelineRefusal::kClassification},
+        {"a model file that is missing", [&] { return models(dir + "/absent.bin"); }, PipelineRefusal::kClassification},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const PipelineParams p = c.make();
-        EXPECT_EQ(c.refusal, checkPipelineParams(p));
+        zutl::String refusedModel;
+        EXPECT_EQ(c.refusal, checkPipelineParams(p, &refusedModel));
+        // The model refused is named.
+        EXPECT_EQ(c.refusal == PipelineRefusal::kClassification ? *p.models.begin() : zutl::String(), refusedModel);
         SimpleTracker tracker(nullptr, 0, false);
         EXPECT_EQ(c.refusal == PipelineRefusal::kNone, tracker.setParameters(p));
         const char* text = pipelineRefusalText(c.refusal);
         EXPECT_EQ(text ? std::string(text) + ": SimpleTracker (" : std::string(),
                   tracker.mLastError.substr(0, tracker.mLastError.find('(') + 1));
     }
+    zutest::removeTree(dir);
 }
 
 }  // namespace

@@ -180,6 +180,7 @@ bool SvmClassification::onProcessFrame(ProcessFrame& frame) { return mClassifier
 
 bool SvmClassification::onSetParameters(const ProcessParams& params)
 {
+    mRefusedModel.clear();
     ClassificationParams read;
     try {
         read = params;
@@ -200,10 +201,12 @@ bool SvmClassification::onSetParameters(const ProcessParams& params)
             log(zutl::LOG_INFO, "Loading model:  %s", key.c_str());
             if (!model.fromFile(key.c_str()) || !model.valid || !mClassifier.setModel(model)) {
                 log(zutl::LOG_ERR, "Unable to load classification model:  %s", key.c_str());
+                mRefusedModel = key;
                 return false;
             }
         } else if (!mClassifier.setModel(entry.second)) {
             log(zutl::LOG_ERR, "Unable to set classification model:  %s", key.c_str());
+            mRefusedModel = key;
             return false;
         }
     }

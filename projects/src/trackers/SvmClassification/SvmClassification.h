@@ -9,7 +9,7 @@
 // Parameters: a ClassificationParams (or a plain ProcessParams carrying one
 // as its payload). Every model record that is not valid is loaded from the
 // file its key names; parameters replace the whole model set, and a failure
-// leaves the models set before it.
+// leaves the models set before it and names the model's key (refusedModel).
 //
 // Collection: while collecting, every frame gathers track data of the
 // classified objects; tracks become samples that queryTrainingData hands
@@ -82,6 +82,11 @@ public:
     // The enabled feature ids become 10..21, also in the classifier.
     void initFeatures();
 
+    // The key (a file path, or a class name) of the model that the last
+    // parameters failed on; empty when they were taken or failed before any
+    // model.
+    const zutl::String& refusedModel() const { return mRefusedModel; }
+
     // The classifier (the pipeline sets its minimum class confidence).
     SvmClassifier& getClassifier() { return mClassifier; }
     const SvmClassifier& getClassifier() const { return mClassifier; }
@@ -93,5 +98,6 @@ protected:
 private:
     bool mCollecting;
     std::vector<int32_t> mEnabledFeatures;
+    zutl::String mRefusedModel;
     SvmClassifier mClassifier;
 };

@@ -341,7 +341,10 @@ TEST(SvmClassification, ParametersLoadModelFilesInKeyOrder)
         EXPECT_EQ(c.kept, stage.getClassNames().size()) << c.failing;
         EXPECT_EQ(1u, logger.count("Loading model:  " + c.failing)) << c.failing;
         EXPECT_EQ(1u, logger.count("Unable to load classification model:  " + c.failing)) << c.failing;
+        EXPECT_EQ(c.failing, stage.refusedModel());
     }
+    ASSERT_TRUE(stage.setParameters(ProcessParams(pathsParams({bus}))));
+    EXPECT_EQ("", stage.refusedModel());
 }
 
 TEST(SvmClassification, ModelsGivenInTheParametersAreSetDirectly)
@@ -358,6 +361,7 @@ TEST(SvmClassification, ModelsGivenInTheParametersAreSetDirectly)
     params.setModel("broken", ClassificationModel(zutl::String("SVM"), zutl::String("broken"), {&notAModel}));
     EXPECT_FALSE(stage.setParameters(ProcessParams(params)));
     EXPECT_EQ(1u, logger.count("Unable to set classification model:  broken"));
+    EXPECT_EQ("broken", stage.refusedModel());
     EXPECT_TRUE(stage.getClassNames().empty());  // "broken" comes before "car"
     params.removeModel("broken");
     ASSERT_TRUE(stage.setParameters(ProcessParams(params)));
