@@ -15,8 +15,11 @@
 // grey pixels (about 2.1 MB encoded); their peers drain every byte (each
 // frame pushed once the one before was sent, as when the clients keep up
 // with the camera, or back to back), or read nothing (full queues, as with
-// clients slower than the frames). The frame thread's CPU time per frame is
-// the cost; the pumps send on their own threads.
+// clients slower than the frames). The 8 clients also come with 8 distinct
+// selections (all seven images, then each of the seven left out in turn):
+// one encoding each either way, in buffers the service reuses against new
+// ones for each write. The frame thread's CPU time per frame is the cost;
+// the pumps send on their own threads.
 #include <benchmark/benchmark.h>
 
 #include <sys/socket.h>
@@ -144,11 +147,26 @@ Frame& benchFrame(uint32_t width, uint32_t height, const zusl::Set<zutl::String>
     return *frame;
 }
 
-// paced: each frame is pushed once every record of the one before has been
-// sent (the wait untimed), as when the clients keep up with the camera.
+// The seven images, then each of them left out in turn.
+const std::vector<zusl::Set<zutl::String>>& distinctSelections()
+{
+    static const std::vector<zusl::Set<zutl::String>> selections = [] {
+        std::vector<zusl::Set<zutl::String>> all(1, sevenImages());
+        for (const zutl::String& name : sevenImages()) {
+            all.push_back(sevenImages());
+            all.back().erase(name);
+        }
+        return all;
+    }();
+    return selections;
+}
+
+// Client i asks for selections[i % size]. paced: each frame is pushed once
+// every record of the one before has been sent (the wait untimed), as when
+// the clients keep up with the camera.
 void push(benchmark::State& state, PushOnly* pushing, int draining, int stalled, Frame& frame,
-          const zusl::Set<zutl::String>& images, const zusl::NetStreamLimits& limits = zusl::NetStreamLimits(),
-          bool paced = false)
+          const std::vector<zusl::Set<zutl::String>>& selections,
+          const zusl::NetStreamLimits& limits = zusl::NetStreamLimits(), bool paced = false)
 {
     std::unique_ptr<PushOnly> service(pushing);
     std::vector<std::unique_ptr<Drain>> drains;
@@ -159,7 +177,7 @@ void push(benchmark::State& state, PushOnly* pushing, int draining, int stalled,
             state.SkipWithError("no loopback connection");
             return;
         }
-        service->addClient(a, images, limits);
+        service->addClient(a, selections[static_cast<size_t>(i) % selections.size()], limits);
         if (i < draining)
             drains.emplace_back(new Drain(b));
         else
@@ -196,7 +214,7 @@ void push(benchmark::State& state, PushOnly* pushing, int draining, int stalled,
 
 void push320(benchmark::State& state, int draining, int stalled)
 {
-    push(state, new PushOnly(), draining, stalled, benchFrame(320, 240, twoImages()), twoImages());
+    push(state, new PushOnly(), draining, stalled, benchFrame(320, 240, twoImages()), {twoImages()});
 }
 
 void BM_FramePushNoClient(benchmark::State& state)
@@ -226,26 +244,31 @@ BENCHMARK(BM_FramePushStalledClient)->Unit(benchmark::kMicrosecond)->UseRealTime
 // (1: the clients keep up, as at a camera's rate), or all draining with the
 // frames pushed back to back (2: the pumps' sends of earlier frames compete
 // with the push for memory, and freed records leave pages to fault in again).
+// range(2) 1: the clients' selections are distinct (see above).
 void push640(benchmark::State& state, PushOnly* pushing, const char* label)
 {
     const int clients = static_cast<int>(state.range(0));
     const int64_t mode = state.range(1);
+    const bool distinct = state.range(2) != 0;
     const bool reading = mode != 0;
     zusl::NetStreamLimits limits;
     limits.sendDeadlineMs = 3600 * 1000;
     push(state, pushing, reading ? clients : 0, reading ? 0 : clients, benchFrame(640, 480, sevenImages()),
-         sevenImages(), limits, mode == 1);
+         distinct ? distinctSelections() : std::vector<zusl::Set<zutl::String>>{sevenImages()}, limits, mode == 1);
     const char* const peers[] = {"not reading, ", "draining, paced, ", "draining, back to back, "};
-    state.SetLabel(std::string("640x480 frame, seven grey images (synthetic), clients of one selection ") +
-                   peers[mode] + label);
+    state.SetLabel(std::string("640x480 frame, seven grey images (synthetic), clients of ") +
+                   (distinct ? "distinct selections " : "one selection ") + peers[mode] + label);
 }
 
-// 1 and 8 clients, paced, back to back, then not reading.
+// 1 and 8 clients of one selection, and 8 of distinct ones: paced, back to
+// back, then not reading.
 void push640Cases(benchmark::internal::Benchmark* b)
 {
-    for (int mode : {1, 2, 0})
+    for (int mode : {1, 2, 0}) {
         for (int clients : {1, 8})
-            b->Args({clients, mode});
+            b->Args({clients, mode, 0});
+        b->Args({8, mode, 1});
+    }
     b->Unit(benchmark::kMicrosecond);
 }
 

@@ -14,9 +14,13 @@
 //                                        their arrivals
 //   zu_port_client PORT churn SECONDS    connects and closes again at once, in
 //                                        a loop, without reading
-//   zu_port_client PORT slow SECONDS     asks for every frame with the seven
-//                                        images the programs make and reads
-//                                        64 KiB per second, then closes
+//   zu_port_client PORT slow SECONDS [LEFT]
+//                                        asks for every frame with the seven
+//                                        images the programs make (LEFT 1 to
+//                                        7: without that one, in the order
+//                                        of kImages) and reads 64 KiB per
+//                                        second, then closes; says whether
+//                                        the service cut it meanwhile
 //
 // Each mode ends by itself after SECONDS and prints one line; view, listen
 // and oneping print what arrived when, in seconds since connecting.
@@ -52,13 +56,16 @@ const zutl::String* const kImages[] = {&FrameImage::Native,       &FrameImage::P
                                        &FrameImage::Foreground,   &FrameImage::Activity,  &FrameImage::Peripheral,
                                        &FrameImage::ExclusionMask};
 
-// A request for every frame, with the seven images.
-ConnectionCmd everyFrameWithAllImages()
+// A request for every frame, with the seven images but the left-out one
+// (1 to 7; 0: none left out).
+ConnectionCmd everyFrameWithAllImages(int leftOut = 0)
 {
     FrameRequest request;
     request.mFps = zutl::Integer(0);
-    for (const zutl::String* name : kImages)
-        request.mImageTypes.insert(*name);
+    for (int i = 0; i < 7; ++i) {
+        if (i + 1 != leftOut)
+            request.mImageTypes.insert(*kImages[i]);
+    }
     return ConnectionCmd::frameRequest(zutl::url("scopara://m1.localsite/cam1"), request);
 }
 
@@ -134,10 +141,11 @@ int view(zusl::NetIOStream& stream, Clock::time_point connected, int seconds)
 
 // A slow reader: takes 16 KiB every 250 ms off the raw socket, so the
 // service's queue for it stays full; counts the frames that arrived whole.
-int slow(int socket, int seconds)
+int slow(int socket, int seconds, int leftOut)
 {
     zusl::StreamData record;
-    if (!record.fromObj(everyFrameWithAllImages()) || !zutest::sendAll(socket, record.buffer.get(), record.length)) {
+    if (!record.fromObj(everyFrameWithAllImages(leftOut)) ||
+        !zutest::sendAll(socket, record.buffer.get(), record.length)) {
         std::printf("slow: request not sent\n");
         return 1;
     }
@@ -145,14 +153,18 @@ int slow(int socket, int seconds)
     std::vector<unsigned char> chunk(16 * 1024);
     unsigned frames = 0;
     unsigned long long bytes = 0;
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    auto due = Clock::now();
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::seconds(seconds);
+    auto due = start;
+    bool cut = false;
     while (Clock::now() < end) {
         due += std::chrono::milliseconds(250);
         std::this_thread::sleep_until(due);
         const ssize_t n = ::recv(socket, chunk.data(), chunk.size(), MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            cut = true;
             break;
+        }
         if (n < 0)
             continue;
         bytes += static_cast<unsigned long long>(n);
@@ -169,7 +181,11 @@ int slow(int socket, int seconds)
         }
     }
     ::close(socket);
-    std::printf("slow: %llu bytes, %u frames whole\n", bytes, frames);
+    std::printf("slow: %llu bytes, %u frames whole; ", bytes, frames);
+    if (cut)
+        std::printf("cut at %.0f s\n", std::chrono::duration<double>(Clock::now() - start).count());
+    else
+        std::printf("connected throughout\n");
     return 0;
 }
 
@@ -276,10 +292,11 @@ int churn(uint16_t port, int seconds)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 2 ? argv[2] : "";
-    if (argc != (mode == "gaps" ? 5 : 4)) {
-        std::fprintf(
-            stderr, "usage: %s PORT view|bad|ping|listen|oneping|churn|slow SECONDS\n       %s PORT gaps SECONDS FPS\n",
-            argv[0], argv[0]);
+    if (argc != (mode == "gaps" ? 5 : 4) && !(mode == "slow" && argc == 5)) {
+        std::fprintf(stderr,
+                     "usage: %s PORT view|bad|ping|listen|oneping|churn|slow SECONDS\n"
+                     "       %s PORT gaps SECONDS FPS\n       %s PORT slow SECONDS LEFT\n",
+                     argv[0], argv[0], argv[0]);
         return 2;
     }
     const int port = std::atoi(argv[1]);
@@ -304,7 +321,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (mode == "slow")
-        return slow(socket, seconds);
+        return slow(socket, seconds, argc == 5 ? std::atoi(argv[4]) : 0);
     zusl::NetStreamLimits limits;
     limits.maxPayload = 256u << 20;
     zusl::NetIOStream stream(socket, 50, limits);

@@ -18,17 +18,21 @@
 #  - reload: how long the port is closed after SIGUSR1 (the listening socket
 #    watched in /proc/net/tcp);
 #  - the memory bound as resident size: at 640x480, 8 clients asking for
-#    every frame with the seven images the program makes and reading 64 KiB
-#    per second each for ZU_RSS_SECONDS (120), then they leave; VmRSS idle,
-#    the largest during the run and 3 s after they left, and the frames per
-#    second the program processed idle and during the run (the kit's trace).
+#    every frame and reading 64 KiB per second each for ZU_RSS_SECONDS
+#    (120), then they leave; VmRSS idle, the largest during the run and 3 s
+#    after they left, the frames per second the program processed idle and
+#    during the run (the kit's trace), and how many clients stayed connected
+#    throughout. Twice: all 8 asking for the seven images the program makes
+#    (one selection), then 8 distinct selections (the seven, then each of
+#    the seven left out in turn).
 #
 #   bash scripts/port_measure.sh [MotionWarden] [zu_port_client]
 #
 # Without arguments it builds both (Release, out/port-measure, with the
 # benchmarks' folder for the client; ZU_JOBS caps the build's parallel jobs).
 # ZU_MEASURE_SECONDS sets how long clients run (20). ZU_MEASURE=rss measures
-# the resident size alone. Other environment (say MALLOC_ARENA_MAX=2) reaches
+# the resident size alone (both kinds of selections), ZU_MEASURE=rss-same or
+# rss-distinct one of them. Other environment (say MALLOC_ARENA_MAX=2) reaches
 # the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -92,8 +96,10 @@ refreshes() { grep -c '^csdk_refresh_vframe' "$work/trace.txt" || true; }
 mib() { echo "scale=1; $1 / 1024" | bc; }
 per_second() { echo "scale=1; $1 / $2" | bc; }
 
-measure_rss() {
-  local seconds=${ZU_RSS_SECONDS:-120} idle idle_fps frames begin peak run_fps after r
+measure_rss() {  # same|distinct
+  local seconds=${ZU_RSS_SECONDS:-120} idle idle_fps frames begin peak run_fps after r left i log
+  log=$work/slow-$1.log
+  : >"$log"
   start_program 640x480
   # Idle: settled, then 10 s for the frame rate.
   sleep 5
@@ -101,8 +107,10 @@ measure_rss() {
   idle_fps=$(per_second $(($(refreshes) - frames)) 10)
   idle=$(rss_kb "$pid")
   cpids=()
-  for _ in 1 2 3 4 5 6 7 8; do
-    "$client" "$port" slow "$seconds" >>"$work/slow.log" 2>&1 &
+  for i in 0 1 2 3 4 5 6 7; do
+    left=0
+    [ "$1" = distinct ] && left=$i
+    "$client" "$port" slow "$seconds" "$left" >>"$log" 2>&1 &
     cpids+=("$!"); pids+=("$!")
   done
   frames=$(refreshes)
@@ -118,17 +126,23 @@ measure_rss() {
   sleep 3
   after=$(rss_kb "$pid")
   stop_program
-  echo "== resident size at 640x480, 8 clients asking every frame with 7 images, reading 64 KiB/s, $seconds s"
+  if [ "$1" = distinct ]; then
+    echo "== resident size at 640x480, 8 clients asking every frame with 8 distinct selections of the 7 images, reading 64 KiB/s, $seconds s"
+  else
+    echo "== resident size at 640x480, 8 clients asking every frame with 7 images, reading 64 KiB/s, $seconds s"
+  fi
   echo "   idle:           $(mib "$idle") MiB ($idle_fps frames per second)"
   echo "   at most:        $(mib "$peak") MiB (+$(mib $((peak - idle))) MiB over idle; $run_fps frames per second)"
   echo "   3 s after:      $(mib "$after") MiB (+$(mib $((after - idle))) MiB over idle)"
-  sort "$work/slow.log" | uniq -c | sed 's/^/   clients: /'
+  echo "   connected throughout: $(grep -c 'connected throughout' "$log" || true) of 8 clients"
+  sed 's/^/   client: /' "$log"
 }
 
-if [ "${ZU_MEASURE:-}" = rss ]; then
-  measure_rss
-  exit 0
-fi
+case "${ZU_MEASURE:-}" in
+rss) measure_rss same; measure_rss distinct; exit 0 ;;
+rss-same) measure_rss same; exit 0 ;;
+rss-distinct) measure_rss distinct; exit 0 ;;
+esac
 
 echo "== resident size of MotionWarden -port, MB (largest over $seconds s of clients)"
 printf '%-9s %8s %8s %8s %8s\n' size 0 1 2 7
@@ -274,4 +288,5 @@ PY
 done
 stop_program
 
-measure_rss
+measure_rss same
+measure_rss distinct

@@ -10,6 +10,7 @@ namespace {
 
 std::atomic<uint64_t> gAllocations{0};
 thread_local uint64_t tAllocations = 0;
+thread_local uint64_t tBytes = 0;
 
 void* allocate(std::size_t size)
 {
@@ -18,6 +19,7 @@ void* allocate(std::size_t size)
         throw std::bad_alloc();
     gAllocations.fetch_add(1, std::memory_order_relaxed);
     ++tAllocations;
+    tBytes += size;
     return block;
 }
 
@@ -25,6 +27,7 @@ void* allocate(std::size_t size)
 
 uint64_t zutest::heapAllocations() { return gAllocations.load(std::memory_order_relaxed); }
 uint64_t zutest::threadHeapAllocations() { return tAllocations; }
+uint64_t zutest::threadHeapBytes() { return tBytes; }
 
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }

@@ -12,5 +12,7 @@ namespace zutest {
 uint64_t heapAllocations();
 // The same count for the calling thread alone.
 uint64_t threadHeapAllocations();
+// The bytes those calls of the calling thread asked for.
+uint64_t threadHeapBytes();
 
 }  // namespace zutest

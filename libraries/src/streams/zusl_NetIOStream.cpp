@@ -18,10 +18,11 @@
 
 namespace zusl {
 
+const char* const NetIOStream::WRITE_ENCODE_FAILED = "zusl::NetIOStream::write() - obj.toBin() failed";
+
 namespace {
 
 const char* const kWriteInvalid = "zusl::NetIOStream::write() - Trying to write to an invalid socket.";
-const char* const kWriteEncode = "zusl::NetIOStream::write() - obj.toBin() failed";
 const char* const kStreamInvalid = "zusl::NetIOStream::streamToStream( ) - invalid socket";
 const char* const kNextTypeFailed = "zusl::NetIOStream::getNextType( ) - failed";
 const char* const kEmptyFailed = "zusl::NetIOStream::isEmpty( ) - failed";
@@ -99,6 +100,22 @@ bool StreamData::fromObj(const Serializable& object)
     if (payload > 0xFFFFFFFFu - RECORD_HEADER_LENGTH)
         return false;
     buffer = SmartBuffer(payload + RECORD_HEADER_LENGTH);
+    return encodeInto(object, payload);
+}
+
+bool StreamData::refill(const Serializable& object, uint32_t payload, uint32_t capacity)
+{
+    setLength(0);
+    if (payload > 0xFFFFFFFFu - RECORD_HEADER_LENGTH)
+        return false;
+    const uint32_t n = payload + RECORD_HEADER_LENGTH;
+    if (buffer.size() < n)
+        buffer = SmartBuffer(capacity > n ? capacity : n);
+    return encodeInto(object, payload);
+}
+
+bool StreamData::encodeInto(const Serializable& object, uint32_t payload)
+{
     unsigned char* out = buffer.get();
     putU16(out, static_cast<uint16_t>(object.getTypeId()));
     putU16(out + 2, 0);
@@ -191,7 +208,7 @@ zutl::ConstSmartPtr<StreamData> NetIOStream::encode(const Serializable& object)
     StreamData* data = new StreamData();
     zutl::ConstSmartPtr<StreamData> record(data);
     if (!data->fromObj(object))
-        throw zutl::Exception(kWriteEncode);
+        throw zutl::Exception(NetIOStream::WRITE_ENCODE_FAILED);
     return record;
 }
 

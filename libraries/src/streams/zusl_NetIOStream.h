@@ -66,6 +66,12 @@ public:
     // Encodes the object as one record into a new buffer; false (length 0)
     // when its binary form was not written whole.
     bool fromObj(const Serializable& object);
+    // As fromObj, with payload the object's getBinLength() (asked once by
+    // the caller), into the present buffer when it has room for the record,
+    // else into a new buffer of at least capacity bytes. Only for a record
+    // that no one else holds and whose buffer no other record shares (a
+    // writer's own, kept for reuse).
+    bool refill(const Serializable& object, uint32_t payload, uint32_t capacity);
     // A copy of length bytes that already form one record.
     void fromBytes(const unsigned char* data, uint32_t length);
 
@@ -74,6 +80,8 @@ public:
 
 private:
     void setLength(uint32_t n);
+    // Encodes into the buffer, which must hold payload + 8 bytes.
+    bool encodeInto(const Serializable& object, uint32_t payload);
 };
 
 // The bounds of one NetIOStream (see above).
@@ -92,6 +100,8 @@ struct NetStreamLimits {
 class NetIOStream : public IOStream, private zutl::CircularMessagePump<StreamData> {
 public:
     typedef NetStreamLimits Limits;
+    // What write(object) throws when the object cannot be encoded.
+    static const char* const WRITE_ENCODE_FAILED;
 
     // The connected socket (owned from now on) and the send queue's capacity
     // in records; starts the send pump at once.

@@ -55,7 +55,8 @@ CameraInterface::Listener::Listener(const zutl::SmartPtr<zusl::IOStream>& s)
       active(false),
       sendParams(false),
       pendingFlags(0),
-      heardMs(zutl::LogicClock::milliseconds())
+      heardMs(zutl::LogicClock::milliseconds()),
+      recordBytes(0)
 {
 }
 
@@ -500,17 +501,20 @@ void CameraInterface::updateFrameListeners(Frame& frame)
         mFrameLockMisses.fetch_add(1);
         return;
     }
-    if (list->empty())
-        return;
-    // However the push ends, the shared records live on in the queues alone.
+    // However the push ends, the shared records live on in the queues
+    // alone, and the pool keeps no more than the clients' queues allow.
     struct PushEnd {
         CameraInterface& self;
+        uint64_t budget;
         ~PushEnd()
         {
             self.mEncodedFrames.clear();
             self.mFailedPushes.clear();
+            self.mRecordPool.trim(budget);
         }
-    } pushEnd{*this};
+    } pushEnd{*this, 0};
+    if (list->empty())
+        return;
     const int64_t now = static_cast<int64_t>(zutl::LogicClock::milliseconds());
     const uint32_t ownFlags = frame.mFlags;
     const Listener* lastDue = nullptr;
@@ -526,7 +530,7 @@ void CameraInterface::updateFrameListeners(Frame& frame)
             const FrameSelection selection{&listener.imageTypes, ownFlags | (listener.pendingFlags & kCarriedFlags),
                                            listener.tracks};
             listener.pendingFlags = 0;
-            pushFrame(frame, selection, *listener.stream);
+            listener.recordBytes = pushFrame(frame, selection, *listener.stream);
         } catch (const std::exception& e) {
             mFailedPushes.push_back(listener.stream.get());
             logConnectionError(zutl::String::fromFormat("Sending frame to client: %s", e.what()));
@@ -541,6 +545,23 @@ void CameraInterface::updateFrameListeners(Frame& frame)
         else
             listener.nextDue = zutl::ElapsedTime(due + period);
     }
+    // What the active clients' queues may keep alive: the queue's cap (or a
+    // larger record kept alone) and the record being sent; and one record
+    // more, the next push's new one, queued before the one it replaces goes.
+    // The queues count records, the pool buffers, up to 1/32 and 4 KiB
+    // larger: 1/16 more covers that for records of 128 KiB and up.
+    uint64_t largest = 0;
+    uint64_t held = 0;
+    for (const Listener& listener : *list) {
+        const zusl::NetIOStream* net = dynamic_cast<const zusl::NetIOStream*>(listener.stream.get());
+        if (!listener.active || net == nullptr)
+            continue;
+        const uint64_t record = listener.recordBytes;
+        held += std::max<uint64_t>(net->limits().maxQueuedBytes, record) + record;
+        largest = std::max(largest, record);
+    }
+    held += largest;
+    pushEnd.budget = held + held / 16;
     // The frame keeps its own flags (the carried bits were each client's
     // alone) and the last due client's selection.
     if (lastDue != nullptr)
@@ -556,13 +577,13 @@ void CameraInterface::updateFrameListeners(Frame& frame)
     }
 }
 
-void CameraInterface::pushFrame(Frame& frame, const FrameSelection& selection, zusl::IOStream& stream)
+uint32_t CameraInterface::pushFrame(Frame& frame, const FrameSelection& selection, zusl::IOStream& stream)
 {
     zusl::NetIOStream* net = dynamic_cast<zusl::NetIOStream*>(&stream);
     if (net == nullptr) {
         selection.applyTo(frame);
         stream << frame;
-        return;
+        return 0;
     }
     net->checkWritable();
     // One encoding per selection: clients with equal selections would get
@@ -570,12 +591,13 @@ void CameraInterface::pushFrame(Frame& frame, const FrameSelection& selection, z
     for (const EncodedFrame& encoded : mEncodedFrames) {
         if (encoded.selection == selection) {
             net->write(encoded.record);
-            return;
+            return encoded.record->length;
         }
     }
     selection.applyTo(frame);
-    mEncodedFrames.push_back(EncodedFrame{selection, zusl::NetIOStream::encode(frame)});
+    mEncodedFrames.push_back(EncodedFrame{selection, mRecordPool.encode(frame)});
     net->write(mEncodedFrames.back().record);
+    return mEncodedFrames.back().record->length;
 }
 
 bool CameraInterface::getRequestedImages(zusl::Set<zutl::String>& images, zuvl::Resolution& resolution)

@@ -61,6 +61,7 @@
 #include "zusl_Command.h"
 #include "zusl_IOStream.h"
 #include "zusl_NetIOStream.h"
+#include "zusl_RecordPool.h"
 #include "zusl_Result.h"
 #include "zusl_Set.h"
 #include "zusl_StreamServer.h"
@@ -97,6 +98,8 @@ public:
         // LogicClock::milliseconds() when its last whole record was seen, or
         // when it was listed.
         uint64_t heardMs;
+        // The length of the last frame record queued to it (0: none).
+        uint32_t recordBytes;
     };
     typedef std::vector<Listener> ListenerList;
     typedef std::vector<zutl::SmartPtr<zusl::StreamServer>> ServerList;
@@ -130,7 +133,15 @@ public:
     // frame is encoded once per distinct selection (image names, flags word
     // with the carried bits, objects flag: all that differs between the
     // clients' records), and that one record is queued to every TCP client
-    // of the selection; it is freed when the last queue drops it.
+    // of the selection; its buffer comes back to the service's record pool
+    // when the last queue drops it, for a later frame's record. After the
+    // push the pool keeps free buffers only while its bytes stay within
+    // what the active TCP clients' queues may hold alive: for each, its
+    // queue's byte cap (or its last record, when larger) plus its last
+    // record (the one being sent), and the largest of those records once
+    // more (a push queues a client's new record before its queue drops the
+    // one it replaces), all 1/16 more for the buffers' room; without active
+    // clients it keeps none.
     virtual void updateFrameListeners(Frame& frame);
 
     // Takes an accepted connection: greets it with a heartbeat and lists it
@@ -185,6 +196,9 @@ public:
     uint32_t getConnectionErrors() const { return mConnectionErrors.load(); }
     // Removed clients whose streams are still closing.
     size_t getClosingCount() const { return mClosingCount.load(); }
+    // The bytes of the frame records' buffers the service owns: in records
+    // alive and free for reuse.
+    uint64_t getRecordPoolBytes() const { return mRecordPool.bytes(); }
 
 protected:
     // What of a frame's record is each client's own: the image names it
@@ -201,9 +215,10 @@ protected:
 
     // Queues the frame, as the selection makes it, on the stream: a TCP
     // stream gets the record encoded for an equal selection in this push,
-    // when there is one; any other stream writes the frame itself. Throws
-    // what the stream's write throws.
-    void pushFrame(Frame& frame, const FrameSelection& selection, zusl::IOStream& stream);
+    // when there is one (else one from the record pool); any other stream
+    // writes the frame itself. Answers the queued record's length (0 for
+    // other streams). Throws what the stream's write throws.
+    uint32_t pushFrame(Frame& frame, const FrameSelection& selection, zusl::IOStream& stream);
 
     // The steps of a service cycle.
     void readListeners();
@@ -268,6 +283,7 @@ private:
     };
     std::vector<EncodedFrame> mEncodedFrames;
     std::vector<const zusl::IOStream*> mFailedPushes;
+    zusl::RecordPool mRecordPool;
 
     std::mutex mRetiredLock;
     std::vector<zutl::SmartPtr<zusl::IOStream>> mRetired;
