@@ -19,6 +19,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -784,6 +785,47 @@ TEST(ProtocolReference, RecordTypeTableHoldsEveryRecordOnTheWireWithItsId)
         table[names[0]] = static_cast<uint32_t>(id);
     }
     EXPECT_EQ(recordsOnTheWire(), table);
+}
+
+// A record's section heading gives its type ("Ping (type 35)"): the id, as
+// its class answers, of the record that the record-type table names with the
+// heading's words ("ping (`zusl_Ping`)").
+TEST(ProtocolReference, SectionHeadingsGiveTheTypeIdOfTheirRecord)
+{
+    const auto lowerCase = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const std::string text = referenceText();
+    std::map<std::string, std::string> typeNames;  // the table's words for a record -> its type name
+    for (const zutest::MarkdownRow& row : zutest::tableAfter(text, "The type identifiers a client meets:")) {
+        const std::vector<std::string> names = zutest::codeSpans(row.size() < 2 ? std::string() : row[1]);
+        if (names.size() == 1)
+            typeNames[lowerCase(zutest::trimBlanks(row[1].substr(0, row[1].find('('))))] = names[0];
+    }
+    const std::map<std::string, uint32_t> ids = recordsOnTheWire();
+    const std::regex heading("#+ (.+) \\(type ([0-9]+)\\) *");
+    std::istringstream in(text);
+    size_t headings = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (line.compare(0, 1, "#") != 0 || line.find("(type") == std::string::npos)
+            continue;
+        ++headings;
+        if (!std::regex_match(line, m, heading)) {
+            ADD_FAILURE() << "no one type id in the heading \"" << line << "\"";
+            continue;
+        }
+        const auto name = typeNames.find(lowerCase(m[1]));
+        const auto id = ids.find(name == typeNames.end() ? std::string() : name->second);
+        if (id == ids.end()) {
+            ADD_FAILURE() << "the heading \"" << line << "\" names no record of the record-type table";
+            continue;
+        }
+        EXPECT_EQ(std::to_string(id->second), m[2].str()) << line;
+    }
+    EXPECT_GT(headings, 0u) << "no heading gives a type";
 }
 
 // ------------------------------------------------------------ what the programs' objects carry

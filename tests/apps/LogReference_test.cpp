@@ -1,36 +1,48 @@
-// The settings reference and the sources agree on the lines the programs log,
-// both ways, so that a text changed on one side only fails.
+// The settings reference and the sources agree on the lines the programs log
+// and on their levels, both ways, so that a text or a level changed on one
+// side only fails.
 //
-// Sources to reference: every WARN, ERR and CRIT text must be listed. The
-// texts are collected from the product's sources by rules, never from a list
-// of texts: the literals of a log call at WARN, ERR or CRIT level; the texts
-// handed to a throttled log (a ThrottledLog member's log calls, directly or
-// through a function that forwards to one) and each throttle's count line
-// (the text it is built with, then the count); the literals handed to a
-// function that logs what it is handed at one of those levels; the programs'
-// fatal texts (the literals handed to a function named after "fatal", those a
-// program pass's readGeometry or configure answers, directly or through a
-// function whose answer it returns, and those the start-up's steps without
-// the camera answer); and the pipeline's reasons for a refused frame or
-// parameter set (logged inside its ERR lines). Each must appear in the
-// reference as it stands, its printf fields standing for any placeholder
-// (`Port N is out of range` for "Port %u is out of range"), on one line.
+// Sources to reference. The sources are read as tokens (comments and
+// #include lines left out, adjacent literals joined). A text is a string
+// literal or, where a piece of code holds none, the literal of a constant it
+// names. The WARN, ERR and CRIT texts are collected by rules, never from a
+// list of texts:
+// - a log call (a level before another argument): its texts at that level;
+//   one without a text that hands on a parameter makes its function a
+//   forwarder, whose calls' texts are logged at that level;
+// - a ThrottledLog member logs at the level it is built with: its log calls'
+//   texts and its count line (the text it is built with, then the count);
+// - at ERR, the programs' fatal texts: those handed to a function named after
+//   "fatal", those a program pass's readGeometry or configure answers,
+//   directly or through the function whose answer it returns, and those
+//   answered in the start-up's steps without the camera (Common/Start); and
+//   the pipeline's reasons for a refused frame or parameter set with the line
+//   it makes of them (its function fail).
+// Each must be listed at its level, its printf fields standing for any
+// placeholder (`Port N is out of range` for "Port %u is out of range").
 //
-// Reference to sources: every line that a log table of the reference lists
-// (the tables whose first column is "log line", INFO lines among them) must
-// still be made of the sources' string literals: each literal's printf fields
-// standing for any text, the reference's placeholders (words in capitals,
-// WxH, HH:MM:SS.mmm) and punctuation between literals (a stage's name and
-// ": " before its line).
+// Reference to sources. The reference lists a line as a code span: in the
+// first column of a log table (first header cell "log line") at the last
+// level word before it in its cell, else at the header's ("log line (ERR)");
+// elsewhere right after a level word (WARN `...`). Each span of a log table's
+// first column must be made of the sources' literals, each literal's printf
+// fields standing for any text so made, of the reference's placeholders
+// (words in capitals, WxH, HH:MM:SS.mmm) and of characters other than
+// letters. A span that opens its cell, or follows such a span after nothing
+// but commas, "then", "or" and level words, is a line of its own (the others
+// are a placeholder's values): at WARN, ERR or CRIT it holds a text logged at
+// its level.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,68 +54,64 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Texts the programs never log, with the reason.
-const std::map<std::string, const char*> kNeverLogged = {
-    {"Not initialized", "the frame loop always runs after the camera started"},
-    {"Unable to set classification model:  %s", "the programs hand classifier models over by file name"},
-    {"Training data full (%u samples): further samples are dropped", "the programs never collect training data"},
-    {"No wait time is set: idle objects are not evaluated.", "no program builds the idle-object rule"},
-};
+typedef std::pair<std::string, std::string> Text;  // a text and its level: WARN, ERR or CRIT
+typedef std::map<Text, std::string> Logged;        // each with a file that logs it
 
-const std::regex& printfField()
-{
-    static const std::regex field("%[-+ #0]*[0-9*]*(\\.[0-9*]+)?(hh|h|ll|l|j|z|t|L)?[diouxXeEfFgGaAcsp%]");
-    return field;
-}
+// Texts the programs never log, with the reason.
+const std::map<Text, const char*> kNeverLogged = {
+    {{"Not initialized", "ERR"}, "the frame loop always runs after the camera started"},
+    {{"Unable to set classification model:  %s", "ERR"}, "the programs hand classifier models over by file name"},
+    {{"Training data full (%u samples): further samples are dropped", "WARN"},
+     "the programs never collect training data"},
+    {{"No wait time is set: idle objects are not evaluated.", "WARN"}, "no program builds the idle-object rule"},
+};
 
 bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 bool isLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-// One source file: its code with comments and #include lines blanked out, so
-// that only code and literals remain at their places, and the same with the
-// literals' contents blanked too, for finding brackets and statements.
+struct Token {
+    std::string text;  // a word, one other character, or a literal's contents with its escapes read
+    bool literal;
+};
+typedef std::vector<Token> Tokens;
+
 struct Source {
     std::string file;  // relative to the top folder
-    std::string code;
-    std::string skeleton;
+    Tokens tokens;
 };
 
-Source readSource(const std::string& text, const std::string& file)
+Source readSource(const std::string& code, const std::string& file)
 {
-    Source source{file, text, text};
-    std::string& code = source.code;
-    std::string& skeleton = source.skeleton;
-    for (size_t line = 0; line < code.size();) {
-        const size_t end = std::min(code.find('\n', line), code.size());
-        const size_t first = code.find_first_not_of(" \t", line);
-        if (first < end && code.compare(first, 8, "#include") == 0)
-            for (size_t i = first; i < end; ++i)
-                code[i] = skeleton[i] = ' ';
-        line = end + 1;
-    }
-    size_t i = 0;
-    while (i < code.size()) {
+    Source source{file, {}};
+    Tokens& tokens = source.tokens;
+    bool joins = false;  // a literal next continues the last token
+    for (size_t i = 0; i < code.size();) {
         const char c = code[i];
-        if (c == '"' || c == '\'') {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+        } else if (code.compare(i, 2, "//") == 0 || code.compare(i, 8, "#include") == 0) {
+            i = std::min(code.find('\n', i), code.size());
+        } else if (code.compare(i, 2, "/*") == 0) {
+            i = std::min(code.find("*/", i + 2), code.size() - 2) + 2;
+        } else if (c == '"' || c == '\'') {
+            std::string text;
             for (++i; i < code.size() && code[i] != c; ++i) {
-                if (code[i] == '\\')
-                    skeleton[i++] = ' ';
-                if (i < code.size())
-                    skeleton[i] = ' ';
+                const char e = code[i] == '\\' && i + 1 < code.size() ? code[++i] : '\0';
+                text += e == '\0' ? code[i] : (e == 'n' ? '\n' : (e == 't' ? '\t' : e));
             }
             ++i;
-        } else if (c == '/' && i + 1 < code.size() && code[i + 1] == '/') {
-            for (; i < code.size() && code[i] != '\n'; ++i)
-                code[i] = skeleton[i] = ' ';
-        } else if (c == '/' && i + 1 < code.size() && code[i + 1] == '*') {
-            const size_t end = code.find("*/", i + 2);
-            const size_t stop = end == std::string::npos ? code.size() : end + 2;
-            for (; i < stop; ++i)
-                if (code[i] != '\n')
-                    code[i] = skeleton[i] = ' ';
+            if (c == '"' && joins)
+                tokens.back().text += text;
+            else
+                tokens.push_back(c == '"' ? Token{text, true} : Token{"'", false});
+            joins = c == '"';
         } else {
-            ++i;
+            size_t end = i + 1;
+            while (isWordChar(c) && end < code.size() && isWordChar(code[end]))
+                ++end;
+            tokens.push_back({code.substr(i, end - i), false});
+            joins = false;
+            i = end;
         }
     }
     return source;
@@ -129,447 +137,330 @@ const std::vector<Source>& productSources()
     return sources;
 }
 
-// The string literals of the code between from and to, adjacent literals
-// joined, escapes read.
-std::vector<std::string> literalsIn(const std::string& code, size_t from, size_t to)
+bool is(const Tokens& t, size_t i, const std::string& text)
 {
-    std::vector<std::string> literals;
-    bool joining = false;
-    for (size_t i = from; i < to && i < code.size(); ++i) {
-        const char c = code[i];
-        if (c == '"') {
-            std::string text;
-            for (++i; i < code.size() && code[i] != '"'; ++i) {
-                if (code[i] == '\\' && i + 1 < code.size()) {
-                    const char e = code[++i];
-                    text += e == 'n' ? '\n' : (e == 't' ? '\t' : e);
-                } else {
-                    text += code[i];
-                }
-            }
-            if (joining)
-                literals.back() += text;
-            else
-                literals.push_back(text);
-            joining = true;
-            continue;
-        }
-        if (c == '\'') {
-            for (++i; i < code.size() && code[i] != '\''; ++i)
-                if (code[i] == '\\')
-                    ++i;
-        }
-        if (!isBlank(c))
-            joining = false;
-    }
-    return literals;
+    return i < t.size() && !t[i].literal && t[i].text == text;
+}
+bool isWord(const Tokens& t, size_t i) { return i < t.size() && !t[i].literal && isWordChar(t[i].text[0]); }
+// Whether token i is one of the characters.
+bool isOneOf(const Tokens& t, size_t i, const char* chars)
+{
+    return i < t.size() && !t[i].literal && t[i].text.size() == 1 && std::strchr(chars, t[i].text[0]) != nullptr;
+}
+// 1 for an opening bracket, -1 for a closing one, else 0.
+int bracket(const Tokens& t, size_t i) { return isOneOf(t, i, "([{") - isOneOf(t, i, ")]}"); }
+
+// Walking from position from forward (step 1) or back (step -1): the first
+// bracket that closes (opens) one that lies beyond from; the end when none.
+size_t unmatched(const Tokens& t, size_t from, int step)
+{
+    int depth = 0;
+    for (size_t i = from; i < t.size(); i += static_cast<size_t>(step))  // back beyond 0 wraps past the end
+        if ((depth += bracket(t, i) * step) < 0)
+            return i;
+    return t.size();
 }
 
-// Position of the bracket that closes the one open at open, or npos.
-size_t closing(const std::string& skeleton, size_t open)
+size_t matching(const Tokens& t, size_t open) { return unmatched(t, open + 1, 1); }
+
+// The end of the call or definition whose parenthesis opens at open: the
+// closing parenthesis, or a definition's closing brace.
+size_t extentOf(const Tokens& t, size_t open)
 {
-    const char in = skeleton[open];
-    const char out = in == '(' ? ')' : '}';
-    int depth = 0;
-    for (size_t i = open; i < skeleton.size(); ++i) {
-        if (skeleton[i] == in)
-            ++depth;
-        else if (skeleton[i] == out && --depth == 0)
-            return i;
+    const size_t close = matching(t, open);
+    size_t next = close + 1;
+    while (isWord(t, next))  // qualifiers
+        ++next;
+    return is(t, next, "{") ? matching(t, next) : close;
+}
+
+// The parameter list's opening parenthesis of the named function whose body
+// holds position at (lambdas, control statements, classes and namespaces
+// passed over); npos outside one.
+size_t enclosingFunction(const Tokens& t, size_t at)
+{
+    static const std::set<std::string> control = {"if", "for", "while", "switch", "catch"};
+    for (size_t i = unmatched(t, at, -1); i < t.size(); i = unmatched(t, i - 1, -1)) {
+        size_t close = i;
+        while (isWord(t, close - 1))  // qualifiers
+            --close;
+        const size_t open = is(t, i, "{") && is(t, close - 1, ")") ? unmatched(t, close - 2, -1) : t.size();
+        if (open < t.size() && isWord(t, open - 1) && control.count(t[open - 1].text) == 0)
+            return open;
     }
     return std::string::npos;
 }
 
-// The position of the first character at or after at that is no blank.
-size_t skipBlanks(const std::string& text, size_t at)
+// Whether a word of tokens [from, to) names a parameter of the function
+// whose parameter list opens at open.
+bool handsOnParameter(const Tokens& t, size_t open, size_t from, size_t to)
 {
-    while (at < text.size() && isBlank(text[at]))
-        ++at;
-    return at;
-}
-
-// The literals from position from up to the parenthesis that closes the call
-// the position lies in.
-std::vector<std::string> literalsOfCall(const Source& source, size_t from)
-{
-    int depth = 0;
-    size_t end = from;
-    for (; end < source.skeleton.size(); ++end) {
-        if (source.skeleton[end] == '(')
-            ++depth;
-        else if (source.skeleton[end] == ')' && depth-- == 0)
-            break;
-    }
-    return literalsIn(source.code, from, end);
-}
-
-// Positions just after each whole word `word` of the code.
-std::vector<size_t> wordEnds(const std::string& code, const std::string& word)
-{
-    std::vector<size_t> ends;
-    for (size_t at = code.find(word); at != std::string::npos; at = code.find(word, at + 1)) {
-        const size_t end = at + word.size();
-        if ((at > 0 && isWordChar(code[at - 1])) || (end < code.size() && isWordChar(code[end])))
-            continue;
-        ends.push_back(end);
-    }
-    return ends;
-}
-
-// Positions of the opening parenthesis of each call (or definition) of the
-// function name.
-std::vector<size_t> callsOf(const std::string& skeleton, const std::string& name)
-{
-    std::vector<size_t> opens;
-    for (size_t end : wordEnds(skeleton, name)) {
-        const size_t open = skipBlanks(skeleton, end);
-        if (open < skeleton.size() && skeleton[open] == '(')
-            opens.push_back(open);
-    }
-    return opens;
-}
-
-// The identifier that ends just before position end, blanks skipped; empty
-// when there is none.
-std::string identifierBefore(const std::string& text, size_t end)
-{
-    while (end > 0 && isBlank(text[end - 1]))
-        --end;
-    size_t begin = end;
-    while (begin > 0 && isWordChar(text[begin - 1]))
-        --begin;
-    return text.substr(begin, end - begin);
-}
-
-// The identifier that starts at position at; empty when there is none.
-std::string identifierAt(const std::string& text, size_t at)
-{
-    size_t end = at;
-    while (end < text.size() && isWordChar(text[end]))
-        ++end;
-    return text.substr(at, end - at);
-}
-
-// The first character at or after at that is no blank; NUL at the end.
-char nextChar(const std::string& text, size_t at)
-{
-    at = skipBlanks(text, at);
-    return at < text.size() ? text[at] : '\0';
-}
-
-// Whether the block opened at brace is a function's body: its head ends in a
-// parameter list, after which only qualifiers stand. Answers the function's
-// name, or empty (a control statement, a lambda, a namespace or a class).
-std::string functionOfBody(const std::string& skeleton, size_t brace)
-{
-    size_t end = brace;
-    for (;;) {
-        while (end > 0 && isBlank(skeleton[end - 1]))
-            --end;
-        const std::string word = identifierBefore(skeleton, end);
-        if (word != "const" && word != "override" && word != "noexcept" && word != "final")
-            break;
-        end -= word.size();
-    }
-    if (end == 0 || skeleton[end - 1] != ')')
-        return std::string();
-    int depth = 0;
-    size_t open = end - 1;
-    for (;; --open) {
-        if (skeleton[open] == ')')
-            ++depth;
-        else if (skeleton[open] == '(' && --depth == 0)
-            break;
-        if (open == 0)
-            return std::string();
-    }
-    const std::string name = identifierBefore(skeleton, open);
-    for (const char* control : {"if", "for", "while", "switch", "catch"})
-        if (name == control)
-            return std::string();
-    return name;
-}
-
-// The name of the function whose body holds position at; empty when none.
-std::string enclosingFunction(const std::string& skeleton, size_t at)
-{
-    int depth = 0;
-    for (size_t i = at; i-- > 0;) {
-        if (skeleton[i] == '}') {
-            ++depth;
-        } else if (skeleton[i] == '{') {
-            if (depth > 0) {
-                --depth;
-                continue;
-            }
-            const std::string name = functionOfBody(skeleton, i);
-            if (!name.empty())
-                return name;
-        }
-    }
-    return std::string();
-}
-
-// The bodies (the positions of their braces) of the definitions of the
-// function name in the source.
-std::vector<std::pair<size_t, size_t>> definitionsOf(const Source& source, const std::string& name)
-{
-    std::vector<std::pair<size_t, size_t>> bodies;
-    for (size_t open : callsOf(source.skeleton, name)) {
-        const size_t close = closing(source.skeleton, open);
-        if (close == std::string::npos)
-            continue;
-        size_t brace = skipBlanks(source.skeleton, close + 1);
-        while (isWordChar(source.skeleton[brace]))  // qualifiers
-            brace = skipBlanks(source.skeleton, brace + 1);
-        if (brace < source.skeleton.size() && source.skeleton[brace] == '{' &&
-            functionOfBody(source.skeleton, brace) == name)
-            bodies.emplace_back(brace, closing(source.skeleton, brace));
-    }
-    return bodies;
-}
-
-typedef std::map<std::string, std::string> Texts;  // text -> the file it comes from
-
-// The literals of log calls at WARN, ERR and CRIT level: a level that is an
-// argument of a call followed by another one (an opening parenthesis or a
-// comma before it, "zutl::" and blanks left out, a comma after it). Case
-// labels and the level's own definition are not. A call without a literal
-// logs what the function it lies in was handed: that function's name goes
-// into forwarders, whose callers' literals are then collected.
-void collectLevelled(const Source& source, Texts& texts, std::set<std::string>& forwarders)
-{
-    const std::string& code = source.skeleton;
-    for (const char* level : {"LOG_WARN", "LOG_ERR", "LOG_CRIT"}) {
-        const std::string word = level;
-        for (size_t end : wordEnds(code, word)) {
-            size_t i = end - word.size();
-            const std::string scope = "zutl::";
-            if (i >= scope.size() && code.compare(i - scope.size(), scope.size(), scope) == 0)
-                i -= scope.size();
-            while (i > 0 && isBlank(code[i - 1]))
-                --i;
-            const size_t j = skipBlanks(code, end);
-            if (i > 0 && (code[i - 1] == '(' || code[i - 1] == ',') && j < code.size() && code[j] == ',') {
-                const std::vector<std::string> literals = literalsOfCall(source, end);
-                for (const std::string& text : literals)
-                    texts.emplace(text, source.file);
-                if (literals.empty())
-                    forwarders.insert(enclosingFunction(code, end));
-            }
-        }
-    }
-}
-
-// The literals handed to the functions named, in every source.
-void collectCallers(const std::vector<Source>& sources, std::set<std::string> names, Texts& texts)
-{
-    names.erase(std::string());
-    for (const Source& source : sources)
-        for (const std::string& name : names)
-            for (size_t open : callsOf(source.skeleton, name))
-                for (const std::string& text : literalsOfCall(source, open + 1))
-                    texts.emplace(text, source.file);
-}
-
-// The pipeline's reasons for a refused frame or parameter set, which its ERR
-// lines carry: the literals of its calls of fail ("fail" is too common a name
-// to read elsewhere).
-void collectPipelineReasons(const Source& source, Texts& texts)
-{
-    if (source.file != "Common/SimpleTracker.cpp")
-        return;
-    for (size_t open : callsOf(source.skeleton, "fail"))
-        for (const std::string& text : literalsOfCall(source, open + 1))
-            texts.emplace(text, source.file);
-}
-
-// Throttled lines: every ThrottledLog member's count line (the text it is
-// built with, then the count) and the literals of its log calls; a log call
-// without a literal forwards the argument of the function it lies in, whose
-// callers' literals are then collected.
-void collectThrottled(const std::vector<Source>& sources, Texts& texts)
-{
-    std::set<std::string> members;
-    for (const Source& source : sources) {
-        for (size_t end : wordEnds(source.skeleton, "ThrottledLog")) {
-            const size_t begin = skipBlanks(source.skeleton, end);
-            const std::string name = identifierAt(source.skeleton, begin);
-            if (!name.empty() && nextChar(source.skeleton, begin + name.size()) == ';')
-                members.insert(name);
-        }
-    }
-    std::set<std::string> forwarders;
-    for (const Source& source : sources) {
-        for (const std::string& member : members) {
-            for (size_t end : wordEnds(source.skeleton, member)) {
-                const size_t next = skipBlanks(source.skeleton, end);
-                if (nextChar(source.skeleton, next) == '(') {
-                    for (const std::string& text : literalsOfCall(source, next + 1))
-                        texts.emplace(text + "%u", source.file);
-                    continue;
-                }
-                if (source.skeleton.compare(next, 4, ".log") != 0 || nextChar(source.skeleton, next + 4) != '(')
-                    continue;
-                const size_t open = skipBlanks(source.skeleton, next + 4);
-                const std::vector<std::string> literals = literalsOfCall(source, open + 1);
-                for (const std::string& text : literals)
-                    texts.emplace(text, source.file);
-                if (literals.empty())
-                    forwarders.insert(enclosingFunction(source.skeleton, open));
-            }
-        }
-    }
-    collectCallers(sources, forwarders, texts);
-}
-
-// The programs' fatal texts: the literals handed to a function whose name
-// holds "fatal" (any case), the literals that a pass's readGeometry or
-// configure answers, directly or through the answer of a function it
-// returns (followed to any depth), and every literal answered in the
-// start-up's steps without the camera (Common/Start), whose answers are the
-// texts that stop a program: fatal texts and the pipeline's refusals.
-void collectFatal(const std::vector<Source>& sources, Texts& texts)
-{
-    for (const Source& source : sources) {
-        if (source.file.compare(0, 13, "Common/Start/") == 0) {
-            for (size_t end : wordEnds(source.skeleton, "return")) {
-                const size_t stop = source.skeleton.find(';', end);
-                for (const std::string& text : literalsIn(source.code, end, stop))
-                    texts.emplace(text, source.file);
-            }
-        }
-        std::set<std::string> names;
-        for (size_t at = 0; at < source.skeleton.size();) {
-            const std::string word = identifierAt(source.skeleton, at);
-            std::string lower = word;
-            std::transform(word.begin(), word.end(), lower.begin(),
-                           [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-            if (lower.find("fatal") != std::string::npos)
-                names.insert(word);
-            at += std::max<size_t>(word.size(), 1);
-        }
-        for (const std::string& name : names)
-            for (size_t open : callsOf(source.skeleton, name))
-                for (const std::string& text : literalsOfCall(source, open + 1))
-                    texts.emplace(text, source.file);
-    }
-    std::deque<std::string> answering = {"readGeometry", "configure"};
-    std::set<std::string> seen(answering.begin(), answering.end());
-    while (!answering.empty()) {
-        const std::string name = answering.front();
-        answering.pop_front();
-        for (const Source& source : sources) {
-            for (const std::pair<size_t, size_t>& body : definitionsOf(source, name)) {
-                for (size_t end : wordEnds(source.skeleton, "return")) {
-                    if (end < body.first || end > body.second)
-                        continue;
-                    const size_t stop = source.skeleton.find(';', end);
-                    const std::vector<std::string> literals = literalsIn(source.code, end, stop);
-                    for (const std::string& text : literals)
-                        texts.emplace(text, source.file);
-                    const size_t callee = skipBlanks(source.skeleton, end);
-                    const std::string called = identifierAt(source.skeleton, callee);
-                    if (literals.empty() && !called.empty() &&
-                        nextChar(source.skeleton, callee + called.size()) == '(' && seen.insert(called).second)
-                        answering.push_back(called);
-                }
-            }
-        }
-    }
-}
-
-// Every WARN, ERR, CRIT and fatal text of the product's sources.
-const Texts& loggedTexts()
-{
-    static const Texts texts = [] {
-        Texts all;
-        const std::vector<Source>& sources = productSources();
-        std::set<std::string> forwarders;
-        for (const Source& source : sources) {
-            collectLevelled(source, all, forwarders);
-            collectPipelineReasons(source, all);
-        }
-        collectCallers(sources, forwarders, all);
-        collectThrottled(sources, all);
-        collectFatal(sources, all);
-        return all;
-    }();
-    return texts;
-}
-
-std::string reference()
-{
-    std::string text;
-    EXPECT_TRUE(zutest::readTextFile(zutest::sourceFile("docs/settings.md"), text));
-    return text;
-}
-
-// Whether a line of the reference shows the text, any placeholder standing
-// for each printf field. The longest fixed part picks the lines to match.
-bool listed(const std::vector<std::string>& lines, const std::string& format)
-{
-    static const std::regex special("[.^$|()\\[\\]{}*+?\\\\]");
-    std::string body;
-    std::string longest;
-    std::string text = format;
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    std::smatch m;
-    const auto fixed = [&](const std::string& part) {
-        body += std::regex_replace(part, special, "\\$&");
-        if (part.size() > longest.size())
-            longest = part;
-    };
-    while (std::regex_search(text, m, printfField())) {
-        fixed(m.prefix().str());
-        body += m.str() == "%%" ? "%" : "[^`]+";
-        text = m.suffix().str();
-    }
-    fixed(text);
-    const std::regex pattern(body);
-    for (const std::string& line : lines) {
-        if (line.find(longest) != std::string::npos && std::regex_search(line, pattern))
-            return true;
-    }
+    for (size_t p = open + 1; p < matching(t, open); ++p)
+        if (isWord(t, p) && (is(t, p + 1, ",") || is(t, p + 1, ")") || is(t, p + 1, "=")))
+            for (size_t i = from; i < to; ++i)
+                if (is(t, i, t[p].text))
+                    return true;
     return false;
 }
 
+// Every WARN, ERR and CRIT text of the sources, by the rules above.
+Logged loggedTexts(const std::vector<Source>& sources)
+{
+    // Constants defined with a literal ("const char* const kName = "...";",
+    // "const char kName[] = ...", "const zutl::String kName("...")"), by
+    // name: the file and the text; and the ThrottledLog members.
+    std::multimap<std::string, Text> constants;
+    std::set<std::string> throttles;
+    for (const Source& s : sources) {
+        const Tokens& t = s.tokens;
+        for (size_t i = 1; i + 3 < t.size(); ++i) {
+            if (is(t, i - 1, "ThrottledLog") && isWord(t, i) && is(t, i + 1, ";"))
+                throttles.insert(t[i].text);
+            const size_t v = is(t, i + 1, "[") && is(t, i + 2, "]") ? i + 3 : i + 1;
+            if (!isWord(t, i) || !(isWord(t, i - 1) || is(t, i - 1, "*")) || !isOneOf(t, v, "=({") ||
+                v + 1 >= t.size() || !t[v + 1].literal || !isOneOf(t, v + 2, ";)},"))
+                continue;
+            for (size_t b = i; b-- > 0 && !isOneOf(t, b, ";{}");) {
+                if (is(t, b, "const") || is(t, b, "constexpr")) {
+                    constants.emplace(t[i].text, Text(s.file, t[v + 1].text));
+                    break;
+                }
+            }
+        }
+    }
+
+    Logged logged;
+    // Adds the texts of tokens [from, to) at the level; answers them.
+    const auto add = [&](const Source& s, size_t from, size_t to, const std::string& level) {
+        std::vector<std::string> texts;
+        for (size_t i = from; i < to; ++i)
+            if (s.tokens[i].literal)
+                texts.push_back(s.tokens[i].text);
+        for (size_t i = from; i < to && texts.empty(); ++i) {
+            const auto named = constants.equal_range(s.tokens[i].text);
+            for (auto it = named.first; it != named.second; ++it)
+                if (it->second.first == s.file || fs::path(it->second.first).extension() == ".h")
+                    texts.push_back(it->second.second);
+        }
+        for (const std::string& text : texts)
+            logged.emplace(Text(text, level), s.file);
+        return texts;
+    };
+    std::deque<Text> forwarders;  // function, level
+    std::set<Text> seen;
+    // A log call's texts; one without a text that hands on a parameter makes
+    // its function a forwarder.
+    const auto logCall = [&](const Source& s, size_t from, size_t to, const std::string& level) {
+        const std::vector<std::string> texts = add(s, from, to, level);
+        const size_t open = texts.empty() ? enclosingFunction(s.tokens, from) : std::string::npos;
+        if (open != std::string::npos && handsOnParameter(s.tokens, open, from, to) &&
+            seen.emplace(s.tokens[open - 1].text, level).second)
+            forwarders.emplace_back(s.tokens[open - 1].text, level);
+        return texts;
+    };
+    std::deque<std::string> answering = {"readGeometry", "configure"};
+    std::set<std::string> asked(answering.begin(), answering.end());
+    // The texts of the return statements of tokens [from, to) at ERR; one
+    // without a text that returns a call's answer: the called function's.
+    const auto answers = [&](const Source& s, size_t from, size_t to) {
+        const Tokens& t = s.tokens;
+        for (size_t r = from; r < to; ++r) {
+            if (!is(t, r, "return"))
+                continue;
+            size_t end = r;
+            while (end < t.size() && !is(t, end, ";"))
+                ++end;
+            if (add(s, r + 1, end, "ERR").empty() && isWord(t, r + 1) && is(t, r + 2, "(") &&
+                asked.insert(t[r + 1].text).second)
+                answering.push_back(t[r + 1].text);
+        }
+    };
+
+    static const std::set<std::string> levels = {"LOG_WARN", "LOG_ERR", "LOG_CRIT"};
+    std::map<std::string, std::string> throttleLevels;
+    for (const Source& s : sources) {
+        const Tokens& t = s.tokens;
+        if (s.file.compare(0, 13, "Common/Start/") == 0)
+            answers(s, 0, t.size());
+        for (size_t i = 1; i < t.size(); ++i) {
+            if (isWord(t, i) && is(t, i + 1, "(")) {
+                std::string name = t[i].text;
+                for (char& c : name)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                if (name.find("fatal") != std::string::npos)
+                    add(s, i + 2, matching(t, i + 1), "ERR");
+                if (s.file == "Common/SimpleTracker.cpp" && name == "fail")
+                    add(s, i + 2, extentOf(t, i + 1), "ERR");
+            }
+            size_t b = i;  // where the level's name begins, scope included
+            while (b >= 3 && is(t, b - 1, ":") && is(t, b - 2, ":") && isWord(t, b - 3))
+                b -= 3;
+            if (levels.count(t[i].text) == 0 || t[i].literal || !is(t, i + 1, ",") || !isOneOf(t, b - 1, "(,"))
+                continue;
+            const std::string level = t[i].text.substr(4);
+            const std::vector<std::string> texts = logCall(s, i + 2, unmatched(t, i, 1), level);
+            if (b >= 2 && is(t, b - 1, "(") && throttles.count(t[b - 2].text) != 0) {
+                throttleLevels[t[b - 2].text] = level;
+                for (const std::string& text : texts)
+                    logged.emplace(Text(text + "%u", level), s.file);
+            }
+        }
+    }
+    for (const Source& s : sources) {
+        const Tokens& t = s.tokens;
+        for (size_t i = 0; i + 3 < t.size(); ++i)
+            if (throttles.count(t[i].text) != 0 && is(t, i + 1, ".") && is(t, i + 2, "log") && is(t, i + 3, "("))
+                logCall(s, i + 4, matching(t, i + 3), throttleLevels[t[i].text]);
+    }
+    // Both lists grow as they are worked through.
+    while (!answering.empty() || !forwarders.empty()) {
+        const bool answer = !answering.empty();
+        const Text called = answer ? Text(answering.front(), "ERR") : forwarders.front();
+        if (answer)
+            answering.pop_front();
+        else
+            forwarders.pop_front();
+        for (const Source& s : sources) {
+            const Tokens& t = s.tokens;
+            for (size_t i = 0; i + 1 < t.size(); ++i) {
+                if (!is(t, i, called.first) || !is(t, i + 1, "("))
+                    continue;
+                if (answer)
+                    answers(s, i + 1, extentOf(t, i + 1));
+                else
+                    logCall(s, i + 2, matching(t, i + 1), called.second);
+            }
+        }
+    }
+    return logged;
+}
+
+const Logged& productTexts()
+{
+    static const Logged logged = loggedTexts(productSources());
+    return logged;
+}
+
+const std::regex& printfField()
+{
+    static const std::regex field("%[-+ #0]*[0-9*]*(\\.[0-9*]+)?(hh|h|ll|l|j|z|t|L)?[diouxXeEfFgGaAcsp%]");
+    return field;
+}
+
+// The text as a pattern of the reference: its printf fields stand for any
+// text, a trailing line end for none.
+const std::regex& patternOf(const std::string& format)
+{
+    static std::map<std::string, std::regex> patterns;
+    const auto known = patterns.find(format);
+    if (known != patterns.end())
+        return known->second;
+    static const std::regex special("[.^$|()\\[\\]{}*+?\\\\]");
+    std::string text = format.substr(0, format.find_last_not_of('\n') + 1);
+    std::string body;
+    std::smatch m;
+    for (; std::regex_search(text, m, printfField()); text = m.suffix().str())
+        body += std::regex_replace(m.prefix().str(), special, "\\$&") + (m.str() == "%%" ? "%" : ".+");
+    return patterns.emplace(format, std::regex(body + std::regex_replace(text, special, "\\$&"))).first->second;
+}
+
+// A code span of the reference with its level (empty when none is given),
+// whether it is in the first column of a log table and whether it is a line
+// of its own there.
+struct Listing {
+    std::string text;
+    std::string level;
+    bool inTable;
+    bool line;
+};
+
+std::vector<Listing> listings()
+{
+    std::string doc;
+    EXPECT_TRUE(zutest::readTextFile(zutest::sourceFile("docs/settings.md"), doc));
+    static const std::regex levelWord("\\b(INFO|WARN|ERR|CRIT)\\b");
+    static const std::regex separators("(\\s|,|then|or|INFO|WARN|ERR|CRIT)*");
+    static const std::regex marked("\\b(INFO|WARN|ERR|CRIT) `([^`]+)`");
+    // The last level word of the text, else the level.
+    const auto lastLevel = [](const std::string& text, std::string level) {
+        for (std::sregex_iterator it(text.begin(), text.end(), levelWord), end; it != end; ++it)
+            level = it->str();
+        return level;
+    };
+    std::vector<Listing> all;
+    std::istringstream in(doc);
+    std::string line, tableLevel;
+    int row = 0;  // of the current table; 0 outside one
+    bool logTable = false;
+    while (std::getline(in, line)) {
+        row = !line.empty() && line[0] == '|' ? row + 1 : 0;
+        std::string rest = line;
+        const zutest::MarkdownRow cells = zutest::markdownCells(line);
+        const std::string first = cells.empty() ? std::string() : cells[0];
+        if (row == 1) {
+            logTable = first.compare(0, 8, "log line") == 0;
+            tableLevel = lastLevel(first, "");
+        } else if (row > 2 && logTable) {
+            std::string level = tableLevel;
+            bool own = true;
+            for (size_t from = 0, open = first.find('`'); open != std::string::npos;) {
+                const size_t close = first.find('`', open + 1);
+                const std::string before = first.substr(from, open - from);
+                level = lastLevel(before, level);
+                own = own && std::regex_match(before, separators);
+                all.push_back({first.substr(open + 1, close - open - 1), level, true, own});
+                from = close + 1;
+                open = close == std::string::npos ? close : first.find('`', from);
+            }
+            rest = line.substr(line.find('|', 1));
+        }
+        for (std::sregex_iterator it(rest.begin(), rest.end(), marked), end; it != end; ++it)
+            all.push_back({(*it)[2], (*it)[1], false, false});
+    }
+    return all;
+}
+
+// Whether a listing shows the text at its level.
+bool shows(const Listing& listing, const Text& text)
+{
+    return listing.level == text.second && std::regex_search(listing.text, patternOf(text.first));
+}
+
 // A source literal as a pattern: its characters, a printf field (kField)
-// standing for a value.
+// standing for a value; by their first character.
 const int kField = -1;
 typedef std::vector<int> Pattern;
 
-// The patterns of every literal of the sources that holds a letter outside
-// its printf fields (a literal of fields and punctuation alone says
-// nothing), by their first character (kField for a field).
+// The patterns of the sources' literals, without a line end, without fields
+// at either end (a text made of pieces around a literal's fixed part is made
+// of pieces as well) and only those that hold a letter (fields and
+// punctuation alone say nothing); by their first character.
 const std::map<int, std::vector<Pattern>>& literalPatterns()
 {
     static const std::map<int, std::vector<Pattern>> patterns = [] {
         std::set<std::string> literals;
         for (const Source& source : productSources())
-            for (const std::string& text : literalsIn(source.code, 0, source.code.size()))
-                literals.insert(text);
+            for (const Token& token : source.tokens)
+                if (token.literal)
+                    literals.insert(token.text);
         std::map<int, std::vector<Pattern>> all;
-        for (std::string text : literals) {
-            while (!text.empty() && text.back() == '\n')
-                text.pop_back();
+        for (const std::string& literal : literals) {
+            std::string text = literal.substr(0, literal.find_last_not_of('\n') + 1);
             Pattern pattern;
-            bool letter = false;
             std::smatch m;
-            const auto fixed = [&](const std::string& part) {
-                for (char c : part) {
+            for (; std::regex_search(text, m, printfField()); text = m.suffix().str()) {
+                for (char c : m.prefix().str())
                     pattern.push_back(static_cast<unsigned char>(c));
-                    letter = letter || isLetter(c);
-                }
-            };
-            while (std::regex_search(text, m, printfField())) {
-                fixed(m.prefix().str());
                 pattern.push_back(m.str() == "%%" ? '%' : kField);
-                text = m.suffix().str();
             }
-            fixed(text);
-            if (letter)
+            for (char c : text)
+                pattern.push_back(static_cast<unsigned char>(c));
+            while (!pattern.empty() && pattern.back() == kField)
+                pattern.pop_back();
+            while (!pattern.empty() && pattern.front() == kField)
+                pattern.erase(pattern.begin());
+            if (std::any_of(pattern.begin(), pattern.end(),
+                            [](int c) { return c > 0 && isLetter(static_cast<char>(c)); }))
                 all[pattern[0]].push_back(pattern);
         }
         return all;
@@ -577,146 +468,137 @@ const std::map<int, std::vector<Pattern>>& literalPatterns()
     return patterns;
 }
 
-// The length of the reference's placeholder at position at of line (a word
-// in capitals, WxH for a size or the mmm of the milliseconds), or 0.
+// The length of the reference's placeholder at position at of the line (a
+// word in capitals, WxH for a size or the mmm of the milliseconds), or 0.
 size_t placeholderAt(const std::string& line, size_t at)
 {
-    const auto wordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
-    if (at > 0 && wordChar(line[at - 1]))
+    static const std::regex placeholder("(WxH|mmm|[A-Z]+)(?![A-Za-z0-9])");
+    std::smatch m;
+    if ((at > 0 && std::isalnum(static_cast<unsigned char>(line[at - 1]))) ||
+        !std::regex_search(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(), m, placeholder,
+                           std::regex_constants::match_continuous))
         return 0;
-    size_t end = at;
-    for (const std::string special : {"WxH", "mmm"})
-        if (line.compare(at, special.size(), special) == 0)
-            end = at + special.size();
-    if (end == at)
-        while (end < line.size() && std::isupper(static_cast<unsigned char>(line[end])))
-            ++end;
-    if (end == at || (end < line.size() && wordChar(line[end])))
-        return 0;
-    return end - at;
+    return static_cast<size_t>(m.length(0));
 }
 
 // Whether the line is made of pieces: characters other than letters, the
 // reference's placeholders and source literals, each field of a literal
-// standing for a text that is made of pieces itself (a number, a
-// placeholder, another literal).
+// standing for a text made of pieces itself.
 bool madeOfLiterals(const std::string& line)
 {
     const size_t n = line.size();
-    // made[i][j]: the text from i to j is made of pieces; piece[i][j]: it is
-    // one piece. Computed from the last start back, so that the fields of a
-    // literal starting at i, which start after i, find their texts done; a
-    // literal that starts with a field is tried for each end in turn.
+    // made[i][j]: the text from i to j is made of pieces; worked out from
+    // the last start back, so that the fields of a literal starting at i,
+    // which start after i, find their texts done.
     std::vector<std::vector<char>> made(n + 1, std::vector<char>(n + 1, 0));
-    std::vector<std::vector<char>> piece = made;
-    std::vector<char> at(n + 1), next(n + 1);
-    // The ends that the pattern can reach from i, limit the last of them, in
-    // at.
-    const auto match = [&](const Pattern& pattern, size_t i, size_t limit) {
-        std::fill(at.begin(), at.end(), 0);
-        at[i] = 1;
-        for (int token : pattern) {
-            std::fill(next.begin(), next.end(), 0);
-            bool any = false;
-            for (size_t p = i; p < limit; ++p) {
-                if (!at[p])
-                    continue;
-                if (token != kField) {
-                    if (static_cast<unsigned char>(line[p]) == token)
-                        next[p + 1] = any = true;
-                    continue;
-                }
-                for (size_t q = p + 1; q <= limit; ++q)
-                    if (made[p][q])
-                        next[q] = any = true;
-            }
-            at.swap(next);
-            if (!any)
-                return;
-        }
-    };
-    const auto bucket = [](int first) -> const std::vector<Pattern>& {
-        static const std::vector<Pattern> none;
-        const auto it = literalPatterns().find(first);
-        return it == literalPatterns().end() ? none : it->second;
-    };
-    const std::vector<Pattern>& leadingField = bucket(kField);
     for (size_t i = n; i-- > 0;) {
-        if (!isLetter(line[i]))
-            piece[i][i + 1] = 1;
-        if (const size_t length = placeholderAt(line, i))
-            piece[i][i + length] = 1;
-        for (const Pattern& pattern : bucket(static_cast<unsigned char>(line[i]))) {
-            match(pattern, i, n);
-            for (size_t j = i + 1; j <= n; ++j)
-                piece[i][j] = piece[i][j] || at[j];
-        }
-        for (size_t j = i + 1; j <= n; ++j) {
-            for (auto it = leadingField.begin(); !piece[i][j] && it != leadingField.end(); ++it) {
-                match(*it, i, j);
-                piece[i][j] = at[j];
+        std::vector<char> ends(n + 1, 0);  // of the pieces that start at i
+        ends[i + 1] = !isLetter(line[i]);
+        ends[i + placeholderAt(line, i)] = 1;
+        const auto bucket = literalPatterns().find(static_cast<unsigned char>(line[i]));
+        for (size_t k = 0; bucket != literalPatterns().end() && k < bucket->second.size(); ++k) {
+            // Where the pattern's tokens so far can end; the last entry: anywhere.
+            std::vector<char> at(n + 2, 0), next(n + 2);
+            at[i] = at[n + 1] = 1;
+            for (auto c = bucket->second[k].begin(); c != bucket->second[k].end() && at[n + 1]; ++c) {
+                std::fill(next.begin(), next.end(), 0);
+                for (size_t p = i; p < n; ++p) {
+                    if (at[p] && *c != kField)
+                        next[n + 1] |= next[p + 1] |= line[p] == static_cast<char>(*c);
+                    for (size_t q = p + 1; at[p] && *c == kField && q <= n; ++q)
+                        next[n + 1] |= next[q] |= made[p][q];
+                }
+                at.swap(next);
             }
-            bool whole = piece[i][j];
-            for (size_t k = i + 1; k < j && !whole; ++k)
-                whole = piece[i][k] && made[k][j];
-            made[i][j] = whole;
+            for (size_t j = i + 1; j <= n; ++j)
+                ends[j] |= at[j];
         }
+        for (size_t j = i + 1; j <= n; ++j)
+            for (size_t k = i + 1; k <= j && !made[i][j]; ++k)
+                made[i][j] = ends[k] && (k == j || made[k][j]);
     }
     return n > 0 && made[0][n];
 }
 
-TEST(LogReference, EveryWarningErrorAndFatalTextIsInTheSettingsReference)
+TEST(LogReference, CollectsTextsOfConstantsAndOfFunctionsThatHandTheirParameterOn)
 {
-    const std::string text = reference();
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    const Texts& texts = loggedTexts();
+    const char* const fixture = R"(
+        const char* const kPointer = "Held in a pointer";
+        static const char kArray[] = "Held in an array";
+        void warn(zutl::Logger& logger, const char* text) { logger.log(zutl::LOG_WARN, zutl::String(text)); }
+        void report(const char* name) { const char* last = lastLine(); log(zutl::LOG_ERR, last); }
+        void run(zutl::Logger& logger)
+        {
+            logger.log(zutl::LOG_ERR, kPointer);
+            warn(logger, kArray);
+            warn(logger, "Handed to a forwarder");
+            report("Not logged");
+        }
+    )";
+    const Logged expected = {{{"Held in a pointer", "ERR"}, "f.cpp"},
+                             {{"Held in an array", "WARN"}, "f.cpp"},
+                             {{"Handed to a forwarder", "WARN"}, "f.cpp"}};
+    EXPECT_EQ(expected, loggedTexts({readSource(fixture, "f.cpp")}));
+}
+
+TEST(LogReference, EveryWarningErrorAndFatalTextIsInTheSettingsReferenceAtItsLevel)
+{
+    const std::vector<Listing> all = listings();
+    const Logged& logged = productTexts();
 
     // The collector finds each kind of text it is meant to find: log calls at
-    // each level, the pipeline's reasons, a text handed to a throttle, one
-    // forwarded to it and a throttle's count line, one handed to a function
-    // that logs it, the shared start-up's and a pass's fatal texts, one of
-    // them answered through another function.
-    for (const char* known :
-         {"Line (line) has two equal points: no object can cross it.", "Invalid Sensitivity",
-          "Client quiet for %u s gave way to a new connection (all slots held)", "Reading from client: %s",
-          "Clients that gave way, left out of the log: %u", "Unable to parse resolution, exiting ...",
-          "No asset removed zones defined, stopping.", "Unable to error parsing zone xml, stopping.",
-          "Zones (zones) hold no polygon: read as no zones."})
-        EXPECT_EQ(1u, texts.count(known)) << known;
+    // each level, the pipeline's reasons and its line, a text handed to a
+    // throttle, one forwarded to it and a throttle's count line, one handed
+    // to a function that logs it, the shared start-up's and a pass's fatal
+    // texts, one of them answered through another function.
+    for (const Text& known :
+         std::vector<Text>{{"Line (line) has two equal points: no object can cross it.", "WARN"},
+                           {"Invalid Sensitivity", "ERR"},
+                           {"%s: SimpleTracker (%d)", "ERR"},
+                           {"Client quiet for %u s gave way to a new connection (all slots held)", "WARN"},
+                           {"Reading from client: %s", "ERR"},
+                           {"Clients that gave way, left out of the log: %u", "WARN"},
+                           {"Zones (zones) hold no polygon: read as no zones.", "WARN"},
+                           {"Unable to parse resolution, exiting ...", "ERR"},
+                           {"No asset removed zones defined, stopping.", "ERR"},
+                           {"Unable to error parsing zone xml, stopping.", "ERR"}})
+        EXPECT_EQ(1u, logged.count(known)) << known.first;
+    // A text listed at another level is not listed.
+    EXPECT_TRUE(shows({"Port P is busy: trying again", "WARN", true, true}, {"Port %u is busy: trying again", "WARN"}));
+    EXPECT_FALSE(shows({"Port P is busy: trying again", "ERR", true, true}, {"Port %u is busy: trying again", "WARN"}));
 
     for (const auto& never : kNeverLogged)
-        EXPECT_EQ(1u, texts.count(never.first)) << "no longer in the sources: " << never.first;
-
-    for (const auto& entry : texts) {
-        if (kNeverLogged.count(entry.first) != 0)
-            continue;
-        EXPECT_TRUE(listed(lines, entry.first))
-            << "docs/settings.md does not list \"" << entry.first << "\" (" << entry.second << ")";
+        EXPECT_EQ(1u, logged.count(never.first)) << "no longer in the sources: " << never.first.first;
+    for (const auto& entry : logged) {
+        const auto at = [&](const Listing& listing) { return shows(listing, entry.first); };
+        EXPECT_TRUE(kNeverLogged.count(entry.first) != 0 || std::any_of(all.begin(), all.end(), at))
+            << "docs/settings.md does not list " << entry.first.second << " \"" << entry.first.first << "\" ("
+            << entry.second << ")";
     }
 }
 
-TEST(LogReference, EveryLineTheSettingsReferenceListsIsInTheSources)
+TEST(LogReference, EveryLineTheSettingsReferenceListsIsInTheSourcesAtItsLevel)
 {
     // A line changed in one word, or that no source has, is not made of
     // literals.
     EXPECT_FALSE(madeOfLiterals("Listens on port P"));
     EXPECT_FALSE(madeOfLiterals("Unable to fathom the settings, stopping."));
 
-    const std::vector<zutest::MarkdownRow> rows = zutest::tablesHeaded(reference(), "log line");
-    size_t checked = 0;
-    for (const zutest::MarkdownRow& row : rows) {
-        ASSERT_FALSE(row.empty());
-        for (const std::string& line : zutest::codeSpans(row[0])) {
-            EXPECT_TRUE(madeOfLiterals(line)) << "docs/settings.md lists `" << line << "`, which no source logs";
-            ++checked;
+    size_t lines = 0;
+    for (const Listing& listing : listings()) {
+        if (!listing.inTable)
+            continue;
+        EXPECT_TRUE(madeOfLiterals(listing.text))
+            << "docs/settings.md lists `" << listing.text << "`, which no source logs";
+        const auto shown = [&](const std::pair<const Text, std::string>& entry) { return shows(listing, entry.first); };
+        if (listing.line && std::regex_match(listing.level, std::regex("WARN|ERR|CRIT"))) {
+            EXPECT_TRUE(std::any_of(productTexts().begin(), productTexts().end(), shown))
+                << "docs/settings.md lists " << listing.level << " `" << listing.text << "`, which no source logs at "
+                << listing.level;
         }
+        lines += listing.line;
     }
-    EXPECT_GT(checked, 0u) << "no log table found";
+    EXPECT_GT(lines, 0u) << "no log table found";
 }
 
 }  // namespace
