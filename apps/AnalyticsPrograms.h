@@ -23,8 +23,9 @@ extern const AnalyticsProgramEntry kAnalyticsPrograms[5];
 NewProgramPass analyticsProgramPass(const zutl::String& name);
 
 // Null when the named program would start from the settings and run its
-// first frame without a warning of a value it ignores; else the text of what
-// stops it, or of that warning. home stands for CS_APP_HOME. A name that is
+// first frame without a WARN or ERR line about one of its values (at
+// start-up, or from a stage once frames come: noteValueFlaggedLater); else
+// the text of what stops it, or of that line. home stands for CS_APP_HOME. A name that is
 // none of the five is held to what every program needs: a video_resolution
 // that reads. When a classifier model file stops the program, refusedModel
 // (when given) receives its path. The caller's map is not changed.

@@ -50,8 +50,8 @@ bool checkSettingsForm(const Fields& fields, std::string* reason = nullptr, Sett
 
 // What applyConfig stores: a form that checkSettingsForm lets through and
 // from which the named analytics program would start and run its first
-// frame with no warning of an ignored value, as the program's own start-up
-// steps judge it (analyticsProgramRefusal, with the folder above the working
+// frame with no WARN or ERR line about one of its values, as the program's
+// own start-up steps judge it (analyticsProgramRefusal, with the folder above the working
 // folder as its home, whose html folder's classifier models it loads as
 // MotionWarden does). Else false with a short reason, which names a model
 // file that does not load. A form that would stop the program is refused

@@ -23,6 +23,12 @@ void PassContext::warnIgnoredValue(const char* warning)
         logger->log(zutl::LOG_WARN, zutl::String(warning));
 }
 
+void PassContext::noteValueFlaggedLater(const char* text)
+{
+    if (ignoredValue == nullptr)
+        ignoredValue = text;
+}
+
 ProgramPass::~ProgramPass() {}
 
 const char* ProgramPass::readGeometry(PassContext&) { return nullptr; }
@@ -33,6 +39,7 @@ const char* readPassSettings(ProgramPass& pass, PassContext& context, zuvl::Reso
         return error;
     if (!readRequestedResolution(context.settings, requested))
         return "Unable to parse resolution, exiting ...";
+    context.requested = requested;
     return nullptr;
 }
 

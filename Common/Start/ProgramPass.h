@@ -26,18 +26,29 @@ struct PassContext {
 
     // An INFO line when a logger is set (outside text only as arguments).
     void info(const char* format, ...) __attribute__((__format__(__printf__, 2, 3)));
-    // A value that holds text but reads as nothing (zones without a polygon):
-    // the program runs as if the key were empty, and says so in one WARN line
-    // (when a logger is set). The web page's settings program refuses it.
+    // A value the program runs on but flags as unusable at start-up (zones
+    // text without a polygon, read as no zones; a line of two equal points):
+    // it says so in one WARN line (when a logger is set). The web page's
+    // settings program refuses it.
     void warnIgnoredValue(const char* warning);
+    // A value that a stage of the program flags in its own WARN or ERR line
+    // once frames come (text is what that line says, after the stage's name):
+    // nothing is logged here, and the web page's settings program refuses
+    // it. The pass decides it with the function the stage calls.
+    void noteValueFlaggedLater(const char* text);
 
     zutl::Logger* logger;           // the program's; null in tests that need no lines
     SettingsMap& settings;          // this pass's settings
     zutl::String home;              // CS_APP_HOME as the pass read it
     PipelineParams params;          // the defaults until configure fills them
     zutl::ElapsedTime gracePeriod;  // 0 until configure sets it
-    const char* ignoredValue;       // the warnIgnoredValue text, or null
-    zutl::String refusedModel;      // passRefusal: the classifier model file refused, when one was
+    // video_resolution once readPassSettings read it (none before): the
+    // frame size that a check of the frame's pixels takes when the camera
+    // is not asked.
+    zuvl::Resolution requested;
+    // The first text of warnIgnoredValue or noteValueFlaggedLater, or null.
+    const char* ignoredValue;
+    zutl::String refusedModel;  // passRefusal: the classifier model file refused, when one was
 };
 
 // A program's own part of one pass; a new one is made for every pass, so
@@ -61,14 +72,16 @@ public:
 typedef std::unique_ptr<ProgramPass> (*NewProgramPass)();
 
 // The steps of a pass before the camera starts: the program's geometry, then
-// video_resolution into requested. Null, or the text of the fatal error
-// ("Unable to parse resolution, exiting ..." for the resolution).
+// video_resolution into requested (and the context's). Null, or the text of
+// the fatal error ("Unable to parse resolution, exiting ..." for the
+// resolution).
 const char* readPassSettings(ProgramPass& pass, PassContext& context, zuvl::Resolution& requested);
 
 // A pass without the camera: readPassSettings, configure, then the
 // pipeline's check of the parameters (checkPipelineParams, which loads the
 // classifier models). Null when the program would run on these settings
-// without a warning of warnIgnoredValue; else the text of what stops it (as
-// its ERR line carries it; for a model file that does not load, also its
-// path in refusedModel), or else that warning.
+// without a line of warnIgnoredValue or noteValueFlaggedLater; else the text
+// of what stops it (as its ERR line carries it; for a model file that does
+// not load, also its path in refusedModel), or else the first such line's
+// text.
 const char* passRefusal(ProgramPass& pass, PassContext& context);

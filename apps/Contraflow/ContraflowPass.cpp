@@ -24,8 +24,10 @@ const char* ContraflowPass::configure(PassContext& pass)
 
     // A missing min_age_unit gives this window, with which no movement can
     // ever match: say so once rather than run silently without alarms.
-    if (window.mMilliseconds == 0 && pass.logger != nullptr)
-        pass.logger->log(zutl::LOG_WARN, "Time window (min_age) is 0 ms: no movement can raise an alarm.");
+    if (window.mMilliseconds == 0)
+        pass.warnIgnoredValue("Time window (min_age) is 0 ms: no movement can raise an alarm.");
+    if (!Direction::isWindowSet(window))
+        pass.noteValueFlaggedLater("No time window is set: directions are not evaluated.");
 
     const zutl::String grace = pass.gracePeriod.toHumanString(false);
     pass.info("Alarm Trajectory         : %d", static_cast<int>(mRule.getAngle()));

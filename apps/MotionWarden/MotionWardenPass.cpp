@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "EventSpyFactory.h"
+#include "FrameEventSpy.h"
 #include "PassSteps.h"
 #include "SettingsValues.h"
 #include "zutl_Platform.h"
@@ -22,6 +23,11 @@ const char* MotionWardenPass::configure(PassContext& pass)
         pass.info("Activity Zones           : %s", mZones.toXML().c_str());
         mRule.mZones = mZones;
         mZones.clear();
+        if (FrameEventSpy::holdsZoneWithoutObjects(mRule.mZones))
+            pass.noteValueFlaggedLater("A zone of fewer than three points contains no object.");
+    } else if (FrameEventSpy::holdsZoneWithoutObjects(mZones)) {
+        // The tracker skips such an exclusion zone, with its own ERR line.
+        pass.noteValueFlaggedLater("occlusion zone(s) of fewer than three points.");
     }
 
     pass.gracePeriod = settingDuration(s, "alarm_interval");

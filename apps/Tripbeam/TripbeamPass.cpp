@@ -41,8 +41,8 @@ const char* TripbeamPass::configure(PassContext& pass)
 
     // A line of one point has no sides, so no object can ever cross it: say
     // so once rather than run silently without alarms.
-    if (mLine.a.x == mLine.b.x && mLine.a.y == mLine.b.y && pass.logger != nullptr)
-        pass.logger->log(zutl::LOG_WARN, "Line (line) has two equal points: no object can cross it.");
+    if (mLine.a.x == mLine.b.x && mLine.a.y == mLine.b.y)
+        pass.warnIgnoredValue("Line (line) has two equal points: no object can cross it.");
 
     pass.info("Line                     : %s %s", mLine.a.toXML().c_str(), mLine.b.toXML().c_str());
     pass.info("Line Direction           : %s", lineDirectionName(mRule.mDirection));

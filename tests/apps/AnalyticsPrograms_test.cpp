@@ -1,13 +1,26 @@
 // The judge that applyConfig asks, held against the programs themselves:
-// every analytics program, every key of its shipped settings, each with
-// values at and past its limits, negative, huge, not a number, empty and
-// missing. Every row runs twice: through the program's own start-up in
-// process (runProgramPass, as its main runs it) on the kit stand-in up to and
-// including its first processed frame, and through the judge as applyConfig's
-// main asks it (cgi::acceptSettingsForm). On every row the form is stored
-// exactly when the program runs without a warning of a value it ignores, and
-// a refused form's reason is what the program logs. A few rows also go
-// through the built applyConfig.
+// every analytics program, every key of its shipped settings (MotionWarden's
+// also with exclusion zones), each with values at and past its limits,
+// negative, huge, not a number, empty and missing. Every row runs twice:
+// through the program's own start-up in process (runProgramPass, as its main
+// runs it) on the kit stand-in up to and including its first processed frame
+// (at the 320x240 that the shipped forms ask for), and through the judge as
+// applyConfig's main asks it (cgi::acceptSettingsForm). On every row the form
+// is stored exactly when the program runs and logs no WARN or ERR line (on
+// this camera and clip every such line is about a value), and a refused
+// form's reason is what the program logs. A few rows also go through the
+// built applyConfig.
+//
+// Keys that serve agreement, whose values can stop the program or be flagged
+// by it: video_resolution, sensitivity, light_sensitivity, zones (and
+// zone_type, which makes MotionWarden's zones exclusion zones), line and
+// line_direction in Tripbeam, min_age and min_age_unit in Contraflow. The
+// other keys (alarm_interval, max_width, max_height, min_width, min_height,
+// min_distance, angle, tolerance, intrusion, removal_time, their units, and
+// min_age elsewhere) no check refuses; classification and min_classification
+// decide nothing without model files in html/, and there are none here. Their
+// values are only a sweep through a real first frame: each must run there
+// without a WARN or ERR line, and so be stored.
 #include "AnalyticsPrograms.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +46,28 @@
 #include "zu_svm_test_util.h"
 #include "zu_test_support.h"
 
-// A program shows as its name in the table's test names.
-void PrintTo(const AnalyticsProgramEntry& program, std::ostream* out) { *out << program.name; }
-
 namespace {
+
+// A program and the form its rows start from: its shipped settings, with
+// one key changed where given.
+struct TableStart {
+    AnalyticsProgramEntry program;
+    const char* key;
+    const char* value;
+    const char* shown;
+};
+
+// A start shows as its name in the table's test names.
+void PrintTo(const TableStart& start, std::ostream* out) { *out << start.shown; }
+
+std::vector<TableStart> tableStarts()
+{
+    std::vector<TableStart> starts;
+    for (const AnalyticsProgramEntry& program : kAnalyticsPrograms)
+        starts.push_back({program, nullptr, nullptr, program.name});
+    starts.push_back({kAnalyticsPrograms[0], "zone_type", "exclusion", "MotionWardenExclusionZones"});
+    return starts;
+}
 
 using zutest::ProgramHome;
 
@@ -49,6 +80,9 @@ const std::string kZone =
     "<polygon><point><x>0.1</x><y>0.2</y></point><point><x>0.9</x><y>0.2</y></point>"
     "<point><x>0.5</x><y>0.8</y></point></polygon>";
 const std::string kLine = "<first><x>0.5</x><y>0.1</y></first><second><x>0.5</x><y>0.9</y></second>";
+// A zone of two points, which contains nothing.
+const std::string kTwoPoints =
+    "<polygon><point><x>0.1</x><y>0.2</y></point><point><x>0.9</x><y>0.8</y></point></polygon>";
 
 // The values a key is tried with, by what the key holds; kMissing leaves it
 // out of the form.
@@ -56,16 +90,19 @@ std::vector<const char*> valuesOf(const std::string& key)
 {
     if (key == "zones") {
         static const std::string two = kZone + kZone;
-        return {kZone.c_str(),
-                two.c_str(),
-                "<polygon></polygon>",
-                "",
-                " \n ",
-                "abc",
-                "&lt;polygon&gt;",
-                "<point><x>1</x><y>1</y></point>",
-                "<polygon><point><x>nan</x><y>0</y></point></polygon>",
-                kMissing};
+        static const std::string goodAndTwoPoints = kZone + kTwoPoints;
+        return {kZone.c_str(), two.c_str(), kTwoPoints.c_str(), goodAndTwoPoints.c_str(),
+                // In pixels: wholly right of a 320x240 frame; inside it but
+                // narrower than 16 pixels; normalised and 16 pixels wide at
+                // 320x240.
+                "<polygon><point><x>400</x><y>10</y></point><point><x>500</x><y>10</y></point>"
+                "<point><x>450</x><y>90</y></point></polygon>",
+                "<polygon><point><x>100</x><y>100</y></point><point><x>110</x><y>100</y></point>"
+                "<point><x>105</x><y>190</y></point></polygon>",
+                "<polygon><point><x>0.5</x><y>0.5</y></point><point><x>0.55</x><y>0.5</y></point>"
+                "<point><x>0.55</x><y>0.6</y></point><point><x>0.5</x><y>0.6</y></point></polygon>",
+                "<polygon></polygon>", "", " \n ", "abc", "&lt;polygon&gt;", "<point><x>1</x><y>1</y></point>",
+                "<polygon><point><x>nan</x><y>0</y></point></polygon>", kMissing};
     }
     if (key == "line")
         return {kLine.c_str(),
@@ -143,6 +180,17 @@ struct ProgramRun {
         return n;
     }
     bool logged(const char* level, const std::string& text) const { return count(level, text) != 0; }
+    // The WARN and ERR messages.
+    std::vector<std::string> flagged() const
+    {
+        std::vector<std::string> out;
+        for (const char* level : {"WARN", "ERR"}) {
+            const auto at = lines.find(level);
+            if (at != lines.end())
+                out.insert(out.end(), at->second.begin(), at->second.end());
+        }
+        return out;
+    }
 };
 
 // One pass of the program in this process, as its main runs it, with a kit
@@ -218,18 +266,22 @@ const EndToEnd* endToEnd(const std::string& program, const std::string& key, con
     return nullptr;
 }
 
-class StartAgreement : public ::testing::TestWithParam<AnalyticsProgramEntry> {};
+class StartAgreement : public ::testing::TestWithParam<TableStart> {};
 
 TEST_P(StartAgreement, TheJudgeStoresExactlyTheFormsTheProgramRunsFrom)
 {
-    const AnalyticsProgramEntry& program = GetParam();
-    const cgi::Fields shipped = shippedForm(program.name);
+    const AnalyticsProgramEntry& program = GetParam().program;
+    cgi::Fields shipped = shippedForm(program.name);
+    if (GetParam().key != nullptr) {
+        shipped.erase(GetParam().key);
+        shipped.insert(zutl::String(GetParam().key), zutl::String(GetParam().value));
+    }
     ASSERT_FALSE(shipped.empty());
     ProgramHome home(program.name);
     ASSERT_TRUE(home.ok());
     const std::string clip = writeClip(home);
     const zutest::KitEnvironment kit(
-        home, {"CSDK_SIM_SOURCE=" + clip, "CSDK_SIM_PACE=0", "CSDK_SIM_END=stop", "CSDK_SIM_RESOLUTIONS=32x24"});
+        home, {"CSDK_SIM_SOURCE=" + clip, "CSDK_SIM_PACE=0", "CSDK_SIM_END=stop", "CSDK_SIM_RESOLUTIONS=320x240"});
     zutest::MemoryLogger logger;
     int rows = 0, stored = 0;
     std::set<const EndToEnd*> throughApplyConfig;
@@ -260,7 +312,8 @@ TEST_P(StartAgreement, TheJudgeStoresExactlyTheFormsTheProgramRunsFrom)
             // pass ended at the end of the clip.
             const bool ran = run.end.kind == PassEnd::kEndRun && run.logged("INFO", "Initializing: sensitivity = ");
             const size_t ignored = run.count("WARN", kIgnoredZones);
-            EXPECT_EQ(ran && ignored == 0, judged) << why;
+            const std::vector<std::string> flagged = run.flagged();
+            EXPECT_EQ(ran && flagged.empty(), judged) << why << (flagged.empty() ? "" : " / " + flagged.front());
             EXPECT_GE(1u, ignored) << "one warning of an ignored value";
             stored += judged ? 1 : 0;
 
@@ -271,7 +324,7 @@ TEST_P(StartAgreement, TheJudgeStoresExactlyTheFormsTheProgramRunsFrom)
             } else if (refusal != nullptr && run.end.kind == PassEnd::kRefused) {
                 EXPECT_TRUE(run.logged("ERR", std::string("Unable to set parameters:  ") + refusal)) << refusal;
             } else if (refusal != nullptr) {
-                EXPECT_TRUE(run.logged("WARN", refusal)) << refusal;
+                EXPECT_TRUE(run.logged("WARN", refusal) || run.logged("ERR", refusal)) << refusal;
             }
 
             if (const EndToEnd* e = endToEnd(program.name, key, value)) {
@@ -315,19 +368,22 @@ bool writeBinFile(const ProgramHome& home, const std::string& name, BinFile kind
 // The judge is asked as applyConfig asks it, in the program's html folder.
 TEST_P(StartAgreement, TheJudgeLoadsTheModelsAndLeavesKeysTheProgramNeverReads)
 {
-    const AnalyticsProgramEntry& program = GetParam();
+    // These rows hang on no key of the start's form: one start a program.
+    if (GetParam().key != nullptr)
+        GTEST_SKIP() << "the program's own start runs these rows";
+    const AnalyticsProgramEntry& program = GetParam().program;
     const cgi::Fields shipped = shippedForm(program.name);
     ASSERT_FALSE(shipped.empty());
     ProgramHome home(program.name);
     ASSERT_TRUE(home.ok());
     const std::string clip = writeClip(home);
     const zutest::KitEnvironment kit(
-        home, {"CSDK_SIM_SOURCE=" + clip, "CSDK_SIM_PACE=0", "CSDK_SIM_END=stop", "CSDK_SIM_RESOLUTIONS=32x24"});
+        home, {"CSDK_SIM_SOURCE=" + clip, "CSDK_SIM_PACE=0", "CSDK_SIM_END=stop", "CSDK_SIM_RESOLUTIONS=320x240"});
     zutest::MemoryLogger logger;
     int session = 1000;
 
-    // Whether the program runs from the form (with no warning of an ignored
-    // value) exactly when the judge stores it; a model that stops it is the
+    // Whether the program runs from the form (with no WARN or ERR line)
+    // exactly when the judge stores it; a model that stops it is the
     // one the judge names.
     auto agree = [&](const cgi::Fields& form) {
         SettingsMap read;
@@ -340,7 +396,7 @@ TEST_P(StartAgreement, TheJudgeLoadsTheModelsAndLeavesKeysTheProgramNeverReads)
         EXPECT_TRUE(home.writeHtmlFile("settings_xml.txt", cgi::settingsText(form)));
         const ProgramRun run = runProgram(program, logger, ++session);
         const bool ran = run.end.kind == PassEnd::kEndRun && run.logged("INFO", "Initializing: sensitivity = ");
-        EXPECT_EQ(ran && !run.logged("WARN", kIgnoredZones), stored);
+        EXPECT_EQ(ran && run.flagged().empty(), stored);
         if (!model.empty()) {
             EXPECT_STREQ("Unable to set classification parameters", refusal);
             EXPECT_TRUE(run.logged("ERR", "Unable to load classification model:  " + model)) << model;
@@ -394,9 +450,9 @@ TEST_P(StartAgreement, TheJudgeLoadsTheModelsAndLeavesKeysTheProgramNeverReads)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryProgram, StartAgreement, ::testing::ValuesIn(kAnalyticsPrograms),
-                         [](const ::testing::TestParamInfo<AnalyticsProgramEntry>& info) {
-                             return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(EveryProgram, StartAgreement, ::testing::ValuesIn(tableStarts()),
+                         [](const ::testing::TestParamInfo<TableStart>& info) {
+                             return std::string(info.param.shown);
                          });
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST(WebProgramsReference, ApplyConfigStoresOrRefusesFormsAsTheTableSays)
         if (line.compare(0, 3, "- `") == 0 && spans.size() >= 2 && spans[0].compare(0, 1, "{") == 0)
             standIns[spans[0]] = cgitest::encodeComponent(spans[1]);
     }
-    EXPECT_EQ(3u, standIns.size()) << "the {ZONE}, {LINE} and {POINT} values";
+    EXPECT_EQ(6u, standIns.size()) << "the {ZONE}, {LINE}, {POINT}, {TWO}, {FAR} and {DOT} values";
 
     for (const Row& row : table(lines, {"program", "query", "outcome", "why"})) {
         if (row.size() != 4)

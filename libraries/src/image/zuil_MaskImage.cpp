@@ -132,7 +132,7 @@ bool MaskImage::maskPolygons()
         return false;
     std::vector<double> crossings;
     for (const zuml::Polygon2D<float>& polygon : mPolygons) {
-        if (polygon.size() < 3)
+        if (!polygon.isValid())
             continue;
         paint(toPixels(polygon, mImage.width, mImage.height), mImage, mInside, crossings);
     }

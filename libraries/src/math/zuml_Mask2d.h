@@ -79,7 +79,7 @@ public:
     // for a polygon of fewer than 3 vertices.
     bool addPolygon(const Polygon2D<int>& polygon, T value, const BoundingBox<int>& clip)
     {
-        if (polygon.size() < 3)
+        if (!polygon.isValid())
             return false;
         const Rect box = pixelBox(polygon);
         const Rect clipRect = {clip.x, clip.y, static_cast<int64_t>(clip.x) + (clip.width > 0 ? clip.width : 0),

@@ -105,6 +105,9 @@ public:
     // ---- vertices ----
     size_t size() const { return mVertices.size(); }
     bool empty() const { return mVertices.empty(); }
+    // At least 3 vertices: fewer enclose nothing, so such a polygon contains
+    // no point. Every test of that kind goes through here.
+    bool isValid() const { return mVertices.size() >= 3; }
     const Point& operator[](size_t i) const { return mVertices[i]; }
     Point& operator[](size_t i) { return mVertices[i]; }
     const std::vector<Point>& getVertices() const { return mVertices; }
@@ -120,7 +123,7 @@ public:
     // line through it meets (half-open in y) counts as inside.
     bool contains(T px, T py) const
     {
-        if (mVertices.size() < 3)
+        if (!isValid())
             ZU_THROW_HERE("zuml::Polygon2D", "contains() - invalid polygon");
         const double x = static_cast<double>(px);
         const double y = static_cast<double>(py);
@@ -146,7 +149,7 @@ public:
     // first.
     void getSegments(std::list<LineSegment2D<T>>& segments) const
     {
-        if (mVertices.size() < 3)
+        if (!isValid())
             ZU_THROW_HERE("zuml::Polygon2D", "getSegments() - invalid polygon");
         segments.clear();
         const size_t n = mVertices.size();
@@ -157,7 +160,7 @@ public:
     // (min x, min y, max x - min x, max y - min y) over the vertices.
     BoundingBox<T> boundingbox() const
     {
-        if (mVertices.size() < 3)
+        if (!isValid())
             ZU_THROW_HERE("zuml::Polygon2D", "boundingbox() - invalid polygon");
         T minX = mVertices[0].x, maxX = mVertices[0].x;
         T minY = mVertices[0].y, maxY = mVertices[0].y;

@@ -95,9 +95,56 @@ void AssetRemoved::reset()
     zu_free_image(&mMaskImage);
 }
 
+zu_bbox AssetRemoved::assetBoxOf(const zuml::Polygon2D<int>& pixels, unsigned int width, unsigned int height)
+{
+    const int64_t w = FrameEventSpy::pixelSide(width);
+    const int64_t h = FrameEventSpy::pixelSide(height);
+    // The polygon's box, clipped to the frame before it is measured.
+    int64_t minX = pixels[0].x, maxX = pixels[0].x, minY = pixels[0].y, maxY = pixels[0].y;
+    for (const zuml::Point2D<int>& p : pixels.getVertices()) {
+        minX = p.x < minX ? p.x : minX;
+        maxX = p.x > maxX ? p.x : maxX;
+        minY = p.y < minY ? p.y : minY;
+        maxY = p.y > maxY ? p.y : maxY;
+    }
+    minX = clamp64(minX, 0, w);
+    maxX = clamp64(maxX, 0, w);
+    minY = clamp64(minY, 0, h);
+    maxY = clamp64(maxY, 0, h);
+    zu_bbox box;
+    box.x = static_cast<uint32_t>(minX);
+    box.y = static_cast<uint32_t>(minY);
+    box.width = static_cast<uint32_t>(maxX - minX);
+    box.height = static_cast<uint32_t>(maxY - minY);
+    zu_bbox_restrict(&box, width, height);
+    return box;
+}
+
+AssetRemoved::Grid AssetRemoved::gridOf(const zu_bbox& assetBox)
+{
+    Grid grid;
+    grid.tileWidth = assetBox.width / 4;
+    grid.tileHeight = assetBox.height / 4;
+    grid.tileWidth = grid.tileWidth < kMinTileSide ? kMinTileSide : grid.tileWidth;
+    grid.tileHeight = grid.tileHeight < kMinTileSide ? kMinTileSide : grid.tileHeight;
+    grid.columns = assetBox.width / grid.tileWidth;
+    grid.rows = assetBox.height / grid.tileHeight;
+    return grid;
+}
+
+bool AssetRemoved::givesArea(const zuml::Polygon2D<float>& region, unsigned int width, unsigned int height)
+{
+    if (!region.isValid() || width == 0 || height == 0)
+        return false;
+    const zuml::Polygon2D<int> pixels =
+        FrameEventSpy::pixelShape(region, FrameEventSpy::pixelSide(width), FrameEventSpy::pixelSide(height));
+    const Grid grid = gridOf(assetBoxOf(pixels, width, height));
+    return grid.columns != 0 && grid.rows != 0;
+}
+
 void AssetRemoved::resize(unsigned int width, unsigned int height)
 {
-    if (mRegion.size() <= 2) {
+    if (!mRegion.isValid()) {
         mMask.clear();
         mSubRegions.clear();
         zu_resize_image(&mMaskImage, 0, 0, 1, 0);
@@ -124,43 +171,23 @@ void AssetRemoved::resize(unsigned int width, unsigned int height)
         }
     }
 
-    // The polygon's box, clipped to the frame before it is measured.
-    int64_t minX = pixels[0].x, maxX = pixels[0].x, minY = pixels[0].y, maxY = pixels[0].y;
-    for (const zuml::Point2D<int>& p : pixels.getVertices()) {
-        minX = p.x < minX ? p.x : minX;
-        maxX = p.x > maxX ? p.x : maxX;
-        minY = p.y < minY ? p.y : minY;
-        maxY = p.y > maxY ? p.y : maxY;
-    }
-    minX = clamp64(minX, 0, w);
-    maxX = clamp64(maxX, 0, w);
-    minY = clamp64(minY, 0, h);
-    maxY = clamp64(maxY, 0, h);
-    mAssetBox.x = static_cast<uint32_t>(minX);
-    mAssetBox.y = static_cast<uint32_t>(minY);
-    mAssetBox.width = static_cast<uint32_t>(maxX - minX);
-    mAssetBox.height = static_cast<uint32_t>(maxY - minY);
-    zu_bbox_restrict(&mAssetBox, width, height);
+    mAssetBox = assetBoxOf(pixels, width, height);
 
     // Inside the frame, so within width x height samples.
     const size_t samples = static_cast<size_t>(mAssetBox.width) * mAssetBox.height;
     mGradients.assign(samples, zu_magnitude());
 
     mSubRegions.clear();
-    uint32_t tileWidth = mAssetBox.width / 4;
-    uint32_t tileHeight = mAssetBox.height / 4;
-    tileWidth = tileWidth < 16 ? 16 : tileWidth;
-    tileHeight = tileHeight < 16 ? 16 : tileHeight;
-    const uint32_t columns = mAssetBox.width / tileWidth;
-    const uint32_t rows = mAssetBox.height / tileHeight;
-    mSubRegions.resize(static_cast<size_t>(rows) * columns);
-    for (uint32_t r = 0; r < rows; ++r) {
-        for (uint32_t c = 0; c < columns; ++c) {
-            zu_bbox tile = {mAssetBox.x + c * tileWidth, mAssetBox.y + r * tileHeight, tileWidth, tileHeight};
+    const Grid grid = gridOf(mAssetBox);
+    mSubRegions.resize(static_cast<size_t>(grid.rows) * grid.columns);
+    for (uint32_t r = 0; r < grid.rows; ++r) {
+        for (uint32_t c = 0; c < grid.columns; ++c) {
+            zu_bbox tile = {mAssetBox.x + c * grid.tileWidth, mAssetBox.y + r * grid.tileHeight, grid.tileWidth,
+                            grid.tileHeight};
             zu_bbox_restrict(&tile, width, height);
             if (tile.width == 0 || tile.height == 0)
                 tile = zu_bbox();
-            mSubRegions[static_cast<size_t>(r) * columns + c].mBox = tile;
+            mSubRegions[static_cast<size_t>(r) * grid.columns + c].mBox = tile;
         }
     }
 }
@@ -249,7 +276,7 @@ int AssetRemoved::process(const zutl::ElapsedTime& time, const zu_image& grey, c
                           float& confidence)
 {
     confidence = 0.0f;
-    if (mRegion.size() <= 2) {
+    if (!mRegion.isValid()) {
         mStatusText = "Invalid asset region";
         return Failed;
     }

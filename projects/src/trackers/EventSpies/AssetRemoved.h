@@ -61,6 +61,12 @@ public:
     void reset();
     // Mask, box, gradients and grid for a frame of this size.
     void resize(unsigned int width, unsigned int height);
+    // True when the region's grid in a frame of this size holds a tile (a
+    // region of three points or more whose box, clipped to the frame, is at
+    // least kMinTileSide pixels each way); otherwise every frame fails with
+    // "Invalid asset region" and no removal is detected. The web page's
+    // settings program refuses such a zone too.
+    static bool givesArea(const zuml::Polygon2D<float>& region, unsigned int width, unsigned int height);
     // Value histogram of the masked pixels of the box (1 or 4 channels; an
     // image of another size than the mask is skipped).
     void fillHistogram(zuml::Histogram& histogram, const zu_bbox& box, const zu_image& image);
@@ -93,6 +99,21 @@ public:
     bool isChangePending() const { return mChangePending; }
 
 private:
+    static constexpr uint32_t kMinTileSide = 16;
+
+    // Tiles of the grid over the asset box: their side and how many.
+    struct Grid {
+        uint32_t tileWidth;
+        uint32_t tileHeight;
+        uint32_t columns;
+        uint32_t rows;
+    };
+
+    // The box of the region's pixel polygon (of three points or more) in a
+    // frame of this size, clipped to the frame.
+    static zu_bbox assetBoxOf(const zuml::Polygon2D<int>& pixels, unsigned int width, unsigned int height);
+    static Grid gridOf(const zu_bbox& assetBox);
+
     bool mChangePending;
     // Scratch samples, kept to spare allocations per frame.
     zuml::Histogram mValueSample;

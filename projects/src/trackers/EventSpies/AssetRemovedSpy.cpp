@@ -120,7 +120,15 @@ void AssetRemovedSpy::getRequiredImageTypes(zusl::StringMap<zutl::Integer>& type
 
 int AssetRemovedSpy::getFilterMask() const { return 0; }
 
-void AssetRemovedSpy::onFrameResize(unsigned int width, unsigned int height) { mDetector.resize(width, height); }
+void AssetRemovedSpy::onFrameResize(unsigned int width, unsigned int height)
+{
+    mDetector.resize(width, height);
+    if (width == 0 || height == 0 || mEmptyGridReported || !mLogger ||
+        AssetRemoved::givesArea(mDetector.mRegion, width, height))
+        return;
+    log(zutl::LOG_WARN, "Invalid asset region: the region gives no area to compare, no removal is detected.");
+    mEmptyGridReported = true;
+}
 
 bool AssetRemovedSpy::hasOverlap(const ObjectMap& objects) const
 {
@@ -137,7 +145,7 @@ bool AssetRemovedSpy::hasOverlap(const ObjectMap& objects) const
 
 void AssetRemovedSpy::internalSpy(const ProcessFrame& frame)
 {
-    if (mDetector.mRegion.size() < 3)
+    if (!mDetector.mRegion.isValid())
         return;
     if ((frame.mFlags & kHoldOffFlags) != 0) {
         if (mHoldOff.getPeriod() != zutl::Countdown::NEVER && mHoldOff.isExpired())
@@ -167,8 +175,5 @@ void AssetRemovedSpy::internalSpy(const ProcessFrame& frame)
         if (mReplaceAlarm.getValue() != 0)
             addEventFrame(0, frame, confidence, "Replaced", nullptr);
         mEventId = 0;
-    } else if (result == AssetRemoved::Failed && mDetector.mSubRegions.empty() && !mEmptyGridReported && mLogger) {
-        log(zutl::LOG_WARN, "Invalid asset region: the region gives no area to compare, no removal is detected.");
-        mEmptyGridReported = true;
     }
 }

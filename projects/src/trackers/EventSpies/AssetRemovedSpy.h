@@ -18,8 +18,8 @@
 // XML: <tag><EventSpy>..</EventSpy>
 // <sensitivity/><region>..</region>[<replace-alarm/>]</tag>.
 //
-// A grid that cannot be built for the region is reported once (WARN). One
-// thread at a time.
+// A region that gives no grid at the frame's size (AssetRemoved::givesArea)
+// is reported once (WARN) when the rule is sized. One thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +56,7 @@ public:
     void getRequiredImageTypes(zusl::StringMap<zutl::Integer>& types) const override;
     int getFilterMask() const override;
     void internalSpy(const ProcessFrame& frame) override;
-    // The detector's resize only.
+    // The detector's resize, and the report of a region without a grid.
     void onFrameResize(unsigned int width, unsigned int height) override;
 
     // A tracked object covers part of the region.

@@ -161,7 +161,7 @@ void CrowdDensity::onFrameResize(unsigned int width, unsigned int height)
     const int h = pixelSide(height);
     for (const zuml::Polygon2D<float>& region : mCrowdRegions) {
         // Such a region contains no pixel (the polygon test would refuse it).
-        if (region.size() < 3)
+        if (!region.isValid())
             continue;
         paintRegion(pixelShape(region, w, h));
     }

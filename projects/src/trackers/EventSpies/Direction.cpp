@@ -178,11 +178,13 @@ bool Direction::matches(const DirectionInst& record, const zuml::Point2D<int>& c
     return withinTolerance(fitted) && withinTolerance(net);
 }
 
+bool Direction::isWindowSet(const zutl::ElapsedTime& window) { return window.mMilliseconds >= 0; }
+
 void Direction::internalSpy(const ProcessFrame& frame)
 {
     if (mAngle == -1.0 || mTolerance == -1.0)
         return;
-    if (mTimeWindow.mMilliseconds < 0) {
+    if (!isWindowSet(mTimeWindow)) {
         if (!mWindowWarned && mLogger) {
             log(zutl::LOG_WARN, "No time window is set: directions are not evaluated.");
             mWindowWarned = true;

@@ -77,6 +77,10 @@ public:
     bool unserialize(zusl::MemIOStream& stream) override;
     int getFilterMask() const override;
     void internalSpy(const ProcessFrame& frame) override;
+    // False for a negative window, which means not set: the rule's WARN line
+    // "No time window is set: directions are not evaluated.", which the web
+    // page's settings program refuses too.
+    static bool isWindowSet(const zutl::ElapsedTime& window);
 
     void setAngle(unsigned int degrees);
     unsigned int getAngle() const;

@@ -202,6 +202,7 @@ void FrameEventSpy::onFrameResize(unsigned int width, unsigned int height)
     const int h = pixelSide(height);
     for (const zuml::Polygon2D<float>& zone : mZones)
         mPixelZones.push_back(pixelShape(zone, w, h));
+    reportZonesWithoutObjects(mZones);
     mMaxPixelWidth = zuml::roundCoordinate<int32_t>(static_cast<double>(width) * static_cast<double>(mMaxWidth));
     mMaxPixelHeight = zuml::roundCoordinate<int32_t>(static_cast<double>(height) * static_cast<double>(mMaxHeight));
 }
@@ -247,19 +248,28 @@ bool FrameEventSpy::inZones(const zuml::Point2D<int>& point)
     if (mPixelZones.empty())
         return true;
     for (const zuml::Polygon2D<int>& zone : mPixelZones) {
-        if (zone.size() < 3) {
-            // Such a zone contains no point; it stays listed, as an empty
-            // list would admit every object.
-            if (!mBadZoneReported && mLogger) {
-                log(zutl::LOG_ERR, "A zone of fewer than three points contains no object.");
-                mBadZoneReported = true;
-            }
-            continue;
-        }
-        if (zone.contains(point.x, point.y))
+        // Such a zone contains no point; it stays listed, as an empty list
+        // would admit every object.
+        if (zone.isValid() && zone.contains(point.x, point.y))
             return true;
     }
     return false;
+}
+
+bool FrameEventSpy::holdsZoneWithoutObjects(const ZoneList& zones)
+{
+    for (const zuml::Polygon2D<float>& zone : zones)
+        if (!zone.isValid())
+            return true;
+    return false;
+}
+
+void FrameEventSpy::reportZonesWithoutObjects(const ZoneList& zones)
+{
+    if (mBadZoneReported || !mLogger || !holdsZoneWithoutObjects(zones))
+        return;
+    log(zutl::LOG_ERR, "A zone of fewer than three points contains no object.");
+    mBadZoneReported = true;
 }
 
 FrameEventSpy::Seen FrameEventSpy::seenOf(const Object& object)

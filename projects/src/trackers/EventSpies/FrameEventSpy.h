@@ -10,8 +10,8 @@
 // Zones are normalised (every coordinate within 0..1, scaled to the frame) or
 // else taken as pixels. The object tests the rules share live here:
 // inZones (the box centre inside any pixel zone; an empty list admits every
-// object; a zone of fewer than three points contains nothing and is reported
-// once to the logger) and withinMaxSize. Until the rule is first sized, the
+// object; a zone of fewer than three points contains nothing, and is reported
+// once to the logger when the rule is first sized) and withinMaxSize. Until the rule is first sized, the
 // pixel size limits are 0 and admit no object.
 //
 // Binary block after the rule base's records: zones (List<Polygon2D<float>>),
@@ -92,6 +92,11 @@ public:
     // (x + width / 2, y + height / 2), halves truncated toward zero.
     static zuml::Point2D<int> centreOf(const zuml::BoundingBox<int>& box);
     bool inZones(const zuml::Point2D<int>& point);
+    // True when one of the zones has fewer than three points and so contains
+    // no object (Polygon2D::isValid): the rule's ERR line "A zone of fewer
+    // than three points contains no object.", which the web page's settings
+    // program refuses too.
+    static bool holdsZoneWithoutObjects(const ZoneList& zones);
     bool withinMaxSize(const zuml::BoundingBox<int>& box) const;
     // What the object tests read of one object, kept where a rule judges an
     // object after it has gone.
@@ -140,6 +145,9 @@ public:
     bool mAlarmBlobs;
 
 protected:
+    // The ERR line of holdsZoneWithoutObjects, once per rule.
+    void reportZonesWithoutObjects(const ZoneList& zones);
+
     // How a rule's own binary block follows a frame-rule block that did not
     // read whole.
     enum class AfterBase {

@@ -101,6 +101,7 @@ void Perimeter::onFrameResize(unsigned int width, unsigned int height)
     const zuml::BoundingBox<int> frameBox(0, 0, w, h);
     for (const zuml::Polygon2D<float>& region : mRegions)
         mMask.addPolygon(pixelShape(region, w, h), true, frameBox);
+    reportZonesWithoutObjects(mRegions);
 }
 
 bool Perimeter::checkObject(const Object& object) { return check(seenOf(object)); }

@@ -1,7 +1,8 @@
 // Perimeter: the frame rule that raises an alarm when a tracked object that
 // came from outside its perimeter regions has entered them. The regions are
 // rasterised into a pixel mask at every change of the frame size (clipped to
-// the frame); an object intrudes when the share of its newest box on the mask
+// the frame; a region of fewer than three points covers nothing and is
+// reported once, as a zone of the base is); an object intrudes when the share of its newest box on the mask
 // reaches the intrusion fraction, its first box lay wholly off the mask, it
 // is not of class "Static", its newest box is within the size limits, its
 // centre moved at least min-distance pixels and it is at least min-age old.

@@ -173,7 +173,7 @@ bool ObjectTrackerParams::generateOcclusions(uint32_t width, uint32_t height, do
     for (const zuml::Polygon2D<float>& zone : zones) {
         // A zone of fewer than three points encloses nothing: leaving it out
         // keeps the other zones working instead of failing every frame.
-        if (zone.size() < 3) {
+        if (!zone.isValid()) {
             if (skipped != nullptr)
                 ++*skipped;
             continue;

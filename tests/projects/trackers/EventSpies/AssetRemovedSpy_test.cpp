@@ -158,13 +158,21 @@ TEST(AssetRemovedSpy, RegionsThatGiveNoGrid)
         EXPECT_TRUE(step(tiny, Asset::Removed, 100 * (k + 1)).empty());
     EXPECT_EQ(1u, logger.count("Invalid asset region"));
 
-    // Fewer than three points: the detector is never called.
+    // Fewer than three points: the detector is never called, and the region
+    // is reported all the same.
     AssetRemovedSpy none = ruleFor(0);
     none.mDetector.mRegion = zutest::polygon({{10, 10}, {90, 90}});
     none.setLogger(&logger);
     step(none, Asset::Removed, 100);
     EXPECT_EQ("", none.mDetector.mStatusText);
-    EXPECT_EQ(1u, logger.count("Invalid asset region"));
+    EXPECT_EQ(2u, logger.count("Invalid asset region"));
+
+    // Reported when the rule is sized, even while the detector is held off.
+    AssetRemovedSpy held = ruleFor(0);
+    held.mDetector.mRegion = zutest::polygon({{-90, -90}, {-10, -90}, {-10, -10}});
+    held.setLogger(&logger);
+    step(held, Asset::Removed, 100, AssetRemovedSpy::kHoldOffFlags);
+    EXPECT_EQ(3u, logger.count("WARN asset: Invalid asset region: the region gives no area to compare"));
 }
 
 TEST(AssetRemovedSpy, BinaryFormCarriesTheRemovalTime)

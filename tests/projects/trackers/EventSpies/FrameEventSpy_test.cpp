@@ -182,14 +182,17 @@ TEST(FrameEventSpy, ZoneTestAdmitsCentresInAnyZone)
     }
 }
 
-TEST(FrameEventSpy, AZoneOfTooFewPointsIsReportedOnce)
+TEST(FrameEventSpy, AZoneOfTooFewPointsIsReportedOnceWhenSized)
 {
     zutest::MemoryLogger logger;
     ProbeSpy spy("Spy 0");
     spy.mZones.push_back(polygon({{0.1f, 0.1f}, {0.9f, 0.9f}}));
-    spy.reserveFrameSize(320, 240);
-    EXPECT_FALSE(spy.inZones(zuml::Point2D<int>(1, 1)));
     spy.setLogger(&logger);
+    // Before any object is checked.
+    spy.reserveFrameSize(320, 240);
+    EXPECT_EQ(1u, logger.count("ERR  Spy 0: A zone of fewer than three points contains no object."));
+    EXPECT_FALSE(spy.inZones(zuml::Point2D<int>(1, 1)));
+    spy.reserveFrameSize(160, 120);
     ProcessFrame frame;
     for (int64_t position : {0, 100, 200}) {
         startFrame(frame, position);

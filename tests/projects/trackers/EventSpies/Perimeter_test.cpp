@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EventSpyFactory.h"
+#include "zu_memory_logger.h"
 #include "zu_record_test_util.h"
 #include "zu_rule_test_util.h"
 #include "zu_scripted_scene.h"
@@ -119,6 +120,28 @@ TEST(Perimeter, RegionsBecomeAMaskInsideTheFrame)
     zutest::startFrame(frame, 100, 0, 0);
     rule.spy(frame);
     EXPECT_FALSE(rule.getMask().hasCells());
+}
+
+TEST(Perimeter, ARegionOfTooFewPointsIsReportedOnceWhenSized)
+{
+    const zuml::Polygon2D<float> twoPoints = polygon({{0.1f, 0.1f}, {0.9f, 0.9f}});
+    const struct {
+        std::list<zuml::Polygon2D<float>> regions;
+        size_t lines;
+    } cases[] = {
+        {{kSquare}, 0},
+        {{kSquare, twoPoints}, 1},
+        {{twoPoints, twoPoints}, 1},
+    };
+    for (const auto& c : cases) {
+        zutest::MemoryLogger logger;
+        Perimeter rule("Spy 0", "", 0.5, 0, c.regions);
+        rule.setLogger(&logger);
+        rule.reserveFrameSize(320, 240);
+        rule.reserveFrameSize(160, 120);
+        EXPECT_EQ(c.lines, logger.count("ERR  Spy 0: A zone of fewer than three points contains no object."))
+            << c.regions.size();
+    }
 }
 
 TEST(Perimeter, EventsFromTheFrameAfterTheFirstSighting)
