@@ -17,10 +17,16 @@
 //   zu_port_client PORT slow SECONDS     asks for every frame with the seven
 //                                        images the programs make and reads
 //                                        64 KiB per second, then closes
+//   zu_port_client PORT sip SECONDS      the same request; takes 64 KiB off
+//                                        the socket once a second; says
+//                                        whether the service closed it
+//   zu_port_client PORT stuck SECONDS    the same request; never reads; says
+//                                        when the service closed it
 //
 // Each mode ends by itself after SECONDS and prints one line; view, listen
 // and oneping print what arrived when, in seconds since connecting.
 #include <errno.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -173,6 +179,79 @@ int slow(int socket, int seconds)
     return 0;
 }
 
+// Sends the request for every frame with the seven images; false on failure.
+bool requestEveryFrame(int socket)
+{
+    zusl::StreamData record;
+    return record.fromObj(everyFrameWithAllImages()) && zutest::sendAll(socket, record.buffer.get(), record.length);
+}
+
+// Seconds since start.
+double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// A reader at 64 KiB a second: once a second it takes 64 KiB off the socket
+// (in as many reads as that needs, or what has arrived), with the system's
+// default buffers; prints whether the service closed the connection first.
+int sip(int socket, int seconds)
+{
+    const Clock::time_point start = Clock::now();
+    if (!requestEveryFrame(socket)) {
+        std::printf("sip: request not sent\n");
+        return 1;
+    }
+    std::vector<unsigned char> chunk(64 * 1024);
+    unsigned long long bytes = 0;
+    auto due = start;
+    while (since(start) < seconds) {
+        size_t taken = 0;
+        while (taken < chunk.size()) {
+            const ssize_t n = ::recv(socket, chunk.data() + taken, chunk.size() - taken, MSG_DONTWAIT);
+            if (n > 0) {
+                taken += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            ::close(socket);
+            std::printf("sip: closed by the service after %.1f s, %llu bytes\n", since(start), bytes);
+            return 0;
+        }
+        bytes += taken;
+        due += std::chrono::seconds(1);
+        std::this_thread::sleep_until(due);
+    }
+    ::close(socket);
+    std::printf("sip: connected throughout %d s, %llu bytes\n", seconds, bytes);
+    return 0;
+}
+
+// A client that asks for frames and never reads: prints when the service
+// closed the connection (its end seen without reading), if it did.
+int stuck(int socket, int seconds)
+{
+    const Clock::time_point start = Clock::now();
+    if (!requestEveryFrame(socket)) {
+        std::printf("stuck: request not sent\n");
+        return 1;
+    }
+    while (since(start) < seconds) {
+        pollfd p;
+        p.fd = socket;
+        p.events = POLLRDHUP;
+        p.revents = 0;
+        if (::poll(&p, 1, 100) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+            std::printf("stuck: closed by the service after %.1f s\n", since(start));
+            ::close(socket);
+            return 0;
+        }
+    }
+    ::close(socket);
+    std::printf("stuck: still connected after %d s\n", seconds);
+    return 0;
+}
+
 int ping(zusl::NetIOStream& stream, int seconds)
 {
     std::vector<double> ms;
@@ -277,9 +356,10 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc > 2 ? argv[2] : "";
     if (argc != (mode == "gaps" ? 5 : 4)) {
-        std::fprintf(
-            stderr, "usage: %s PORT view|bad|ping|listen|oneping|churn|slow SECONDS\n       %s PORT gaps SECONDS FPS\n",
-            argv[0], argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s PORT view|bad|ping|listen|oneping|churn|slow|sip|stuck SECONDS\n       %s PORT gaps "
+                     "SECONDS FPS\n",
+                     argv[0], argv[0]);
         return 2;
     }
     const int port = std::atoi(argv[1]);
@@ -305,6 +385,10 @@ int main(int argc, char** argv)
     }
     if (mode == "slow")
         return slow(socket, seconds);
+    if (mode == "sip")
+        return sip(socket, seconds);
+    if (mode == "stuck")
+        return stuck(socket, seconds);
     zusl::NetStreamLimits limits;
     limits.maxPayload = 256u << 20;
     zusl::NetIOStream stream(socket, 50, limits);

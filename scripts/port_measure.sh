@@ -22,13 +22,19 @@
 #    per second each for ZU_RSS_SECONDS (120), then they leave; VmRSS idle,
 #    the largest during the run and 3 s after they left, and the frames per
 #    second the program processed idle and during the run (the kit's trace).
+#  - readers (ZU_MEASURE=readers only): see below.
 #
 #   bash scripts/port_measure.sh [MotionWarden] [zu_port_client]
 #
 # Without arguments it builds both (Release, out/port-measure, with the
 # benchmarks' folder for the client). ZU_MEASURE_SECONDS sets how long
-# clients run (20). ZU_MEASURE=rss measures the resident size alone. Other
-# environment (say MALLOC_ARENA_MAX=2) reaches the program.
+# clients run (20). ZU_MEASURE=rss measures the resident size alone.
+# ZU_MEASURE=readers measures alone whether 3 clients that read 64 KiB once a
+# second stay connected for ZU_READER_SECONDS (60) with the system's default
+# buffers, and when a client that never reads is closed; run it also in a
+# network namespace whose loopback has an Ethernet MTU (as root):
+#   unshare --net sh -c 'ip link set lo up mtu 1500 && ZU_MEASURE=readers bash scripts/port_measure.sh'
+# Other environment (say MALLOC_ARENA_MAX=2) reaches the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -124,8 +130,28 @@ measure_rss() {
   sort "$work/slow.log" | uniq -c | sed 's/^/   clients: /'
 }
 
+measure_readers() {
+  local seconds=${ZU_READER_SECONDS:-60} mtu
+  mtu=$(cat /sys/class/net/lo/mtu)
+  start_program 640x480
+  cpids=()
+  for mode in sip sip sip stuck; do
+    "$client" "$port" "$mode" "$seconds" >>"$work/readers.log" 2>&1 &
+    cpids+=("$!"); pids+=("$!")
+  done
+  for c in "${cpids[@]}"; do wait "$c" 2>/dev/null || true; done
+  stop_program
+  echo "== 3 clients reading 64 KiB once a second and 1 that never reads, every frame with 7 images, 640x480, loopback MTU $mtu, $seconds s"
+  sort "$work/readers.log" | sed 's/^/   /'
+  grep -h "took no bytes" "$work/program.log" | sed 's/^/   log: /' || true
+}
+
 if [ "${ZU_MEASURE:-}" = rss ]; then
   measure_rss
+  exit 0
+fi
+if [ "${ZU_MEASURE:-}" = readers ]; then
+  measure_readers
   exit 0
 fi
 

@@ -14,6 +14,7 @@
 #include "zust_Wait.h"
 #include "zutl_Countdown.h"
 #include "zutl_Exception.h"
+#include "zutl_LogicClock.h"
 #include "zutl_String.h"
 
 namespace zusl {
@@ -135,6 +136,7 @@ NetIOStream::NetIOStream(int socket, unsigned int capacity, const Limits& limits
       mAssembler(limits.maxPayload),
       mRecordStart(0),
       mQueuedBytes(0),
+      mProgressMs(zutl::LogicClock::milliseconds()),
       mQueuedCount(0),
       mCounted(false),
       mClosing(false)
@@ -222,6 +224,9 @@ uint32_t NetIOStream::queueRecord(const zutl::ConstSmartPtr<StreamData>& record)
             --mQueuedCount;
             mQueuedBytes.fetch_sub(oldest->length);
         }
+        // Nothing waited: a stall can only begin now.
+        if (mQueuedCount == 0)
+            mProgressMs.store(zutl::LogicClock::milliseconds());
         q.push(record);
         ++mQueuedCount;
         mQueuedBytes.fetch_add(length);
@@ -307,6 +312,7 @@ bool NetIOStream::blockingWrite(const unsigned char* data, uint32_t length)
         if (n > 0) {
             sent += static_cast<uint32_t>(n);
             idle.restart();
+            mProgressMs.store(zutl::LogicClock::milliseconds());
             continue;
         }
         if (n < 0 && error == EINTR)
@@ -440,6 +446,15 @@ void NetIOStream::closeSocket()
     const int socket = mSocket.exchange(-1);
     if (socket >= 0)
         ::close(socket);
+}
+
+uint64_t NetIOStream::stalledMs() const
+{
+    if (mQueuedBytes.load() == 0)
+        return 0;
+    const uint64_t since = mProgressMs.load();
+    const uint64_t now = zutl::LogicClock::milliseconds();
+    return now > since ? now - since : 0;
 }
 
 void NetIOStream::setCloseCounter(const std::shared_ptr<std::atomic<uint32_t>>& counter) { mCloseCounter = counter; }
