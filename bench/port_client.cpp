@@ -20,13 +20,12 @@
 //   zu_port_client PORT sip SECONDS      the same request; takes 64 KiB off
 //                                        the socket once a second; says
 //                                        whether the service closed it
-//   zu_port_client PORT stuck SECONDS    the same request; never reads; says
-//                                        when the service closed it
+//   zu_port_client PORT stuck SECONDS    the same request; never reads (the
+//                                        program's log says when it was closed)
 //
 // Each mode ends by itself after SECONDS and prints one line; view, listen
 // and oneping print what arrived when, in seconds since connecting.
 #include <errno.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -227,28 +226,18 @@ int sip(int socket, int seconds)
     return 0;
 }
 
-// A client that asks for frames and never reads: prints when the service
-// closed the connection (its end seen without reading), if it did.
+// A client that asks for frames and never reads. Its end cannot be seen
+// from here: the service's end-of-file and close wait behind what it never
+// took; the program's log says when it was closed.
 int stuck(int socket, int seconds)
 {
-    const Clock::time_point start = Clock::now();
     if (!requestEveryFrame(socket)) {
         std::printf("stuck: request not sent\n");
         return 1;
     }
-    while (since(start) < seconds) {
-        pollfd p;
-        p.fd = socket;
-        p.events = POLLRDHUP;
-        p.revents = 0;
-        if (::poll(&p, 1, 100) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
-            std::printf("stuck: closed by the service after %.1f s\n", since(start));
-            ::close(socket);
-            return 0;
-        }
-    }
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
     ::close(socket);
-    std::printf("stuck: still connected after %d s\n", seconds);
+    std::printf("stuck: held its socket unread for %d s\n", seconds);
     return 0;
 }
 

@@ -131,9 +131,10 @@ measure_rss() {
 }
 
 measure_readers() {
-  local seconds=${ZU_READER_SECONDS:-60} mtu
-  mtu=$(cat /sys/class/net/lo/mtu)
+  local seconds=${ZU_READER_SECONDS:-60} mtu began
+  mtu=$(ip -o link show lo | sed -n 's/.* mtu \([0-9]*\).*/\1/p')
   start_program 640x480
+  began=$(date +%T.%3N)
   cpids=()
   for mode in sip sip sip stuck; do
     "$client" "$port" "$mode" "$seconds" >>"$work/readers.log" 2>&1 &
@@ -143,7 +144,8 @@ measure_readers() {
   stop_program
   echo "== 3 clients reading 64 KiB once a second and 1 that never reads, every frame with 7 images, 640x480, loopback MTU $mtu, $seconds s"
   sort "$work/readers.log" | sed 's/^/   /'
-  grep -h "took no bytes" "$work/program.log" | sed 's/^/   log: /' || true
+  echo "   clients connected at $began; the log on clients closed:"
+  grep -h "took no bytes\|Reading from\|Sending frame" "$work/program.log" | sed 's/^/   log: /' || true
 }
 
 if [ "${ZU_MEASURE:-}" = rss ]; then

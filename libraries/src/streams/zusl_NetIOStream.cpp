@@ -214,6 +214,10 @@ uint32_t NetIOStream::queueRecord(const zutl::ConstSmartPtr<StreamData>& record)
         const uint32_t capacity = q.getCapacity();
         if (capacity == 0)
             return length;
+        // Nothing waited (not even a record being sent): a stall can only
+        // begin now. Records dropped below do not restart it.
+        if (mQueuedCount == 0)
+            mProgressMs.store(zutl::LogicClock::milliseconds());
         // Oldest first, by count and by bytes; a record alone is kept.
         zutl::ConstSmartPtr<StreamData> oldest;
         while (mQueuedCount > 0 && (mQueuedCount >= capacity ||
@@ -224,9 +228,6 @@ uint32_t NetIOStream::queueRecord(const zutl::ConstSmartPtr<StreamData>& record)
             --mQueuedCount;
             mQueuedBytes.fetch_sub(oldest->length);
         }
-        // Nothing waited: a stall can only begin now.
-        if (mQueuedCount == 0)
-            mProgressMs.store(zutl::LogicClock::milliseconds());
         q.push(record);
         ++mQueuedCount;
         mQueuedBytes.fetch_add(length);

@@ -299,7 +299,8 @@ bool eventually(const std::function<bool()>& condition)
 
 // The stall measure counts only while bytes wait and the socket takes none
 // of them: from the last bytes taken, or from when a record was queued after
-// an idle spell (which is no stall), on the test's clock.
+// an idle spell (which is no stall), on the test's clock. Records dropped
+// from a full queue are no progress.
 TEST(NetStreamStall, CountsOnlyWhileRecordsWaitAndNoBytesGo)
 {
     zutl::ManualLogicClock clock(1000, 0);
@@ -322,6 +323,12 @@ TEST(NetStreamStall, CountsOnlyWhileRecordsWaitAndNoBytesGo)
         clock.advance(1000);
         return stream.stalledMs() >= 5000;
     }));
+    // A record that drops the waiting one from the queue (it is still being
+    // sent) does not start the measure again.
+    const uint64_t stalled = stream.stalledMs();
+    stream.write(zutest::Blob(16));
+    EXPECT_EQ(24u, stream.queuedBytes());
+    EXPECT_EQ(stalled, stream.stalledMs());
     // The peer reads a little: bytes go, the measure starts again.
     std::vector<uint8_t> buffer(64u << 10);
     size_t taken = 0;
@@ -334,7 +341,7 @@ TEST(NetStreamStall, CountsOnlyWhileRecordsWaitAndNoBytesGo)
     EXPECT_TRUE(eventually([&] {
         const long n = zutest::recvWithin(b, buffer.data(), buffer.size(), 0);
         taken += n > 0 ? static_cast<size_t>(n) : 0;
-        return taken == record;
+        return taken == record + 24;
     }));
     EXPECT_TRUE(eventually([&] { return stream.queuedBytes() == 0; }));
     clock.advance(100000);
