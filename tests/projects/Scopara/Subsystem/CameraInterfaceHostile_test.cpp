@@ -346,6 +346,20 @@ int countEnded(std::vector<std::unique_ptr<Client>>& clients)
     return ended;
 }
 
+// Whether every client's queued records have gone to the network, so that
+// a jump of the test clock finds none waiting (which would count as a
+// client taking no bytes).
+bool allSent(TestInterface& iface)
+{
+    const size_t count = iface.getListenerCount();
+    for (size_t i = 0; i < count; ++i) {
+        const zusl::NetIOStream* net = dynamic_cast<const zusl::NetIOStream*>(iface.record(i).stream.get());
+        if (net != nullptr && net->queuedBytes() != 0)
+            return false;
+    }
+    return true;
+}
+
 // Waits a few service cycles, so that a change that would come does.
 bool settle(TestInterface& iface)
 {
@@ -427,6 +441,7 @@ TEST(CameraInterfaceSlots, ClientsReceivingFramesNeverGiveWay)
         }
     };
     push(20);
+    ASSERT_TRUE(eventually([&] { return allSent(iface); }));
     clock.advance(60000);
     ASSERT_TRUE(settle(iface));
     ASSERT_EQ(8u, iface.getListenerCount()) << "nobody is closed for silence";
@@ -437,6 +452,7 @@ TEST(CameraInterfaceSlots, ClientsReceivingFramesNeverGiveWay)
     ASSERT_TRUE(requestFrames(*newcomers.back()));
     push(20);
 
+    ASSERT_TRUE(eventually([&] { return allSent(iface); }));
     clock.advance(60000);
     ASSERT_TRUE(settle(iface));
     EXPECT_FALSE(newcomerGreeted(port, newcomers)) << "eight viewers hold the slots";
