@@ -21,6 +21,12 @@
 //                                        of kImages) and reads 64 KiB per
 //                                        second, then closes; says whether
 //                                        the service cut it meanwhile
+//   zu_port_client PORT sip SECONDS      asks for every frame with the seven
+//                                        images; takes 64 KiB off the socket
+//                                        once a second; says whether the
+//                                        service closed it
+//   zu_port_client PORT stuck SECONDS    the same request; never reads (the
+//                                        program's log says when it was closed)
 //
 // Each mode ends by itself after SECONDS and prints one line; view, listen
 // and oneping print what arrived when, in seconds since connecting.
@@ -189,6 +195,69 @@ int slow(int socket, int seconds, int leftOut)
     return 0;
 }
 
+// Sends the request for every frame with the seven images; false on failure.
+bool requestEveryFrame(int socket)
+{
+    zusl::StreamData record;
+    return record.fromObj(everyFrameWithAllImages()) && zutest::sendAll(socket, record.buffer.get(), record.length);
+}
+
+// Seconds since start.
+double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// A reader at 64 KiB a second: once a second it takes 64 KiB off the socket
+// (in as many reads as that needs, or what has arrived), with the system's
+// default buffers; prints whether the service closed the connection first.
+int sip(int socket, int seconds)
+{
+    const Clock::time_point start = Clock::now();
+    if (!requestEveryFrame(socket)) {
+        std::printf("sip: request not sent\n");
+        return 1;
+    }
+    std::vector<unsigned char> chunk(64 * 1024);
+    unsigned long long bytes = 0;
+    auto due = start;
+    while (since(start) < seconds) {
+        size_t taken = 0;
+        while (taken < chunk.size()) {
+            const ssize_t n = ::recv(socket, chunk.data() + taken, chunk.size() - taken, MSG_DONTWAIT);
+            if (n > 0) {
+                taken += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            ::close(socket);
+            std::printf("sip: closed by the service after %.1f s, %llu bytes\n", since(start), bytes);
+            return 0;
+        }
+        bytes += taken;
+        due += std::chrono::seconds(1);
+        std::this_thread::sleep_until(due);
+    }
+    ::close(socket);
+    std::printf("sip: connected throughout %d s, %llu bytes\n", seconds, bytes);
+    return 0;
+}
+
+// A client that asks for frames and never reads. Its end cannot be seen
+// from here: the service's end-of-file and close wait behind what it never
+// took; the program's log says when it was closed.
+int stuck(int socket, int seconds)
+{
+    if (!requestEveryFrame(socket)) {
+        std::printf("stuck: request not sent\n");
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    ::close(socket);
+    std::printf("stuck: held its socket unread for %d s\n", seconds);
+    return 0;
+}
+
 int ping(zusl::NetIOStream& stream, int seconds)
 {
     std::vector<double> ms;
@@ -294,7 +363,7 @@ int main(int argc, char** argv)
     const std::string mode = argc > 2 ? argv[2] : "";
     if (argc != (mode == "gaps" ? 5 : 4) && !(mode == "slow" && argc == 5)) {
         std::fprintf(stderr,
-                     "usage: %s PORT view|bad|ping|listen|oneping|churn|slow SECONDS\n"
+                     "usage: %s PORT view|bad|ping|listen|oneping|churn|slow|sip|stuck SECONDS\n"
                      "       %s PORT gaps SECONDS FPS\n       %s PORT slow SECONDS LEFT\n",
                      argv[0], argv[0], argv[0]);
         return 2;
@@ -322,6 +391,10 @@ int main(int argc, char** argv)
     }
     if (mode == "slow")
         return slow(socket, seconds, argc == 5 ? std::atoi(argv[4]) : 0);
+    if (mode == "sip")
+        return sip(socket, seconds);
+    if (mode == "stuck")
+        return stuck(socket, seconds);
     zusl::NetStreamLimits limits;
     limits.maxPayload = 256u << 20;
     zusl::NetIOStream stream(socket, 50, limits);

@@ -25,6 +25,7 @@
 #    throughout. Twice: all 8 asking for the seven images the program makes
 #    (one selection), then 8 distinct selections (the seven, then each of
 #    the seven left out in turn).
+#  - readers (ZU_MEASURE=readers only): see below.
 #
 #   bash scripts/port_measure.sh [MotionWarden] [zu_port_client]
 #
@@ -32,8 +33,13 @@
 # benchmarks' folder for the client; ZU_JOBS caps the build's parallel jobs).
 # ZU_MEASURE_SECONDS sets how long clients run (20). ZU_MEASURE=rss measures
 # the resident size alone (both kinds of selections), ZU_MEASURE=rss-same or
-# rss-distinct one of them. Other environment (say MALLOC_ARENA_MAX=2) reaches
-# the program.
+# rss-distinct one of them. ZU_MEASURE=readers measures alone whether 3
+# clients that read 64 KiB once a second stay connected for
+# ZU_READER_SECONDS (60) with the system's default buffers, and when a client
+# that never reads is closed; run it also in a network namespace whose
+# loopback has an Ethernet MTU (as root):
+#   unshare --net sh -c 'ip link set lo up mtu 1500 && ZU_MEASURE=readers bash scripts/port_measure.sh'
+# Other environment (say MALLOC_ARENA_MAX=2) reaches the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -138,10 +144,29 @@ measure_rss() {  # same|distinct
   sed 's/^/   client: /' "$log"
 }
 
+measure_readers() {
+  local seconds=${ZU_READER_SECONDS:-60} mtu began
+  mtu=$(ip -o link show lo | sed -n 's/.* mtu \([0-9]*\).*/\1/p')
+  start_program 640x480
+  began=$(date +%T.%3N)
+  cpids=()
+  for mode in sip sip sip stuck; do
+    "$client" "$port" "$mode" "$seconds" >>"$work/readers.log" 2>&1 &
+    cpids+=("$!"); pids+=("$!")
+  done
+  for c in "${cpids[@]}"; do wait "$c" 2>/dev/null || true; done
+  stop_program
+  echo "== 3 clients reading 64 KiB once a second and 1 that never reads, every frame with 7 images, 640x480, loopback MTU $mtu, $seconds s"
+  sort "$work/readers.log" | sed 's/^/   /'
+  echo "   clients connected at $began; the log on clients closed:"
+  grep -h "took no bytes\|Reading from\|Sending frame" "$work/program.log" | sed 's/^/   log: /' || true
+}
+
 case "${ZU_MEASURE:-}" in
 rss) measure_rss same; measure_rss distinct; exit 0 ;;
 rss-same) measure_rss same; exit 0 ;;
 rss-distinct) measure_rss distinct; exit 0 ;;
+readers) measure_readers; exit 0 ;;
 esac
 
 echo "== resident size of MotionWarden -port, MB (largest over $seconds s of clients)"

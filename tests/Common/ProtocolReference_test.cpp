@@ -700,7 +700,7 @@ TEST(ProtocolReference, LimitsTableHoldsTheServicesValues)
         {"Time a record may take to arrive whole, from its first byte", stream.readDeadlineMs},
         {"Records queued for a client", service.server.queueCapacity},
         {"Bytes queued for a client", stream.maxQueuedBytes},
-        {"Time a client may take no bytes while records wait", stream.sendDeadlineMs},
+        {"Time a client may take no bytes while records wait", CameraInterface::STALLED_CLIENT_MS},
         {"Service cycle, in which one record of each client is read", service.pollIntervalMs},
         {"Accept cycle, in which one new connection is taken", service.acceptPollMs},
         {"Heartbeat period", CameraInterface::HEARTBEAT_MS},

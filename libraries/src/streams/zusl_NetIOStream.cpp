@@ -14,6 +14,7 @@
 #include "zust_Wait.h"
 #include "zutl_Countdown.h"
 #include "zutl_Exception.h"
+#include "zutl_LogicClock.h"
 #include "zutl_String.h"
 
 namespace zusl {
@@ -152,6 +153,7 @@ NetIOStream::NetIOStream(int socket, unsigned int capacity, const Limits& limits
       mAssembler(limits.maxPayload),
       mRecordStart(0),
       mQueuedBytes(0),
+      mProgressMs(zutl::LogicClock::milliseconds()),
       mQueuedCount(0),
       mCounted(false),
       mClosing(false)
@@ -229,6 +231,10 @@ uint32_t NetIOStream::queueRecord(const zutl::ConstSmartPtr<StreamData>& record)
         const uint32_t capacity = q.getCapacity();
         if (capacity == 0)
             return length;
+        // Nothing waited (not even a record being sent): a stall can only
+        // begin now. Records dropped below do not restart it.
+        if (mQueuedCount == 0)
+            mProgressMs.store(zutl::LogicClock::milliseconds());
         // Oldest first, by count and by bytes; a record alone is kept.
         zutl::ConstSmartPtr<StreamData> oldest;
         while (mQueuedCount > 0 && (mQueuedCount >= capacity ||
@@ -324,6 +330,7 @@ bool NetIOStream::blockingWrite(const unsigned char* data, uint32_t length)
         if (n > 0) {
             sent += static_cast<uint32_t>(n);
             idle.restart();
+            mProgressMs.store(zutl::LogicClock::milliseconds());
             continue;
         }
         if (n < 0 && error == EINTR)
@@ -457,6 +464,15 @@ void NetIOStream::closeSocket()
     const int socket = mSocket.exchange(-1);
     if (socket >= 0)
         ::close(socket);
+}
+
+uint64_t NetIOStream::stalledMs() const
+{
+    if (mQueuedBytes.load() == 0)
+        return 0;
+    const uint64_t since = mProgressMs.load();
+    const uint64_t now = zutl::LogicClock::milliseconds();
+    return now > since ? now - since : 0;
 }
 
 void NetIOStream::setCloseCounter(const std::shared_ptr<std::atomic<uint32_t>>& counter) { mCloseCounter = counter; }

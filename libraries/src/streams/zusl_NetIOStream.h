@@ -14,7 +14,9 @@
 //  - An incoming header that announces more than maxPayload fails the stream
 //    before anything is allocated for it.
 //  - A record whose first byte has arrived must be whole within readDeadline.
-//  - Sending fails when bytes wait and none could be sent for sendDeadline.
+//  - Sending fails when bytes wait and none could be sent for sendDeadline
+//    (never with zutl::Countdown::NEVER: then the owner judges a stall by
+//    stalledMs and closes the stream itself).
 //  - The send queue holds at most the constructor's record count and
 //    maxQueuedBytes bytes; the oldest records are dropped first, and a
 //    record alone in the queue is kept. A record is released as soon as it
@@ -174,6 +176,11 @@ public:
 
     // Counters for bounds and tests.
     uint32_t queuedBytes() const { return mQueuedBytes.load(); }
+    // How long records have waited while the socket took none of their
+    // bytes, in ms of zutl::LogicClock::milliseconds(): since the last send
+    // that took bytes, or since a record was queued while none waited; 0
+    // while none waits.
+    uint64_t stalledMs() const;
     uint32_t receiveCapacity() const;
     const Limits& limits() const { return mLimits; }
     // Called once when the stream closes (a server counts open clients).
@@ -224,7 +231,8 @@ private:
     mutable RecordAssembler mAssembler;
     mutable uint32_t mRecordStart;  // tick of the current record's first byte
     std::atomic<uint32_t> mQueuedBytes;
-    uint32_t mQueuedCount;  // under the queue's lock
+    std::atomic<uint64_t> mProgressMs;  // see stalledMs
+    uint32_t mQueuedCount;              // under the queue's lock
     std::shared_ptr<std::atomic<uint32_t>> mCloseCounter;
     std::atomic<bool> mCounted;
     bool mClosing;                                    // closeStep() has begun

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <exception>
 
+#include "zutl_Countdown.h"
+
 namespace zusl {
 
 namespace {
@@ -40,6 +42,10 @@ NetStreamLimits serverStreamLimits()
 {
     NetIOStream::Limits limits;
     limits.maxPayload = 64u << 10;
+    // A reader whose receive buffer is large keeps its window shut for
+    // seconds although it reads on: the listener judges a stall over a
+    // longer window (stalledMs) and closes such a stream itself.
+    limits.sendDeadlineMs = zutl::Countdown::NEVER;
     return limits;
 }
 

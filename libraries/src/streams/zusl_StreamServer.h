@@ -90,7 +90,8 @@ protected:
 // Limits of the streams a server accepts: clients send commands, pings and
 // frame requests, each well below 1 KiB; 64 KiB leaves ample room for the
 // largest configuration records while a hostile header costs at most that
-// much memory per client.
+// much memory per client. Sending has no deadline of its own: the listener
+// closes a stream that takes no bytes for too long (NetIOStream::stalledMs).
 NetStreamLimits serverStreamLimits();
 
 struct NetStreamServerOptions {

@@ -5,10 +5,9 @@
 
 namespace {
 
-// Reads one part at pos within length; answers the bytes it used (0 only
-// when the part refused the form). Unlike zusl::readPart a part may use no
-// bytes here: a set of another element type answers 0, and the request is
-// refused then.
+// Reads one part at pos within length; answers the bytes it used. Unlike
+// zusl::readPart a part may use no bytes here: a set of another element type
+// answers 0.
 uint32_t readPartMaybeEmpty(zusl::Serializable& part, const unsigned char* data, uint32_t length, uint32_t pos)
 {
     if (pos >= length)
@@ -60,12 +59,10 @@ uint32_t FrameRequest::fromBin(const unsigned char* data, uint32_t length)
     zuvl::Resolution resolution;
     uint32_t pos = readPartMaybeEmpty(tracks, data, length, 0);
     pos += readPartMaybeEmpty(fps, data, length, pos);
-    const uint32_t setLength = readPartMaybeEmpty(imageTypes, data, length, pos);
-    // A set of another element type reads as 0 bytes: the fields after it
-    // would be misread, so the request is refused.
-    if (setLength == 0)
-        return 0;
-    pos += setLength;
+    // A set of another element type reads as 0 bytes, empty: the
+    // resolution is then read from the set's own bytes. Nothing here uses
+    // the resolution, so the client still gets its rate and tracks flag.
+    pos += readPartMaybeEmpty(imageTypes, data, length, pos);
     pos += readPartMaybeEmpty(resolution, data, length, pos);
 
     mTracks = tracks;

@@ -8,10 +8,11 @@
 // as a Set<String> (u32 length, then the records Integer 501, Integer count
 // and one String per name), the resolution (i32 width, i32 height).
 // The request arrives from network clients: fromBin reads only within the
-// length given, answers 0 (a refused request) for a name set of another
-// element type, raises "zusl::Serializable::fromBin() - Failed!" (or a
-// part's own exception) on a short or broken form, and in both cases leaves
-// the request unchanged.
+// length given; it raises "zusl::Serializable::fromBin() - Failed!" (or a
+// part's own exception) on a short or broken form and leaves the request
+// unchanged then. A name set of another element type reads as 0 bytes and
+// empty: tracks and fps are kept, the resolution is read from the set's
+// bytes, and the answer is the sum of what the parts read (16).
 //
 // The XML form would hold the members under their keys in key order, but
 // the resolution has none: toXML raises the resolution's "toXML() - Not

@@ -23,7 +23,9 @@
 #include "zusl_Ping.h"
 #include "zusl_TypeIds.h"
 #include "zutl_Exception.h"
+#include "zutl_Countdown.h"
 #include "zutl_Integer.h"
+#include "zutl_LogicClock.h"
 #include "zutl_String.h"
 
 namespace {
@@ -280,6 +282,71 @@ TEST_F(NetStreamTest, IncompleteRecordFailsAtItsDeadlineWithoutSpinning)
     EXPECT_LT(wall, 10000.0);
     EXPECT_LT(cpu, wall / 4) << "cpu " << cpu << " ms of " << wall << " ms";
     EXPECT_TRUE(stream.hasFailed());
+    ::close(b);
+}
+
+// Waits up to 10 s for the condition, looking every 2 ms.
+bool eventually(const std::function<bool()>& condition)
+{
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return condition();
+}
+
+// The stall measure counts only while bytes wait and the socket takes none
+// of them: from the last bytes taken, or from when a record was queued after
+// an idle spell (which is no stall), on the test's clock. Records dropped
+// from a full queue are no progress.
+TEST(NetStreamStall, CountsOnlyWhileRecordsWaitAndNoBytesGo)
+{
+    zutl::ManualLogicClock clock(1000, 0);
+    int a, b;
+    ASSERT_TRUE(zutest::tcpPair(a, b));
+    zusl::NetStreamLimits l = shortLimits();
+    l.sendDeadlineMs = zutl::Countdown::NEVER;
+    zusl::NetIOStream stream(a, 50, l);
+    EXPECT_EQ(0u, stream.stalledMs());
+    clock.advance(100000);
+    EXPECT_EQ(0u, stream.stalledMs()) << "nothing waits";
+
+    // More than the system's buffers hold (4 MiB to send by default).
+    const uint32_t record = (8u << 20) + 8;
+    stream.write(zutest::Blob(record - 8));
+    EXPECT_EQ(0u, stream.stalledMs()) << "the idle spell before the record counts";
+    // The peer takes nothing: once the socket is full the measure grows with
+    // the clock.
+    EXPECT_TRUE(eventually([&] {
+        clock.advance(1000);
+        return stream.stalledMs() >= 5000;
+    }));
+    // A record that drops the waiting one from the queue (it is still being
+    // sent) does not start the measure again.
+    const uint64_t stalled = stream.stalledMs();
+    stream.write(zutest::Blob(16));
+    EXPECT_EQ(24u, stream.queuedBytes());
+    EXPECT_EQ(stalled, stream.stalledMs());
+    // The peer reads a little: bytes go, the measure starts again.
+    std::vector<uint8_t> buffer(64u << 10);
+    size_t taken = 0;
+    EXPECT_TRUE(eventually([&] {
+        const long n = zutest::recvWithin(b, buffer.data(), buffer.size(), 0);
+        taken += n > 0 ? static_cast<size_t>(n) : 0;
+        return stream.stalledMs() == 0;
+    }));
+    // Once the peer took everything, nothing waits, however long after.
+    EXPECT_TRUE(eventually([&] {
+        const long n = zutest::recvWithin(b, buffer.data(), buffer.size(), 0);
+        taken += n > 0 ? static_cast<size_t>(n) : 0;
+        return taken == record + 24;
+    }));
+    EXPECT_TRUE(eventually([&] { return stream.queuedBytes() == 0; }));
+    clock.advance(100000);
+    EXPECT_EQ(0u, stream.stalledMs());
+    EXPECT_FALSE(stream.hasFailed());
     ::close(b);
 }
 

@@ -80,6 +80,7 @@ CameraInterface::CameraInterface(zutl::Logger* logger, uint32_t pollIntervalMs)
       mErrorLog(zutl::LOG_ERR, "Client connection errors left out of the log: "),
       mGiveWayLog(zutl::LOG_WARN, "Clients that gave way, left out of the log: "),
       mRefusalLog(zutl::LOG_WARN, "Connections refused, left out of the log: "),
+      mStallLog(zutl::LOG_WARN, "Clients that took no bytes, left out of the log: "),
       mConnectionErrors(0),
       mCycles(0),
       mFrameLockMisses(0)
@@ -166,7 +167,10 @@ bool CameraInterface::stopStreamServers()
         return false;
     for (zutl::SmartPtr<zusl::StreamServer>& server : *servers)
         server->stopListening();
-    return stop(zutl::ElapsedTime(kThreadStopMs));
+    const bool stopped = stop(zutl::ElapsedTime(kThreadStopMs));
+    // Stopping or reloading: no later line would carry these counts.
+    flushLeftOutErrors();
+    return stopped;
 }
 
 // ------------------------------------------------------------ client records
@@ -314,6 +318,26 @@ void CameraInterface::reportLeftOutErrors()
     mErrorLog.reportLeftOut(*this);
     mGiveWayLog.reportLeftOut(*this);
     mRefusalLog.reportLeftOut(*this);
+    mStallLog.reportLeftOut(*this);
+}
+
+void CameraInterface::flushLeftOutErrors()
+{
+    mErrorLog.flush(*this);
+    mGiveWayLog.flush(*this);
+    mRefusalLog.flush(*this);
+    mStallLog.flush(*this);
+}
+
+bool CameraInterface::cutWhenStalled(const zusl::IOStream& stream)
+{
+    const zusl::NetIOStream* net = dynamic_cast<const zusl::NetIOStream*>(&stream);
+    const uint64_t stalled = net != nullptr ? net->stalledMs() : 0;
+    if (stalled < STALLED_CLIENT_MS)
+        return false;
+    mStallLog.log(*this, zutl::String::fromFormat("Client took no bytes for %u s while records waited: disconnected",
+                                                  static_cast<unsigned int>(stalled / 1000)));
+    return true;
 }
 
 CameraInterface::ThrottledLog::ThrottledLog(zutl::LogType type, const char* leftOutText)
@@ -341,6 +365,12 @@ void CameraInterface::ThrottledLog::reportLeftOut(LogInterface& out)
         logLeftOut(out);
         mLogged = false;
     }
+}
+
+void CameraInterface::ThrottledLog::flush(LogInterface& out)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    logLeftOut(out);
 }
 
 void CameraInterface::ThrottledLog::logLeftOut(LogInterface& out)
@@ -388,6 +418,11 @@ void CameraInterface::readListeners()
     zusl::Set<zutl::String> wanted;
     const uint64_t now = zutl::LogicClock::milliseconds();
     for (auto it = list->begin(); it != list->end();) {
+        if (cutWhenStalled(*it->stream)) {
+            retireStream(it->stream);
+            it = list->erase(it);
+            continue;
+        }
         bool keep = false;
         try {
             if (wholeRecordWaiting(*it->stream))

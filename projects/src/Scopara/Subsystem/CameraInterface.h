@@ -33,15 +33,23 @@
 //
 // The service has no authentication, so every peer that reaches the port is
 // a client, bounded by the server's client slots. No client is closed for
-// being quiet: one that only listens keeps its heartbeats. When all slots
+// being quiet: one that only listens keeps its heartbeats. A client whose
+// stream takes no bytes for STALLED_CLIENT_MS while records wait for it is
+// closed, with a WARN line of its own. That window is long because a reader
+// with a large receive buffer keeps its TCP window shut until about a
+// sixteenth of that buffer is free again: with Linux's default largest
+// buffer of 6 MiB (32 MiB where raised) and 64 KiB read a second, the
+// service may see no progress for 6 s (32 s) though the client reads on. The
+// send queue bounds what a slow client costs meanwhile. When all slots
 // are held and a connection arrives, the server asks giveWay: among the
 // clients without a frame request, the one quiet longest (no whole record
 // since its last one, or since it connected) gives way, provided it has
 // been quiet at least GIVE_WAY_QUIET_MS; a client receiving frames never
 // does; when none gives way the newcomer is refused. Per-client errors
-// (resets, bad records, failed sends), clients that gave way and refused
-// newcomers are each logged at most once per CONNECTION_ERROR_LOG_MS, the
-// ones left out counted in a later line, so no peer can wash the log away.
+// (resets, bad records, failed sends), clients that gave way, stalled
+// clients and refused newcomers are each logged at most once per
+// CONNECTION_ERROR_LOG_MS, the ones left out counted in a later line (and
+// when the service stops), so no peer can wash the log away.
 //
 // "Listening on port P" is logged each time a server really listens (at
 // start, once a busy port came free, after a restart of the service); a
@@ -109,6 +117,8 @@ public:
     // How long a client without a frame request must have been quiet before
     // it gives way to a newcomer.
     static constexpr uint32_t GIVE_WAY_QUIET_MS = 10000;
+    // How long a client's stream may take no bytes while records wait for it.
+    static constexpr uint32_t STALLED_CLIENT_MS = 40000;
     // At most one per-client error line, one line on clients that gave way
     // and one on refused newcomers, per this period.
     static constexpr uint32_t CONNECTION_ERROR_LOG_MS = 10000;
@@ -170,9 +180,9 @@ public:
     // Starts every server, then the service thread; what the thread's start
     // answered (false on a lock time-out).
     bool startStreamServers();
-    // Stops every server, then the service thread (15 s), then closes every
-    // client stream; what the thread's stop answered (false on a lock
-    // time-out).
+    // Stops every server, then the service thread (15 s), then logs the
+    // counts of the lines the throttles left out so far; what the thread's
+    // stop answered (false on a lock time-out).
     bool stopStreamServers();
     bool clearListeners();
 
@@ -236,6 +246,11 @@ protected:
     void logConnectionError(const zutl::String& text);
     // Once that period has passed, logs how many lines were left out.
     void reportLeftOutErrors();
+    // Logs how many lines were left out, whatever the period.
+    void flushLeftOutErrors();
+    // Whether the client's stream took no bytes for STALLED_CLIENT_MS while
+    // records waited; then logs it.
+    bool cutWhenStalled(const zusl::IOStream& stream);
     // Shuts down the sockets of the given streams, so that no close waits on
     // its peer, then releases them.
     static void closeStreams(std::vector<zutl::SmartPtr<zusl::IOStream>>& streams);
@@ -262,6 +277,7 @@ private:
         ThrottledLog(zutl::LogType type, const char* leftOutText);
         void log(LogInterface& out, const zutl::String& text);
         void reportLeftOut(LogInterface& out);
+        void flush(LogInterface& out);
 
     private:
         void logLeftOut(LogInterface& out);
@@ -292,6 +308,7 @@ private:
     ThrottledLog mErrorLog;
     ThrottledLog mGiveWayLog;
     ThrottledLog mRefusalLog;
+    ThrottledLog mStallLog;
     std::atomic<uint32_t> mConnectionErrors;
     std::atomic<uint32_t> mCycles;
     std::atomic<uint32_t> mFrameLockMisses;

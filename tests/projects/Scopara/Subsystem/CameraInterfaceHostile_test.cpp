@@ -9,6 +9,9 @@
 // ThreadSanitizer or qemu-arm; time is asserted with margins of seconds.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,6 +29,7 @@
 #include "zusl_Ping.h"
 #include "zusl_Result.h"
 #include "zusl_TypeIds.h"
+#include "zutl_Countdown.h"
 #include "zutl_LogicClock.h"
 
 using camtest::Client;
@@ -342,6 +346,20 @@ int countEnded(std::vector<std::unique_ptr<Client>>& clients)
     return ended;
 }
 
+// Whether every client's queued records have gone to the network, so that
+// a jump of the test clock finds none waiting (which would count as a
+// client taking no bytes).
+bool allSent(TestInterface& iface)
+{
+    const size_t count = iface.getListenerCount();
+    for (size_t i = 0; i < count; ++i) {
+        const zusl::NetIOStream* net = dynamic_cast<const zusl::NetIOStream*>(iface.record(i).stream.get());
+        if (net != nullptr && net->queuedBytes() != 0)
+            return false;
+    }
+    return true;
+}
+
 // Waits a few service cycles, so that a change that would come does.
 bool settle(TestInterface& iface)
 {
@@ -423,6 +441,7 @@ TEST(CameraInterfaceSlots, ClientsReceivingFramesNeverGiveWay)
         }
     };
     push(20);
+    ASSERT_TRUE(eventually([&] { return allSent(iface); }));
     clock.advance(60000);
     ASSERT_TRUE(settle(iface));
     ASSERT_EQ(8u, iface.getListenerCount()) << "nobody is closed for silence";
@@ -433,6 +452,7 @@ TEST(CameraInterfaceSlots, ClientsReceivingFramesNeverGiveWay)
     ASSERT_TRUE(requestFrames(*newcomers.back()));
     push(20);
 
+    ASSERT_TRUE(eventually([&] { return allSent(iface); }));
     clock.advance(60000);
     ASSERT_TRUE(settle(iface));
     EXPECT_FALSE(newcomerGreeted(port, newcomers)) << "eight viewers hold the slots";
@@ -599,4 +619,126 @@ TEST(CameraInterfaceHostile, ConnectionErrorsAreLoggedAtMostOncePerTenSeconds)
     garble(6);  // a new period: logged again
     EXPECT_EQ(2u, logger.count("ERR  Reading from stream: "));
     EXPECT_EQ(1u, logger.count("left out"));
+}
+
+namespace {
+
+// The remote port of a connected socket; 0 on failure.
+uint16_t peerPort(int socket)
+{
+    sockaddr_in address{};
+    socklen_t size = sizeof(address);
+    if (getpeername(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+}  // namespace
+
+// A client whose stream takes no bytes while records wait for it is closed
+// once that has lasted STALLED_CLIENT_MS, with a WARN line of its own and
+// no connection error; bytes it takes start the measure again, and a client
+// that reads is never closed. One step is a second of the service's clock.
+TEST(CameraInterfaceHostile, AClientThatTakesNoBytesIsClosedAfterTheStallWindow)
+{
+    zutl::ManualLogicClock clock(1000, 0);
+    zutest::MemoryLogger logger;
+    TestInterface iface(&logger, 10);
+    const uint16_t port = iface.listen(zutl::Countdown::NEVER);
+    ASSERT_TRUE(iface.startStreamServers());
+    Client good(port);
+    ASSERT_TRUE(requestFrames(good));
+    Client stuck(port, 4096);
+    stuck.mStream << ConnectionCmd::frameRequest(kCamera, FrameRequest("Processed Image"));
+    ASSERT_TRUE(
+        eventually([&] { return iface.getListenerCount() == 2 && iface.record(0).active && iface.record(1).active; }));
+    const uint16_t stuckPort = zutest::localPort(stuck.mStream.getSocket());
+    zutl::SmartPtr<zusl::IOStream> held;
+    for (size_t i = 0; i < 2; ++i) {
+        const zusl::NetIOStream* net = dynamic_cast<const zusl::NetIOStream*>(iface.record(i).stream.get());
+        if (net != nullptr && peerPort(net->getSocket()) == stuckPort)
+            held = iface.record(i).stream;
+    }
+    zusl::NetIOStream* served = dynamic_cast<zusl::NetIOStream*>(held.get());
+    ASSERT_NE(nullptr, served);
+    // A small send buffer, so that a few frames fill the connection.
+    const int small = 4096;
+    ASSERT_EQ(0, setsockopt(served->getSocket(), SOL_SOCKET, SO_SNDBUF, &small, sizeof(small)));
+
+    Frame frame;
+    zuil::FlatImage<1> image;
+    image.resize(160, 120, 90);
+    frame.setImage("Processed Image", image, 2);
+    frame.setImage("Background Image", image, 2);
+    const auto step = [&] {
+        iface.updateFrameListeners(frame);
+        clock.advance(1000);
+        const uint32_t cycles = iface.getCycles();
+        EXPECT_TRUE(eventually([&] { return iface.getCycles() >= cycles + 2; }));
+        while (good.mStream.hasWholeRecord())
+            good.mStream.skip();
+    };
+    const uint32_t windowSteps = CameraInterface::STALLED_CLIENT_MS / 1000;
+
+    for (uint32_t i = 0; i + 10 < windowSteps; ++i)
+        step();
+    EXPECT_EQ(2u, iface.getListenerCount());
+    EXPECT_GE(served->stalledMs(), 20000u) << "the connection never filled";
+    // It takes what has arrived: bytes go again, and the window starts anew.
+    EXPECT_TRUE(eventually([&] {
+        while (stuck.mStream.hasWholeRecord())
+            stuck.mStream.skip();
+        return served->stalledMs() == 0;
+    }));
+    for (uint32_t i = 0; i + 1 < windowSteps; ++i)
+        step();
+    EXPECT_EQ(2u, iface.getListenerCount()) << "closed before the window passed";
+    for (int i = 0; i < 10 && iface.getListenerCount() == 2; ++i)
+        step();
+
+    ASSERT_EQ(1u, iface.getListenerCount());
+    EXPECT_EQ(1u, logger.count("WARN Client took no bytes for 4"));
+    EXPECT_EQ(1u, logger.count("s while records waited: disconnected"));
+    EXPECT_EQ(0u, iface.getConnectionErrors());
+    EXPECT_TRUE(iface.record(0).active);
+    EXPECT_NE(held.get(), iface.record(0).stream.get());
+    EXPECT_TRUE(eventually([&] { return iface.mServer->getOpenClients() == 1; })) << "its slot stays held";
+}
+
+// Stopping the service (as a program does when it stops or reloads) logs
+// the counts its throttles still hold, so no refusal or error goes
+// uncounted.
+TEST(CameraInterfaceSlots, CountsLeftOutAreLoggedWhenTheServiceStops)
+{
+    zutl::ManualLogicClock clock(1000, 0);
+    zutest::MemoryLogger logger;
+    TestInterface iface(&logger, 10);
+    const uint16_t port = iface.listen(5000, 2);
+    ASSERT_TRUE(iface.startStreamServers());
+    const std::vector<uint8_t> bad = badCommand();
+    for (uint32_t errors = 1; errors <= 3; ++errors) {
+        const int peer = zutest::connectLoopback(port);
+        ASSERT_GE(peer, 0);
+        ASSERT_TRUE(zutest::sendAll(peer, bad.data(), bad.size()));
+        ASSERT_TRUE(eventually([&] { return iface.getConnectionErrors() == errors; }));
+        close(peer);
+        ASSERT_TRUE(eventually([&] { return iface.mServer->getOpenClients() == 0; }));
+    }
+    Client a(port), b(port);
+    ASSERT_TRUE(requestFrames(a));
+    ASSERT_TRUE(requestFrames(b));
+    std::vector<std::unique_ptr<Client>> newcomers;
+    for (uint32_t refused = 1; refused <= 4; ++refused) {
+        EXPECT_FALSE(newcomerGreeted(port, newcomers));
+        EXPECT_TRUE(eventually(
+            [&] { return logger.count("Connection refused") == 1 && iface.mServer->getRefusedClients() == refused; }));
+    }
+    const uint32_t ticks = iface.mServer->getPollCycles();
+    EXPECT_TRUE(eventually([&] { return iface.mServer->getPollCycles() >= ticks + 2; }));
+    EXPECT_EQ(0u, logger.count("left out"));
+
+    EXPECT_TRUE(iface.stopStreamServers());
+    EXPECT_EQ(1u, logger.count("ERR  Client connection errors left out of the log: 2\n"));
+    EXPECT_EQ(1u, logger.count("WARN Connections refused, left out of the log: 3\n"));
+    EXPECT_EQ(2u, logger.count("left out"));
 }
