@@ -191,15 +191,25 @@ size_t enclosingFunction(const Tokens& t, size_t at)
     return std::string::npos;
 }
 
-// Whether a word of tokens [from, to) names a parameter of the function
-// whose parameter list opens at open.
+// Whether a word of tokens [from, to) names a text parameter (a char
+// pointer or array, a String or a string) of the function whose parameter
+// list opens at open; a logger handed on with a text of its own forwards
+// nothing.
 bool handsOnParameter(const Tokens& t, size_t open, size_t from, size_t to)
 {
-    for (size_t p = open + 1; p < matching(t, open); ++p)
-        if (isWord(t, p) && (is(t, p + 1, ",") || is(t, p + 1, ")") || is(t, p + 1, "=")))
-            for (size_t i = from; i < to; ++i)
-                if (is(t, i, t[p].text))
-                    return true;
+    size_t declared = open + 1;  // where the parameter's declaration begins
+    for (size_t p = open + 1; p < matching(t, open); ++p) {
+        if (is(t, p, ","))
+            declared = p + 1;
+        if (!isWord(t, p) || !(is(t, p + 1, ",") || is(t, p + 1, ")") || is(t, p + 1, "=")))
+            continue;
+        bool text = false;
+        for (size_t d = declared; d < p; ++d)
+            text = text || is(t, d, "char") || is(t, d, "String") || is(t, d, "string");
+        for (size_t i = from; text && i < to; ++i)
+            if (is(t, i, t[p].text))
+                return true;
+    }
     return false;
 }
 
@@ -527,12 +537,14 @@ TEST(LogReference, CollectsTextsOfConstantsAndOfFunctionsThatHandTheirParameterO
         static const char kArray[] = "Held in an array";
         void warn(zutl::Logger& logger, const char* text) { logger.log(zutl::LOG_WARN, zutl::String(text)); }
         void report(const char* name) { const char* last = lastLine(); log(zutl::LOG_ERR, last); }
+        void pass(const char* name, zutl::Logger& logger) { warn(logger, lastLine()); }
         void run(zutl::Logger& logger)
         {
             logger.log(zutl::LOG_ERR, kPointer);
             warn(logger, kArray);
             warn(logger, "Handed to a forwarder");
             report("Not logged");
+            pass("Not logged either", logger);
         }
     )";
     const Logged expected = {{{"Held in a pointer", "ERR"}, "f.cpp"},

@@ -357,8 +357,9 @@ TEST_P(TestCommand, RunsTheNamedLegsOrEveryLegAndRefusesAnUnknownName)
         EXPECT_EQ(ran, contains(run.output, "configured " + leg + "\n")) << leg << "\n" << run.output;
         EXPECT_EQ(ran, contains(run.output, "  " + leg + ": FAILED\n")) << leg << "\n" << run.output;
     }
-    if (c.status == 2)
+    if (c.status == 2) {
         EXPECT_FALSE(contains(run.output, "checked")) << run.output;
+    }
     EXPECT_FALSE(contains(run.output, "tests failed out of")) << run.output;
 }
 

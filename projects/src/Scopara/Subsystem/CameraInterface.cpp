@@ -309,8 +309,10 @@ void CameraInterface::releaseRetired()
 
 void CameraInterface::logConnectionError(const zutl::String& text)
 {
-    mConnectionErrors.fetch_add(1);
+    // Counted once its line is out, so that whoever sees the count sees the
+    // line (or its place in the left-out count) too.
     mErrorLog.log(*this, text);
+    mConnectionErrors.fetch_add(1);
 }
 
 void CameraInterface::reportLeftOutErrors()
