@@ -163,6 +163,19 @@ std::string writeClip(const ProgramHome& home)
     return path;
 }
 
+// A program's home whose kit, set in this process, plays that clip at once
+// at 320x240, the size the shipped forms ask for.
+struct FirstFrameHome {
+    explicit FirstFrameHome(const char* program)
+        : home(program),
+          kit(home, {"CSDK_SIM_SOURCE=" + writeClip(home), "CSDK_SIM_PACE=0", "CSDK_SIM_END=stop",
+                     "CSDK_SIM_RESOLUTIONS=320x240"})
+    {
+    }
+    ProgramHome home;
+    zutest::KitEnvironment kit;
+};
+
 // What the program did with one settings file: how the pass ended and the
 // messages it logged at INFO, WARN and ERR.
 struct ProgramRun {
@@ -277,11 +290,9 @@ TEST_P(StartAgreement, TheJudgeStoresExactlyTheFormsTheProgramRunsFrom)
         shipped.insert(zutl::String(GetParam().key), zutl::String(GetParam().value));
     }
     ASSERT_FALSE(shipped.empty());
-    ProgramHome home(program.name);
+    const FirstFrameHome first(program.name);
+    const ProgramHome& home = first.home;
     ASSERT_TRUE(home.ok());
-    const std::string clip = writeClip(home);
-    const zutest::KitEnvironment kit(
-        home, {"CSDK_SIM_SOURCE=" + clip, "CSDK_SIM_PACE=0", "CSDK_SIM_END=stop", "CSDK_SIM_RESOLUTIONS=320x240"});
     zutest::MemoryLogger logger;
     int rows = 0, stored = 0;
     std::set<const EndToEnd*> throughApplyConfig;
@@ -374,11 +385,9 @@ TEST_P(StartAgreement, TheJudgeLoadsTheModelsAndLeavesKeysTheProgramNeverReads)
     const AnalyticsProgramEntry& program = GetParam().program;
     const cgi::Fields shipped = shippedForm(program.name);
     ASSERT_FALSE(shipped.empty());
-    ProgramHome home(program.name);
+    const FirstFrameHome first(program.name);
+    const ProgramHome& home = first.home;
     ASSERT_TRUE(home.ok());
-    const std::string clip = writeClip(home);
-    const zutest::KitEnvironment kit(
-        home, {"CSDK_SIM_SOURCE=" + clip, "CSDK_SIM_PACE=0", "CSDK_SIM_END=stop", "CSDK_SIM_RESOLUTIONS=320x240"});
     zutest::MemoryLogger logger;
     int session = 1000;
 

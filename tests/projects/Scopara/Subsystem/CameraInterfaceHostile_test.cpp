@@ -247,6 +247,15 @@ bool readFrames(Client& client, uint32_t count)
     return true;
 }
 
+// The client asks for frames beside one that already does; true once the
+// service holds both as receiving frames.
+bool askFramesBesideOne(TestInterface& iface, Client& client)
+{
+    client.mStream << ConnectionCmd::frameRequest(kCamera, FrameRequest("Processed Image"));
+    return eventually(
+        [&] { return iface.getListenerCount() == 2 && iface.record(0).active && iface.record(1).active; });
+}
+
 }  // namespace
 
 // What a client's send queue keeps alive: records are let go once sent or
@@ -264,9 +273,7 @@ TEST(CameraInterfaceHostile, SendQueuesKeepNoRecordAlivePastItsBound)
     Client reading(port);
     ASSERT_TRUE(requestFrames(reading));
     Client stuck(port, 4096);
-    stuck.mStream << ConnectionCmd::frameRequest(kCamera, FrameRequest("Processed Image"));
-    ASSERT_TRUE(
-        eventually([&] { return iface.getListenerCount() == 2 && iface.record(0).active && iface.record(1).active; }));
+    ASSERT_TRUE(askFramesBesideOne(iface, stuck));
 
     Frame frame;
     zuil::FlatImage<1> image;
@@ -649,9 +656,7 @@ TEST(CameraInterfaceHostile, AClientThatTakesNoBytesIsClosedAfterTheStallWindow)
     Client good(port);
     ASSERT_TRUE(requestFrames(good));
     Client stuck(port, 4096);
-    stuck.mStream << ConnectionCmd::frameRequest(kCamera, FrameRequest("Processed Image"));
-    ASSERT_TRUE(
-        eventually([&] { return iface.getListenerCount() == 2 && iface.record(0).active && iface.record(1).active; }));
+    ASSERT_TRUE(askFramesBesideOne(iface, stuck));
     const uint16_t stuckPort = zutest::localPort(stuck.mStream.getSocket());
     zutl::SmartPtr<zusl::IOStream> held;
     for (size_t i = 0; i < 2; ++i) {
