@@ -136,11 +136,14 @@ echo "=== summary"
 echo "time per leg (minutes:seconds):"
 for r in "${results[@]}"; do echo "  $r"; done
 echo "  $(minutes "$SECONDS")  in all, with the dependencies' check"
-# The closing lines are the ctest summaries of the legs that ran tests.
+# The closing lines are the ctest summaries of the legs that ran tests,
+# with the names of any that failed, so that the end of a long log says
+# which test to run again.
 for leg in "${ran[@]}"; do
   if [ -f "$out/$leg/ctest.log" ]; then
     echo "$leg:"
     grep -E 'tests passed, [0-9]+ tests failed out of' "$out/$leg/ctest.log" | tail -n 1 || true
+    sed -n '/^The following tests FAILED:/,/^[^[:space:]]/{/^[[:space:]]/p}' "$out/$leg/ctest.log"
   fi
 done
 exit $status

@@ -366,6 +366,32 @@ TEST_P(TestCommand, RunsTheNamedLegsOrEveryLegAndRefusesAnUnknownName)
 INSTANTIATE_TEST_SUITE_P(Cases, TestCommand, ::testing::ValuesIn(kLegCases),
                          [](const ::testing::TestParamInfo<LegCase>& info) { return info.param.name; });
 
+// A leg whose tests fail names them at the end of the output, where a long
+// log's tail shows them: the stand-in ctest fails two tests.
+TEST_F(ScratchTree, TheSummaryNamesTheTestsThatFailed)
+{
+    std::string script;
+    ASSERT_TRUE(zutest::readTextFile(std::string(ZU_SOURCE_DIR) + "/scripts/test.sh", script));
+    write("scripts/test.sh", script);
+    write("scripts/install-deps.sh", "true\n");
+    write("scripts/out-folders.sh", R"(out=$root/out
+configure_out() { mkdir -p "$out/$1"; }
+cmake() { true; }
+ctest() {
+  printf '%s\n' '98% tests passed, 2 tests failed out of 90' '' 'The following tests FAILED:' \
+    $'\t187 - NetStreamStall.Counts (Failed)' $'\t201 - Slots.Refused (Timeout)' 'Errors while running CTest'
+  return 8
+}
+)");
+    const HostRun run = runHost("bash", {mRoot + "/scripts/test.sh", "native"});
+    EXPECT_EQ(1, run.status) << run.output;
+    const std::string summary = "native:\n98% tests passed, 2 tests failed out of 90\n"
+                                "\t187 - NetStreamStall.Counts (Failed)\n\t201 - Slots.Refused (Timeout)\n";
+    const size_t at = run.output.rfind("native:\n");
+    ASSERT_NE(std::string::npos, at) << run.output;
+    EXPECT_EQ(summary, run.output.substr(at)) << run.output;
+}
+
 // The measuring scripts' builds, with stand-ins for the scripts they call
 // and for cmake, which says how it was called and fails.
 class MeasuringScript : public ScratchTree, public ::testing::WithParamInterface<const char*> {};

@@ -4,6 +4,9 @@
 // Time is injected short and asserted only with generous margins.
 #include <gtest/gtest.h>
 
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -297,6 +300,32 @@ bool eventually(const std::function<bool()>& condition)
     return condition();
 }
 
+// Waits up to 10 s until the connection from a to b is full: a takes no
+// more bytes, and the bytes held on both ends stay the same for 200 ms. A
+// sending thread that the system has not run yet would still make progress
+// after the test's clock has moved on.
+bool waitUntilFull(int a, int b)
+{
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+    int lastHeld = -1;
+    Clock::time_point since = Clock::now();
+    while (Clock::now() < end) {
+        int unsent = 0, unread = 0;
+        pollfd writable = {a, POLLOUT, 0};
+        if (::ioctl(a, SIOCOUTQ, &unsent) != 0 || ::ioctl(b, FIONREAD, &unread) != 0 || ::poll(&writable, 1, 0) < 0)
+            return false;
+        const int held = (writable.revents & POLLOUT) != 0 ? -1 : unsent + unread;
+        if (held != lastHeld || held <= 0) {
+            lastHeld = held;
+            since = Clock::now();
+        } else if (Clock::now() - since >= std::chrono::milliseconds(200)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 // The stall measure counts only while bytes wait and the socket takes none
 // of them: from the last bytes taken, or from when a record was queued after
 // an idle spell (which is no stall), on the test's clock. Records dropped
@@ -319,6 +348,7 @@ TEST(NetStreamStall, CountsOnlyWhileRecordsWaitAndNoBytesGo)
     EXPECT_EQ(0u, stream.stalledMs()) << "the idle spell before the record counts";
     // The peer takes nothing: once the socket is full the measure grows with
     // the clock.
+    ASSERT_TRUE(waitUntilFull(a, b));
     EXPECT_TRUE(eventually([&] {
         clock.advance(1000);
         return stream.stalledMs() >= 5000;

@@ -317,18 +317,14 @@ void CameraInterface::logConnectionError(const zutl::String& text)
 
 void CameraInterface::reportLeftOutErrors()
 {
-    mErrorLog.reportLeftOut(*this);
-    mGiveWayLog.reportLeftOut(*this);
-    mRefusalLog.reportLeftOut(*this);
-    mStallLog.reportLeftOut(*this);
+    for (ThrottledLog* log : throttledLogs())
+        log->reportLeftOut(*this);
 }
 
 void CameraInterface::flushLeftOutErrors()
 {
-    mErrorLog.flush(*this);
-    mGiveWayLog.flush(*this);
-    mRefusalLog.flush(*this);
-    mStallLog.flush(*this);
+    for (ThrottledLog* log : throttledLogs())
+        log->flush(*this);
 }
 
 bool CameraInterface::cutWhenStalled(const zusl::IOStream& stream)

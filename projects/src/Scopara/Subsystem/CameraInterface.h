@@ -57,6 +57,7 @@
 // server goes on trying.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -309,6 +310,8 @@ private:
     ThrottledLog mGiveWayLog;
     ThrottledLog mRefusalLog;
     ThrottledLog mStallLog;
+    // Every throttled line above, for reporting and flushing their counts.
+    std::array<ThrottledLog*, 4> throttledLogs() { return {&mErrorLog, &mGiveWayLog, &mRefusalLog, &mStallLog}; }
     std::atomic<uint32_t> mConnectionErrors;
     std::atomic<uint32_t> mCycles;
     std::atomic<uint32_t> mFrameLockMisses;
