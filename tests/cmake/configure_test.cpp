@@ -385,8 +385,9 @@ ctest() {
 )");
     const HostRun run = runHost("bash", {mRoot + "/scripts/test.sh", "native"});
     EXPECT_EQ(1, run.status) << run.output;
-    const std::string summary = "native:\n98% tests passed, 2 tests failed out of 90\n"
-                                "\t187 - NetStreamStall.Counts (Failed)\n\t201 - Slots.Refused (Timeout)\n";
+    const std::string summary =
+        "native:\n98% tests passed, 2 tests failed out of 90\n"
+        "\t187 - NetStreamStall.Counts (Failed)\n\t201 - Slots.Refused (Timeout)\n";
     const size_t at = run.output.rfind("native:\n");
     ASSERT_NE(std::string::npos, at) << run.output;
     EXPECT_EQ(summary, run.output.substr(at)) << run.output;
