@@ -16,6 +16,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # on one thread and does not release it in a child forked meanwhile: a test
 # that starts programs (posix_spawn is a fork under qemu) while its other
 # threads run then now and again leaves a child hung before its exec. With
-# the slice allocator on malloc, which fork leaves sound, none hangs. The
-# setting is qemu's own: the program under test does not see it (-U).
+# the slice allocator on malloc, which fork leaves sound, such hangs become
+# rare but do not end (one child in several thousand when a test process starts
+# 50 programs at once while a thread reads each one's output): a test that
+# starts many programs starts them from its one thread. The setting is
+# qemu's own: the program under test does not see it (-U).
 set(CMAKE_CROSSCOMPILING_EMULATOR env G_SLICE=always-malloc qemu-arm -U G_SLICE)

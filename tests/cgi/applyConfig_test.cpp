@@ -10,8 +10,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "cgi_test_util.h"
 #include "zutl_ReplaceFile.h"
@@ -321,7 +322,10 @@ TEST_F(ApplyConfigTest, NoTemporaryFileOutlivesTheNextRun)
 // answers as its outcome is (the file is written and the program, which is
 // not running, identified: "stopped"), the file ends as one whole form, and
 // no run leaves a temporary file. A run's start-up clean-up used to take
-// another run's temporary file for a dead writer's.
+// another run's temporary file for a dead writer's. The runs' answers go to
+// files, not to a reading thread each: under qemu-arm, a process that starts
+// a program while other threads of its own run now and again leaves the
+// child hung before its exec.
 TEST_F(ApplyConfigTest, ConcurrentRunsEachStoreAWholeFormAndAnswerTruly)
 {
     const int runs = 50;
@@ -329,9 +333,11 @@ TEST_F(ApplyConfigTest, ConcurrentRunsEachStoreAWholeFormAndAnswerTruly)
     std::map<std::string, int> answers;
     int wholeFinalFiles = 0;
     int temporariesLeft = 0;
+    const std::string answersFolder = zutest::makeTempDir();
+    ASSERT_FALSE(answersFolder.empty());
     for (int round = 0; round < rounds; ++round) {
         std::set<std::string> texts;
-        std::vector<std::unique_ptr<ChildProgram>> children;
+        std::vector<std::pair<int, std::string>> children;  // pid, its answer's file
         for (int i = 0; i < runs; ++i) {
             const std::string note = std::to_string(round) + "_" + std::to_string(i) +
                                      std::string(static_cast<size_t>(i) * 4, static_cast<char>('a' + round));
@@ -344,12 +350,15 @@ TEST_F(ApplyConfigTest, ConcurrentRunsEachStoreAWholeFormAndAnswerTruly)
             o.exactEnv = true;
             o.stdinFile = "/dev/null";
             o.workDir = mHome.html();
-            children.emplace_back(new ChildProgram());
-            ASSERT_TRUE(children.back()->start(ZU_APPLY_CONFIG, {}, o));
+            o.stdoutFile = answersFolder + "/" + std::to_string(i);
+            const int pid = zutest::spawnProgram(ZU_APPLY_CONFIG, {}, o);
+            ASSERT_GT(pid, 0);
+            children.emplace_back(pid, o.stdoutFile);
         }
-        for (const auto& child : children) {
-            const int status = child->wait(cgitest::kWaitMs);
-            std::string answer = child->output();
+        for (const auto& [pid, file] : children) {
+            const int status = zutest::waitProgram(pid, cgitest::kWaitMs);
+            std::string answer;
+            zutest::readTextFile(file, answer);
             const size_t end = answer.find("\r\n");
             answer = answer.substr(0, end) + (end == std::string::npos ? "" : " (CR LF...)");
             ++answers[std::to_string(status) + " " + answer];
@@ -358,6 +367,7 @@ TEST_F(ApplyConfigTest, ConcurrentRunsEachStoreAWholeFormAndAnswerTruly)
         for (const auto& e : std::filesystem::directory_iterator(mHome.html()))
             temporariesLeft += e.path().filename().string().rfind(".applyConfig_tmp_", 0) == 0 ? 1 : 0;
     }
+    zutest::removeTree(answersFolder);
     const std::map<std::string, int> expected = {{"0 Location: ?success=stopped (CR LF...)", runs * rounds}};
     EXPECT_EQ(expected, answers);
     EXPECT_EQ(rounds, wholeFinalFiles) << "rounds that ended with one whole form";

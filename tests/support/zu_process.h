@@ -5,7 +5,10 @@
 // spawnProgram/waitProgram work on bare process ids; ChildProgram owns one
 // child, captures its standard output and standard error through pipes that
 // a thread of its own drains (the child never blocks on a full pipe), and
-// lets a test read them while the child runs.
+// lets a test read them while the child runs. Under qemu-arm a spawn while
+// other threads run may, rarely, leave the child hung before its exec: a
+// test that starts many children at once uses spawnProgram with output
+// files (cmake/armhf.cmake says more).
 #pragma once
 
 #include <condition_variable>
