@@ -120,8 +120,8 @@ public:
     static constexpr uint32_t GIVE_WAY_QUIET_MS = 10000;
     // How long a client's stream may take no bytes while records wait for it.
     static constexpr uint32_t STALLED_CLIENT_MS = 40000;
-    // At most one per-client error line, one line on clients that gave way
-    // and one on refused newcomers, per this period.
+    // At most one per-client error line, one line on clients that gave way,
+    // one on refused newcomers and one on stalled clients, per this period.
     static constexpr uint32_t CONNECTION_ERROR_LOG_MS = 10000;
     // Lock budgets: the service and accept side, and the frame side.
     static constexpr unsigned int LOCK_MS = 15000;
