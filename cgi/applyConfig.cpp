@@ -91,8 +91,9 @@ int main()
     if (!readable || !cgi::acceptSettingsForm(fields, program, &reason)) {
         logFalse(program, "form refused, the old settings kept: " + reason);
     } else if (!saveXML(fields)) {
-        logFalse(program, "cannot write settings_xml.txt in the html folder, the old settings kept: the web server's "
-                          "user must be able to create files in that folder, and the disk must have room");
+        logFalse(program,
+                 "cannot write settings_xml.txt in the html folder, the old settings kept: the web server's "
+                 "user must be able to create files in that folder, and the disk must have room");
     } else {
         cgi::restartApp(status, &reason);
         if (status == "false")

@@ -165,7 +165,8 @@ bool checkSettingsForm(const Fields& fields, std::string* reason, SettingsMap* r
                 return refuse(reason, key + " holds " + std::to_string(value.size()) + " bytes, more than " +
                                           std::to_string(kMaxPlainValueBytes));
             if (value.find('<') != std::string::npos)
-                return refuse(reason, key + " " + quotedForLog(value) + " holds a \"<\": only zones and line take markup");
+                return refuse(reason,
+                              key + " " + quotedForLog(value) + " holds a \"<\": only zones and line take markup");
         }
     }
     // What the programs would read must be what the user sent.

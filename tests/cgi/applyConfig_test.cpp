@@ -35,8 +35,7 @@ const std::string kNotTold = "the settings were stored, but no program was told 
 
 // A false answer's one line on standard error (the web server's error log):
 // the program, what became of the form, then words that say what to change.
-void expectFalseLine(const Answer& a, const std::string& program, const std::string& outcome,
-                     const std::string& words)
+void expectFalseLine(const Answer& a, const std::string& program, const std::string& outcome, const std::string& words)
 {
     const std::string head = "applyConfig: " + program + ": success=false: " + outcome;
     EXPECT_EQ(0, a.err.compare(0, head.size(), head)) << a.err;
@@ -217,7 +216,10 @@ TEST_F(ApplyConfigTest, RefusedFormsKeepTheOldFileSignalNothingAndSayWhy)
          {"REQUEST_METHOD=GET", "QUERY_STRING=a=" + std::string(256, 'v') + res},
          "",
          "a holds 256 bytes, more than 255"},
-        {"65 fields", {"REQUEST_METHOD=GET", "QUERY_STRING=" + fields65 + res}, "", "the form has 65 fields, more than 64"},
+        {"65 fields",
+         {"REQUEST_METHOD=GET", "QUERY_STRING=" + fields65 + res},
+         "",
+         "the form has 65 fields, more than 64"},
         {"key with a blank",
          {"REQUEST_METHOD=GET", "QUERY_STRING=a%20b=1" + res},
          "",
@@ -317,8 +319,7 @@ TEST(ApplyConfigRefusalTest, TheLineNamesTheValueOrFileToChange)
     const Case cases[] = {
         {"MotionWarden", "video_resolution=320x240&classification=1",
          "the file \"cabinet.html\" in the html folder is no classifier model"},
-        {"MotionWarden", "video_resolution=320x240&zone_type=inclusion&zones=" + two,
-         "zones \"<polygon>"},
+        {"MotionWarden", "video_resolution=320x240&zone_type=inclusion&zones=" + two, "zones \"<polygon>"},
         {"MotionWarden", "video_resolution=320x240&zone_type=inclusion&zones=" + two,
          "a zone of fewer than three points, which contains no object"},
         {"MotionWarden", "video_resolution=320x240&zones=" + two, "an exclusion zone of fewer than three points"},

@@ -31,8 +31,7 @@ TEST(QuotedForLogTest, EscapesAndBoundsOutsideText)
 
 TEST(RefusalLineTest, OneBoundedLineOfVisibleAscii)
 {
-    EXPECT_EQ("applyConfig: MotionWarden: success=false: the reason\n",
-              cgi::refusalLine("MotionWarden", "the reason"));
+    EXPECT_EQ("applyConfig: MotionWarden: success=false: the reason\n", cgi::refusalLine("MotionWarden", "the reason"));
     EXPECT_EQ("applyConfig: no program: success=false: x\n", cgi::refusalLine("", "x"));
     // A reason that held a raw line feed or escape byte stays one line.
     EXPECT_EQ("applyConfig: P: success=false: a\\x0Ab\\x1B[2J\n", cgi::refusalLine("P", "a\nb\x1b[2J"));
