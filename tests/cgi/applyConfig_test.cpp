@@ -299,6 +299,8 @@ TEST_F(ApplyConfigTest, RefusedFormsKeepTheOldFileSignalNothingAndSayWhy)
 
 // The analytics programs' own refusals, each in the home of its program: the
 // line names the key and the value sent (or the file) and what to change.
+// Every text of a program's refusal that applyConfig puts in words has a row,
+// so that a text changed in the program cannot leave its words behind.
 TEST(ApplyConfigRefusalTest, TheLineNamesTheValueOrFileToChange)
 {
     const std::string two = cgitest::encodeComponent(
@@ -336,6 +338,9 @@ TEST(ApplyConfigRefusalTest, TheLineNamesTheValueOrFileToChange)
         {"Tripbeam", "video_resolution=320x240&line=" + dot, "two equal points, which no object can cross"},
         {"Tripbeam", "video_resolution=320x240&line=" + line + "&line_direction=3",
          "line_direction \"3\": not 0, 1 or 2"},
+        {"Tripbeam", "video_resolution=320x240", "line (not sent): not a line"},
+        {"Contraflow", "video_resolution=320x240&min_age=-1&min_age_unit=seconds",
+         "min_age \"-1\": with min_age_unit, a time window below 0 ms"},
         {"Contraflow", "video_resolution=320x240&min_age=2", "min_age \"2\": with min_age_unit, a time window of 0 ms"},
     };
     for (const Case& c : cases) {
