@@ -7,6 +7,11 @@
 // and a form from which the program could not start and run its first frame
 // (or of which it would ignore a value with a warning).
 //
+// Every answer success=false also writes one line to standard error, which
+// the web server keeps in its error log: the program and, in the user's
+// words, what to change (cgiRefusal.h). The page's answer is the same for
+// every cause.
+//
 // Its files are written through temporary files named kTempPrefix and six
 // letters or digits. A run killed in mid-write leaves one behind in the html
 // folder; every run first removes those of its own that no live run holds
@@ -19,6 +24,7 @@
 
 #include "cgiCommon.h"
 #include "cgiRedirect.h"
+#include "cgiRefusal.h"
 #include "cgiReload.h"
 #include "cgiSettingsForm.h"
 #include "zutl_ReplaceFile.h"
@@ -36,6 +42,12 @@ const char* envText(const char* name)
 {
     const char* v = std::getenv(name);
     return v ? v : "";
+}
+
+void logFalse(const std::string& program, const std::string& reason)
+{
+    std::fputs(cgi::refusalLine(program, reason).c_str(), stderr);
+    std::fflush(stderr);
 }
 
 }  // namespace
@@ -62,10 +74,11 @@ int main()
 
     cgi::Fields fields;
     bool readable = false;
+    std::string reason;
     if (std::strcmp(method, "GET") == 0) {
-        readable = cgi::parseGet(fields);
+        readable = cgi::parseGet(fields, &reason);
     } else if (std::strcmp(method, "POST") == 0 && std::strcmp(type, "application/x-www-form-urlencoded") == 0) {
-        readable = cgi::parsePost(fields);
+        readable = cgi::parsePost(fields, 0, &reason);
     } else {
         printError("Unknown request type.");
         return 1;
@@ -73,9 +86,19 @@ int main()
 
     // The program is the one whose html folder this is; a form it could not
     // start from is refused like a malformed one.
+    const std::string program = cgi::workingProgramName();
     zutl::String status = "false";
-    if (readable && cgi::acceptSettingsForm(fields, cgi::workingProgramName()) && saveXML(fields))
-        cgi::restartApp(status);
+    if (!readable || !cgi::acceptSettingsForm(fields, program, &reason)) {
+        logFalse(program, "form refused, the old settings kept: " + reason);
+    } else if (!saveXML(fields)) {
+        logFalse(program,
+                 "cannot write settings_xml.txt in the html folder, the old settings kept: the web server's "
+                 "user must be able to create files in that folder, and the disk must have room");
+    } else {
+        cgi::restartApp(status, &reason);
+        if (status == "false")
+            logFalse(program, reason);
+    }
 
     std::printf("Location: %s\r\n\r\n", cgi::redirectTarget(referrer, status).c_str());
     return 0;

@@ -8,9 +8,21 @@
 #include <cstring>
 #include <vector>
 
+#include "cgiRefusal.h"
 #include "zutl_Url.h"
 
 namespace cgi {
+
+namespace {
+
+bool refuse(std::string* reason, const std::string& why)
+{
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+}  // namespace
 
 void parseFields(const char* text, size_t length, Fields& fields)
 {
@@ -36,7 +48,7 @@ void parseFields(const char* text, size_t length, Fields& fields)
     }
 }
 
-bool parseGet(Fields& fields)
+bool parseGet(Fields& fields, std::string* reason)
 {
     fields.clear();
     const char* query = std::getenv("QUERY_STRING");
@@ -44,7 +56,7 @@ bool parseGet(Fields& fields)
         return true;
     const size_t length = strnlen(query, kMaxRequestBytes + 1);
     if (length > kMaxRequestBytes)
-        return false;
+        return refuse(reason, "the query is longer than 65536 bytes (64 KiB): send a shorter form");
     parseFields(query, length, fields);
     return true;
 }
@@ -75,12 +87,17 @@ bool readContentLength(const char* text, size_t& length)
     return true;
 }
 
-bool parsePost(Fields& fields, int in)
+bool parsePost(Fields& fields, int in, std::string* reason)
 {
     fields.clear();
     size_t length = 0;
-    if (!readContentLength(std::getenv("CONTENT_LENGTH"), length))
-        return false;
+    const char* announced = std::getenv("CONTENT_LENGTH");
+    if (!readContentLength(announced, length)) {
+        if (!announced)
+            return refuse(reason, "a POST without CONTENT_LENGTH: the web server must pass the body's length");
+        return refuse(reason, "CONTENT_LENGTH " + quotedForLog(announced) +
+                                  " is no length from 0 to 65536 (64 KiB): send a body of at most 64 KiB");
+    }
     std::vector<char> body(length + 1, 0);
     size_t got = 0;
     // read(2), not stdio: a buffered reader would take bytes past the body.
@@ -93,7 +110,8 @@ bool parsePost(Fields& fields, int in)
         got += static_cast<size_t>(n);
     }
     if (got < length)
-        return false;
+        return refuse(reason, "the body ended after " + std::to_string(got) + " of the " + std::to_string(length) +
+                                  " bytes of its CONTENT_LENGTH");
     parseFields(body.data(), length, fields);
     return true;
 }

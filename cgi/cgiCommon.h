@@ -10,11 +10,14 @@
 // length, or a body that ends before its announced length is refused, and
 // so is a body whose length is missing or holds no digits (a stored form
 // that the request never carried would replace the settings with nothing).
-// A refused request answers false with the map empty and reads nothing more.
-// No state is kept between calls.
+// A refused request answers false with the map empty and reads nothing more;
+// when a reason is asked for, it says in the user's words what was refused
+// (outside text in it bounded and quoted by quotedForLog). No state is kept
+// between calls.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "zusl_Map.h"
 #include "zutl_String.h"
@@ -29,11 +32,11 @@ typedef zusl::StringMap<zutl::String> Fields;
 void parseFields(const char* text, size_t length, Fields& fields);
 
 // From QUERY_STRING (unset: empty). False when it is refused.
-bool parseGet(Fields& fields);
+bool parseGet(Fields& fields, std::string* reason = nullptr);
 
 // From the body on the file descriptor in (standard input), of
 // CONTENT_LENGTH bytes; never reads beyond them. False when it is refused.
-bool parsePost(Fields& fields, int in = 0);
+bool parsePost(Fields& fields, int in = 0, std::string* reason = nullptr);
 
 // ASCII letters, digits, "_" and "-": the bytes of a settings key and of a
 // program name that the web programs pass on.

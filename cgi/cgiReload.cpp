@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "cgiCommon.h"
+#include "cgiRefusal.h"
 #include "zutl_RegularFile.h"
 
 namespace cgi {
@@ -107,14 +108,34 @@ std::string workingProgramName()
     return getcwd(cwd, sizeof cwd) ? programNameFromPath(cwd) : std::string();
 }
 
-void restartApp(zutl::String& status)
+void restartApp(zutl::String& status, std::string* reason)
 {
+    const char* const kStored = "the settings were stored, but no program was told to reload them: ";
     std::string pids;
-    if (!readBounded("pid.cgi", kMaxPidFileBytes, pids) || pids.empty())
+    if (!readBounded("pid.cgi", kMaxPidFileBytes, pids) || pids.empty()) {
+        if (reason)
+            *reason = std::string(kStored) +
+                      "pid.cgi in the html folder is missing, empty or no regular file; the camera platform keeps it, "
+                      "and it must name the program";
         return;
+    }
     const std::string name = workingProgramName();
-    if (name.empty() || pids.find(name) == std::string::npos)
+    if (name.empty()) {
+        if (reason) {
+            char cwd[4096];
+            const char* path = getcwd(cwd, sizeof cwd);
+            *reason = std::string(kStored) + "the working folder " +
+                      (path ? quotedForLog(path, 200) : std::string("(unreadable)")) +
+                      " is not <Program>/html at least three levels deep, with a program name of letters, digits, "
+                      "\"_\" and \"-\"";
+        }
         return;
+    }
+    if (pids.find(name) == std::string::npos) {
+        if (reason)
+            *reason = std::string(kStored) + "pid.cgi in the html folder does not name the program";
+        return;
+    }
     const std::vector<int> ids = getProcIdsByName(name.c_str());
     if (ids.empty()) {
         status = "stopped";

@@ -39,7 +39,8 @@ int getProcIdByName(const char* name);
 // Identifies the program from the working folder and signals it. The status
 // becomes "stopped" (no process of the name), "restarted" (every process
 // was sent SIGUSR1) or "running" (a signal could not be sent); it stays as it
-// was when the program cannot be identified.
-void restartApp(zutl::String& status);
+// was when the program cannot be identified, and reason (when given) then
+// says why in the user's words.
+void restartApp(zutl::String& status, std::string* reason = nullptr);
 
 }  // namespace cgi

@@ -4,6 +4,7 @@
 
 #include "AnalyticsPrograms.h"
 #include "SettingsFile.h"
+#include "cgiRefusal.h"
 
 namespace cgi {
 
@@ -19,6 +20,77 @@ bool refuse(std::string* reason, const std::string& why)
     if (reason)
         *reason = why;
     return false;
+}
+
+// What to change for each text of a program's refusal (its ERR or WARN
+// line, as passRefusal answers it): the key at fault, shown with the value
+// the form sent, and the words. A text not listed is given as it stands.
+struct ProgramRefusalWords {
+    const char* text;
+    const char* program;  // null: every program
+    const char* key;
+    const char* words;
+};
+
+const ProgramRefusalWords kProgramRefusalWords[] = {
+    {"Unable to parse resolution, exiting ...", nullptr, "video_resolution",
+     "not a size: send a width, a lower-case x and a height (320x240), or a name such as cif"},
+    {"Invalid Sensitivity", nullptr, "sensitivity", "not a whole number from 0 to 100"},
+    {"Invalid Scene Detection Sensitivity", nullptr, "light_sensitivity", "not a whole number from 0 to 100"},
+    {"Unable to error parsing zone xml, stopping.", nullptr, "zones",
+     "not zones the program reads: send polygon elements of point elements, each an x and a y, or an empty value "
+     "for no zones"},
+    {"Zones (zones) hold no polygon: read as no zones.", nullptr, "zones",
+     "text but no polygon: send polygons, or an empty value for no zones"},
+    {"No asset removed zones defined, stopping.", nullptr, "zones", "no zone: send at least one polygon"},
+    {"Invalid asset region: the region gives no area to compare, no removal is detected.", nullptr, "zones",
+     "a zone that gives no area at the size the program runs at (fewer than three points, narrower or lower than "
+     "16 pixels, or outside the frame): draw every zone at least 16 by 16 pixels inside the frame"},
+    {"A zone of fewer than three points contains no object.", nullptr, "zones",
+     "a zone of fewer than three points, which contains no object: give every polygon three points or more"},
+    {"occlusion zone(s) of fewer than three points.", nullptr, "zones",
+     "an exclusion zone of fewer than three points, which leaves nothing out: give every polygon three points or "
+     "more"},
+    {"Unable to error parsing line xml, stopping.", nullptr, "line",
+     "not a line: send a first and a second point, each an x and a y"},
+    {"Line (line) has two equal points: no object can cross it.", nullptr, "line",
+     "two equal points, which no object can cross: send two different points"},
+    {"Unable to load event detector parameters", "Tripbeam", "line_direction", "not 0, 1 or 2"},
+    {"Time window (min_age) is 0 ms: no movement can raise an alarm.", nullptr, "min_age",
+     "with min_age_unit, a time window of 0 ms: send a positive min_age and a unit word such as seconds in "
+     "min_age_unit"},
+    {"No time window is set: directions are not evaluated.", nullptr, "min_age",
+     "with min_age_unit, a time window below 0 ms: send a positive min_age"},
+};
+
+// The form's value of key, as the line shows it.
+std::string sentValue(const Fields& fields, const char* key)
+{
+    const auto it = fields.find(key);
+    if (it == fields.end())
+        return std::string(key) + " (not sent)";
+    return std::string(key) + " " + quotedForLog(it->second);
+}
+
+// A program's refusal in the user's words, with the program's own text,
+// which the settings reference lists.
+std::string programRefusalWords(const std::string& program, const Fields& fields, const char* refused,
+                                const zutl::String& model)
+{
+    const std::string logged = std::string(" (the program would log: ") + refused + ")";
+    if (!model.empty()) {
+        // The user knows the file by its name in the html folder.
+        const std::string& path = model;
+        const size_t slash = path.rfind('/');
+        return "the file " + quotedForLog(slash == std::string::npos ? path : path.substr(slash + 1), 100) +
+               " in the html folder is no classifier model: with classification in the form, every file there "
+               "whose name holds \"bin\" is loaded as one; rename or remove the file, or leave classification out" +
+               logged;
+    }
+    for (const ProgramRefusalWords& w : kProgramRefusalWords)
+        if (std::strcmp(w.text, refused) == 0 && (w.program == nullptr || program == w.program))
+            return sentValue(fields, w.key) + ": " + w.words + logged;
+    return std::string("the program would stop on the form, or warn about one of its values: ") + refused;
 }
 
 std::string jsonQuoted(const std::string& text)
@@ -68,37 +140,48 @@ bool checkSettingsForm(const Fields& fields, std::string* reason, SettingsMap* r
     // The file is replaced whole: a request without any field (a bare URL, a
     // prefetch) would leave the programs with no settings at all.
     if (fields.empty())
-        return refuse(reason, "no fields");
+        return refuse(reason, "the request holds no field: the settings file would hold no settings");
     if (fields.size() > kMaxFormFields)
-        return refuse(reason, "more than 64 fields");
+        return refuse(reason, "the form has " + std::to_string(fields.size()) + " fields, more than " +
+                                  std::to_string(kMaxFormFields) + ": send only the keys of the program");
     for (const auto& f : fields) {
         const std::string& key = f.first;
         const std::string& value = f.second;
-        if (key.empty() || key.size() > kMaxKeyBytes)
-            return refuse(reason, "key length");
+        if (key.empty())
+            return refuse(reason, "a field has an empty name (a piece such as =1)");
+        if (key.size() > kMaxKeyBytes)
+            return refuse(reason, "the field name " + quotedForLog(key) + " is longer than " +
+                                      std::to_string(kMaxKeyBytes) + " bytes");
         for (const char c : key)
             if (!isKeyByte(c))
-                return refuse(reason, "key byte");
+                return refuse(reason, "the field name " + quotedForLog(key) +
+                                          " holds a byte other than ASCII letters, digits, \"_\", \"-\", \".\" and "
+                                          "\":\"");
         if (value.find('\0') != std::string::npos)
-            return refuse(reason, "zero byte in " + key);
+            return refuse(reason, key + " holds a zero byte (%00, or an escape such as %GG)");
         // The geometry itself is judged by the program that reads it.
         if (key != "zones" && key != "line") {
             if (value.size() > kMaxPlainValueBytes)
-                return refuse(reason, "long value of " + key);
+                return refuse(reason, key + " holds " + std::to_string(value.size()) + " bytes, more than " +
+                                          std::to_string(kMaxPlainValueBytes));
             if (value.find('<') != std::string::npos)
-                return refuse(reason, "markup in " + key);
+                return refuse(reason,
+                              key + " " + quotedForLog(value) + " holds a \"<\": only zones and line take markup");
         }
     }
     // What the programs would read must be what the user sent.
+    const char* const kDiffers = "the settings file would read back other than the form";
     SettingsMap back;
     if (!readSettingsText(settingsText(fields), back))
-        return refuse(reason, "file does not read back");
+        return refuse(reason, std::string(kDiffers) + ": it would not read as a settings file");
     if (back.size() != fields.size())
-        return refuse(reason, "fields do not read back");
+        return refuse(reason, std::string(kDiffers) + ": it would read as " + std::to_string(back.size()) +
+                                  " fields, not " + std::to_string(fields.size()) +
+                                  " (an element hidden in the zones or line value?)");
     for (const auto& f : fields) {
         const auto it = back.find(f.first);
         if (it == back.end() || !sameValue(it->second, f.second))
-            return refuse(reason, "value of " + f.first + " reads back differently");
+            return refuse(reason, std::string(kDiffers) + ": the value of " + f.first + " would read differently");
     }
     if (readBack)
         readBack->swap(back);
@@ -111,12 +194,8 @@ bool acceptSettingsForm(const Fields& fields, const std::string& program, std::s
     if (!checkSettingsForm(fields, reason, &stored))
         return false;
     zutl::String model;
-    if (const char* refused = analyticsProgramRefusal(program, stored, "..", &model)) {
-        std::string why = std::string("the program would not run as sent: ") + refused;
-        if (!model.empty())
-            why += ": the model file " + model + " does not load";
-        return refuse(reason, why);
-    }
+    if (const char* refused = analyticsProgramRefusal(program, stored, "..", &model))
+        return refuse(reason, programRefusalWords(program, fields, refused, model));
     return true;
 }
 

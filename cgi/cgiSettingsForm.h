@@ -43,9 +43,10 @@ zutl::String settingsText(const Fields& fields);
 // any other quoted. Backslashes and double quotes in quoted texts escaped.
 zutl::String settingsJson(const Fields& fields);
 
-// True when the file may carry the form; else false with a short reason.
-// The file's text is read back with the programs' reader; readBack, when
-// given, receives what that reader makes of it.
+// True when the file may carry the form; else false with the reason in the
+// user's words (applyConfig logs it): what to change in the form. The
+// file's text is read back with the programs' reader; readBack, when given,
+// receives what that reader makes of it.
 bool checkSettingsForm(const Fields& fields, std::string* reason = nullptr, SettingsMap* readBack = nullptr);
 
 // What applyConfig stores: a form that checkSettingsForm lets through and
@@ -53,8 +54,10 @@ bool checkSettingsForm(const Fields& fields, std::string* reason = nullptr, Sett
 // frame with no WARN or ERR line about one of its values, as the program's
 // own start-up steps judge it (analyticsProgramRefusal, with the folder above the working
 // folder as its home, whose html folder's classifier models it loads as
-// MotionWarden does). Else false with a short reason, which names a model
-// file that does not load. A form that would stop the program is refused
+// MotionWarden does). Else false with the reason in the user's words: the
+// key and the value it was sent with (or the model file, by its name in the
+// html folder) and what to change, then the program's own line. A form
+// that would stop the program is refused
 // rather than stored and signalled, since the program would then stay down
 // until the file is mended by hand.
 bool acceptSettingsForm(const Fields& fields, const std::string& program, std::string* reason = nullptr);

@@ -7,8 +7,28 @@
 #include "SettingsFile.h"
 #include "cgiCommon.h"
 #include "cgiRedirect.h"
+#include "cgiRefusal.h"
 #include "cgiSettingsForm.h"
 #include "zu_fuzz_checks.h"
+
+namespace {
+
+// Whatever the form held, its refusal is logged as one bounded line of
+// visible ASCII.
+const char* refusalLineFault(const std::string& reason)
+{
+    const std::string line = cgi::refusalLine("MotionWarden", reason);
+    if (line.size() > cgi::kMaxRefusalLineBytes || line.find('\n') != line.size() - 1)
+        return "a refusal's line is not one bounded line";
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(line[i]);
+        if (b < 0x20 || b >= 0x7F)
+            return "a refusal's line holds a byte that is no visible ASCII";
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 const char* zuFuzzCgi(const uint8_t* data, size_t size)
 {
@@ -38,8 +58,9 @@ const char* zuFuzzCgi(const uint8_t* data, size_t size)
         }
     }
     cgi::settingsJson(fields);
-    if (!cgi::checkSettingsForm(fields))
-        return nullptr;
+    std::string reason;
+    if (!cgi::checkSettingsForm(fields, &reason))
+        return refusalLineFault(reason);
 
     // Whatever is accepted, the analytics programs read back unchanged.
     SettingsMap back;
@@ -56,7 +77,11 @@ const char* zuFuzzCgi(const uint8_t* data, size_t size)
     }
     // Judged by each program's own start-up steps (they must cope with any
     // value the file can carry).
-    for (const AnalyticsProgramEntry& program : kAnalyticsPrograms)
-        cgi::acceptSettingsForm(fields, program.name);
+    for (const AnalyticsProgramEntry& program : kAnalyticsPrograms) {
+        if (cgi::acceptSettingsForm(fields, program.name, &reason))
+            continue;
+        if (const char* fault = refusalLineFault(reason))
+            return fault;
+    }
     return nullptr;
 }

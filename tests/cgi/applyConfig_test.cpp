@@ -30,6 +30,21 @@ const std::string kForm = "a=1&video_resolution=320x240";
 const std::string kWritten = "<Settings>\n  <a>1</a>\n  <video_resolution>320x240</video_resolution>\n</Settings>\n";
 const char* const kReferrer = "HTTP_REFERER=http://cam/setup.html?tab=2&success=false";
 
+const std::string kRefused = "form refused, the old settings kept: ";
+const std::string kNotTold = "the settings were stored, but no program was told to reload them: ";
+
+// A false answer's one line on standard error (the web server's error log):
+// the program, what became of the form, then words that say what to change.
+void expectFalseLine(const Answer& a, const std::string& program, const std::string& outcome, const std::string& words)
+{
+    const std::string head = "applyConfig: " + program + ": success=false: " + outcome;
+    EXPECT_EQ(0, a.err.compare(0, head.size(), head)) << a.err;
+    EXPECT_NE(std::string::npos, a.err.find(words)) << a.err;
+    EXPECT_EQ(a.err.size() - 1, a.err.find('\n')) << "one line: " << a.err;
+    for (const char c : a.err)
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "a raw control byte or a byte above 126: " << a.err;
+}
+
 class ApplyConfigTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -79,6 +94,7 @@ TEST_F(ApplyConfigTest, StoresTheFormSignalsTheProgramAndRedirects)
     const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=b=2&a=1&a=3&video_resolution=320x240", kReferrer});
     EXPECT_EQ(0, a.status);
     EXPECT_EQ("Location: http://cam/setup.html?tab=2&success=restarted\r\n\r\n", a.out);
+    EXPECT_EQ("", a.err) << "only a false answer writes a line";
     EXPECT_EQ("<Settings>\n  <a>1</a>\n  <b>2</b>\n  <video_resolution>320x240</video_resolution>\n</Settings>\n",
               settings());
     EXPECT_EQ(128 + SIGUSR1, mProgram.wait(cgitest::kWaitMs));
@@ -131,6 +147,7 @@ TEST_F(ApplyConfigTest, RequestFormsAndReferrers)
         EXPECT_EQ(0, a.status);
         EXPECT_EQ("Location: " + c.location + "\r\n\r\n", a.out);
         EXPECT_EQ(c.file, settings());
+        EXPECT_EQ("", a.err);
     }
 }
 
@@ -157,13 +174,15 @@ TEST_F(ApplyConfigTest, UnknownRequestTypeTouchesNothing)
     EXPECT_TRUE(programAlive());
 }
 
-TEST_F(ApplyConfigTest, RefusedFormsKeepTheOldFileAndSignalNothing)
+// Each refusal keeps the old file, signals nothing, and writes one line to
+// standard error saying what to change.
+TEST_F(ApplyConfigTest, RefusedFormsKeepTheOldFileSignalNothingAndSayWhy)
 {
     ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_TRUE(mHome.writeHtmlFile("settings_xml.txt", kOldFile));
     std::string fields65;
-    for (int i = 0; i < 65; ++i)
-        fields65 += (i ? "&k" : "k") + std::to_string(i) + "=1";
+    for (int i = 0; i < 64; ++i)
+        fields65 += "k" + std::to_string(i) + "=1&";
     const std::string line =
         "%3Cfirst%3E%3Cx%3E0%3C/x%3E%3Cy%3E0%3C/y%3E%3C/first%3E"
         "%3Csecond%3E%3Cx%3E1%3C/x%3E%3Cy%3E1%3C/y%3E%3C/second%3E";
@@ -172,42 +191,98 @@ TEST_F(ApplyConfigTest, RefusedFormsKeepTheOldFileAndSignalNothing)
         const char* name;
         std::vector<std::string> env;
         std::string body;
+        std::string words;  // in the line on standard error
     };
     // Each form but for its fault is one every program can start from.
     const std::string res = "&video_resolution=320x240";
     const std::string body = "video_resolution=320x240";
     const Case cases[] = {
-        {"< in a plain value", {"REQUEST_METHOD=GET", "QUERY_STRING=a=x%3Cy" + res}, ""},
+        {"< in a plain value",
+         {"REQUEST_METHOD=GET", "QUERY_STRING=a=x%3Cy" + res},
+         "",
+         "a \"x<y\" holds a \"<\": only zones and line take markup"},
         {"zones hidden in line",
          {"REQUEST_METHOD=GET",
           "QUERY_STRING=line=" + line + "%3Czones%3E%3C/zones%3E&zones=%3Cpolygon%3E%3C/polygon%3E" + res},
-         ""},
-        {"zones that do not parse", {"REQUEST_METHOD=GET", "QUERY_STRING=zones=%3Cpolygon%3E" + res}, ""},
-        {"%00", {"REQUEST_METHOD=GET", "QUERY_STRING=a=%00" + res}, ""},
-        {"%GG", {"REQUEST_METHOD=GET", "QUERY_STRING=a=%GG" + res}, ""},
-        {"256-byte value", {"REQUEST_METHOD=GET", "QUERY_STRING=a=" + std::string(256, 'v') + res}, ""},
-        {"65 fields", {"REQUEST_METHOD=GET", "QUERY_STRING=" + fields65 + res}, ""},
-        {"key with a blank", {"REQUEST_METHOD=GET", "QUERY_STRING=a%20b=1" + res}, ""},
-        {"empty key", {"REQUEST_METHOD=GET", "QUERY_STRING==1" + res}, ""},
-        {"query beyond 64 KiB", {"REQUEST_METHOD=GET", "QUERY_STRING=a=" + std::string(65535, 'v') + res}, ""},
-        {"negative length", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=-3"}, body},
-        {"huge length", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=4294967299"}, body},
-        {"short body", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=40"}, body},
+         "",
+         "the settings file would read back other than the form"},
+        {"zones that do not parse",
+         {"REQUEST_METHOD=GET", "QUERY_STRING=zones=%3Cpolygon%3E" + res},
+         "",
+         "the settings file would read back other than the form"},
+        {"%00", {"REQUEST_METHOD=GET", "QUERY_STRING=a=%00" + res}, "", "a holds a zero byte"},
+        {"%GG", {"REQUEST_METHOD=GET", "QUERY_STRING=a=%GG" + res}, "", "a holds a zero byte"},
+        {"256-byte value",
+         {"REQUEST_METHOD=GET", "QUERY_STRING=a=" + std::string(256, 'v') + res},
+         "",
+         "a holds 256 bytes, more than 255"},
+        {"65 fields",
+         {"REQUEST_METHOD=GET", "QUERY_STRING=" + fields65 + res},
+         "",
+         "the form has 65 fields, more than 64"},
+        {"key with a blank",
+         {"REQUEST_METHOD=GET", "QUERY_STRING=a%20b=1" + res},
+         "",
+         "the field name \"a b\" holds a byte other than"},
+        {"key with a line feed",
+         {"REQUEST_METHOD=GET", "QUERY_STRING=a%0D%0Ab=1" + res},
+         "",
+         "the field name \"a\\x0D\\x0Ab\" holds a byte other than"},
+        {"61-byte key",
+         {"REQUEST_METHOD=GET", "QUERY_STRING=" + std::string(61, 'k') + "=1" + res},
+         "",
+         "is longer than 60 bytes"},
+        {"empty key", {"REQUEST_METHOD=GET", "QUERY_STRING==1" + res}, "", "a field has an empty name"},
+        {"query beyond 64 KiB",
+         {"REQUEST_METHOD=GET", "QUERY_STRING=a=" + std::string(65535, 'v') + res},
+         "",
+         "the query is longer than 65536 bytes"},
+        {"negative length",
+         {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=-3"},
+         body,
+         "CONTENT_LENGTH \"-3\" is no length from 0 to 65536"},
+        {"huge length",
+         {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=4294967299"},
+         body,
+         "CONTENT_LENGTH \"4294967299\" is no length"},
+        {"short body",
+         {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=40"},
+         body,
+         "the body ended after 24 of the 40 bytes of its CONTENT_LENGTH"},
         // A request without any field would replace the settings with none.
-        {"GET without query", {"REQUEST_METHOD=GET"}, ""},
-        {"empty query", {"REQUEST_METHOD=GET", "QUERY_STRING="}, ""},
-        {"query of only separators", {"REQUEST_METHOD=GET", "QUERY_STRING=&&"}, ""},
-        {"POST without length", {"REQUEST_METHOD=POST", post}, body},
-        {"length not a number", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=many"}, body},
-        {"empty length", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH="}, body},
-        {"length 0", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=0"}, body},
+        {"GET without query", {"REQUEST_METHOD=GET"}, "", "the request holds no field"},
+        {"empty query", {"REQUEST_METHOD=GET", "QUERY_STRING="}, "", "the request holds no field"},
+        {"query of only separators", {"REQUEST_METHOD=GET", "QUERY_STRING=&&"}, "", "the request holds no field"},
+        {"POST without length", {"REQUEST_METHOD=POST", post}, body, "a POST without CONTENT_LENGTH"},
+        {"length not a number",
+         {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=many"},
+         body,
+         "CONTENT_LENGTH \"many\" is no length"},
+        {"length with a line feed",
+         {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=x\ny"},
+         body,
+         "CONTENT_LENGTH \"x\\x0Ay\" is no length"},
+        {"empty length", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH="}, body, "CONTENT_LENGTH \"\" is no length"},
+        {"length 0", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=0"}, body, "the request holds no field"},
         // Forms the program could not start from: it would reload, stop, and
         // stay down at every later start.
-        {"a bare field", {"REQUEST_METHOD=GET", "QUERY_STRING=a"}, ""},
-        {"alarm_interval alone", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=17"}, "alarm_interval=13"},
-        {"resolution abc", {"REQUEST_METHOD=GET", "QUERY_STRING=a=1&video_resolution=abc"}, ""},
-        {"resolution 640X480", {"REQUEST_METHOD=GET", "QUERY_STRING=a=1&video_resolution=640X480"}, ""},
-        {"empty resolution", {"REQUEST_METHOD=GET", "QUERY_STRING=a=1&video_resolution="}, ""},
+        {"a bare field", {"REQUEST_METHOD=GET", "QUERY_STRING=a"}, "", "video_resolution (not sent): not a size"},
+        {"alarm_interval alone",
+         {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=17"},
+         "alarm_interval=13",
+         "video_resolution (not sent): not a size"},
+        {"resolution abc",
+         {"REQUEST_METHOD=GET", "QUERY_STRING=a=1&video_resolution=abc"},
+         "",
+         "video_resolution \"abc\": not a size"},
+        {"resolution 640X480 and a line feed",
+         {"REQUEST_METHOD=GET", "QUERY_STRING=a=1&video_resolution=640X480%0A"},
+         "",
+         "video_resolution \"640X480\\x0A\": not a size"},
+        {"empty resolution",
+         {"REQUEST_METHOD=GET", "QUERY_STRING=a=1&video_resolution="},
+         "",
+         "video_resolution \"\": not a size"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,8 +292,71 @@ TEST_F(ApplyConfigTest, RefusedFormsKeepTheOldFileAndSignalNothing)
         EXPECT_EQ(0, a.status);
         EXPECT_EQ("Location: http://cam/s.html?success=false\r\n\r\n", a.out);
         EXPECT_EQ(kOldFile, settings());
+        expectFalseLine(a, name(), kRefused, c.words);
     }
     EXPECT_TRUE(programAlive());
+}
+
+// The analytics programs' own refusals, each in the home of its program: the
+// line names the key and the value sent (or the file) and what to change.
+// Every text of a program's refusal that applyConfig puts in words has a row,
+// so that a text changed in the program cannot leave its words behind.
+TEST(ApplyConfigRefusalTest, TheLineNamesTheValueOrFileToChange)
+{
+    const std::string two = cgitest::encodeComponent(
+        "<polygon><point><x>0.1</x><y>0.1</y></point><point><x>0.9</x><y>0.9</y></point></polygon>");
+    // 0.5 to 0.546875 wide: 15 pixels at 320.
+    const std::string narrow = cgitest::encodeComponent(
+        "<polygon><point><x>0.5</x><y>0.1</y></point><point><x>0.546875</x><y>0.1</y></point>"
+        "<point><x>0.546875</x><y>0.9</y></point><point><x>0.5</x><y>0.9</y></point></polygon>");
+    const std::string dot =
+        cgitest::encodeComponent("<first><x>0.5</x><y>0.5</y></first><second><x>0.5</x><y>0.5</y></second>");
+    const std::string line =
+        cgitest::encodeComponent("<first><x>0.2</x><y>0.1</y></first><second><x>0.8</x><y>0.85</y></second>");
+    struct Case {
+        const char* program;
+        std::string query;
+        std::string words;
+    };
+    const Case cases[] = {
+        {"MotionWarden", "video_resolution=320x240&classification=1",
+         "the file \"cabinet.html\" in the html folder is no classifier model"},
+        {"MotionWarden", "video_resolution=320x240&zone_type=inclusion&zones=" + two, "zones \"<polygon>"},
+        {"MotionWarden", "video_resolution=320x240&zone_type=inclusion&zones=" + two,
+         "a zone of fewer than three points, which contains no object"},
+        {"MotionWarden", "video_resolution=320x240&zones=" + two, "an exclusion zone of fewer than three points"},
+        {"MotionWarden", "video_resolution=320x240&sensitivity=101",
+         "sensitivity \"101\": not a whole number from 0 to 100"},
+        {"MotionWarden", "video_resolution=320x240&zones=%3Cpoint%3E%3C/point%3E",
+         "zones \"<point></point>\": not zones the program reads"},
+        {"MotionWarden", "video_resolution=320x240&light_sensitivity=-1",
+         "light_sensitivity \"-1\": not a whole number from 0 to 100"},
+        {"AreaBreach", "video_resolution=320x240&zones=abc", "zones \"abc\": text but no polygon"},
+        {"AssetRemoved", "video_resolution=320x240", "zones (not sent): no zone"},
+        {"AssetRemoved", "video_resolution=320x240&zones=" + narrow, "a zone that gives no area"},
+        {"Tripbeam", "video_resolution=320x240&line=" + dot, "line \"<first>"},
+        {"Tripbeam", "video_resolution=320x240&line=" + dot, "two equal points, which no object can cross"},
+        {"Tripbeam", "video_resolution=320x240&line=" + line + "&line_direction=3",
+         "line_direction \"3\": not 0, 1 or 2"},
+        {"Tripbeam", "video_resolution=320x240", "line (not sent): not a line"},
+        {"Contraflow", "video_resolution=320x240&min_age=-1&min_age_unit=seconds",
+         "min_age \"-1\": with min_age_unit, a time window below 0 ms"},
+        {"Contraflow", "video_resolution=320x240&min_age=2", "min_age \"2\": with min_age_unit, a time window of 0 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.query);
+        ProgramHome home(c.program);
+        ASSERT_TRUE(home.ok());
+        // No pid.cgi: a form stored by mistake signals no process of the name.
+        ASSERT_TRUE(home.writeHtmlFile("settings_xml.txt", kOldFile));
+        ASSERT_TRUE(home.writeHtmlFile("cabinet.html", "<html><body>The cabinet</body></html>\n"));
+        const Answer a = cgitest::runCgi(home, ZU_APPLY_CONFIG, {"REQUEST_METHOD=GET", "QUERY_STRING=" + c.query});
+        EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out);
+        std::string file;
+        EXPECT_TRUE(home.readHtmlFile("settings_xml.txt", file));
+        EXPECT_EQ(kOldFile, file);
+        expectFalseLine(a, c.program, kRefused, c.words);
+    }
 }
 
 TEST_F(ApplyConfigTest, FalseWhenTheProgramCannotBeIdentified)
@@ -231,14 +369,17 @@ TEST_F(ApplyConfigTest, FalseWhenTheProgramCannotBeIdentified)
     Answer a = run(get);
     EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out) << "empty pid.cgi";
     EXPECT_EQ(written, settings());  // the file is written all the same
+    expectFalseLine(a, name(), kNotTold, "pid.cgi in the html folder is missing, empty or no regular file");
 
     ASSERT_EQ(0, unlink((mHome.html() + "/pid.cgi").c_str()));
     a = run(get);
     EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out) << "no pid.cgi";
+    expectFalseLine(a, name(), kNotTold, "pid.cgi in the html folder is missing");
 
     ASSERT_TRUE(mHome.writeHtmlFile("pid.cgi", "1234 SomeOtherProgram\n"));
     a = run(get);
     EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out) << "pid.cgi without the name";
+    expectFalseLine(a, name(), kNotTold, "pid.cgi in the html folder does not name the program");
 
     // A folder not named html.
     const std::string web = mHome.home() + "/web";
@@ -246,6 +387,7 @@ TEST_F(ApplyConfigTest, FalseWhenTheProgramCannotBeIdentified)
     ASSERT_TRUE(zutest::writeTextFile(web + "/pid.cgi", name()));
     a = run(get, "", web);
     EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out) << "folder web";
+    expectFalseLine(a, "no program", kNotTold, "the working folder \"" + web + "\" is not <Program>/html");
     EXPECT_TRUE(programAlive());
 }
 
@@ -271,7 +413,22 @@ TEST_F(ApplyConfigTest, APidFileThatIsNoRegularFileIdentifiesNothing)
         EXPECT_EQ(0, a.status);
         EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out);
         EXPECT_EQ(kWritten, settings());  // written all the same
+        expectFalseLine(a, name(), kNotTold, "pid.cgi in the html folder is missing, empty or no regular file");
     }
+    EXPECT_TRUE(programAlive());
+}
+
+// A settings file that cannot be written (here a folder in its place, which
+// no rename replaces, whoever runs the test) is said so, and nothing is
+// signalled.
+TEST_F(ApplyConfigTest, AFileThatCannotBeWrittenIsSaidSo)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_EQ(0, mkdir((mHome.html() + "/settings_xml.txt").c_str(), 0755));
+    const Answer a = run({"REQUEST_METHOD=GET", "QUERY_STRING=" + kForm});
+    EXPECT_EQ(0, a.status);
+    EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out);
+    expectFalseLine(a, name(), "cannot write settings_xml.txt in the html folder, the old settings kept", "");
     EXPECT_TRUE(programAlive());
 }
 
@@ -386,6 +543,7 @@ TEST_F(ApplyConfigTest, FalseInAFolderLessThanThreeDeep)
     zutest::removeTree(shallow);
     EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out);
     EXPECT_TRUE(written);
+    expectFalseLine(a, "no program", kNotTold, "the working folder \"/tmp/html\" is not <Program>/html");
 }
 
 TEST_F(ApplyConfigTest, RunningWhenTheSignalCannotBeSent)

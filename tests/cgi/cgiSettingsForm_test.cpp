@@ -115,7 +115,7 @@ TEST(SettingsFormCheckTest, RefusesFormsTheFileCannotCarry)
                                                  "<second><x>1</x><y>1</y></second>"},
                                                 {"zones", kZones}}),
                                         &why));
-    EXPECT_EQ("value of zones reads back differently", why);
+    EXPECT_EQ("the settings file would read back other than the form: the value of zones would read differently", why);
 }
 
 // The file the check lets through reads back to the same fields.
@@ -178,7 +178,7 @@ TEST(AcceptSettingsFormTest, NamesTheModelFileThatWouldStopMotionWarden)
     ASSERT_EQ(0, chdir(here));
     EXPECT_TRUE(refused);
     EXPECT_NE(std::string::npos, withModels.find("Unable to set classification parameters")) << withModels;
-    EXPECT_NE(std::string::npos, withModels.find("../html//cabinet.html")) << withModels;
+    EXPECT_NE(std::string::npos, withModels.find("the file \"cabinet.html\" in the html folder")) << withModels;
     EXPECT_TRUE(stored) << without;
 }
 
