@@ -32,6 +32,9 @@
 //   zu_port_client PORT full SECONDS     the same request; reads everything
 //                                        as fast as it comes; prints the
 //                                        frames and bytes per second
+//   zu_port_client PORT flood SECONDS    sends records of a type the service
+//                                        passes over (64 KiB of payload) as
+//                                        fast as the socket takes them
 //   zu_port_client PORT stuck SECONDS    the same request; never reads (the
 //                                        program's log says when it was closed)
 //
@@ -316,6 +319,36 @@ int stuck(int socket, int seconds)
     return 0;
 }
 
+// Sends records of a type the service passes over, each with the largest
+// payload it takes, as fast as the socket takes them, reading nothing; the
+// service reads one record a cycle, so the rest waits in its socket.
+int flood(int socket, int seconds)
+{
+    std::vector<uint8_t> record = zutest::recordHeader(999, 64u << 10);
+    record.resize(record.size() + (64u << 10), 0x5A);
+    unsigned long long bytes = 0;
+    size_t at = 0;
+    const Clock::time_point start = Clock::now();
+    while (since(start) < seconds) {
+        const ssize_t n = ::send(socket, record.data() + at, record.size() - at, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            bytes += static_cast<unsigned long long>(n);
+            at = (at + static_cast<size_t>(n)) % record.size();
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        ::close(socket);
+        std::printf("flood: closed by the service after %.1f s, %llu bytes sent\n", since(start), bytes);
+        return 0;
+    }
+    ::close(socket);
+    std::printf("flood: %llu bytes sent in %d s\n", bytes, seconds);
+    return 0;
+}
+
 int ping(zusl::NetIOStream& stream, int seconds)
 {
     std::vector<double> ms;
@@ -421,7 +454,7 @@ int main(int argc, char** argv)
     const std::string mode = argc > 2 ? argv[2] : "";
     if (argc != (mode == "gaps" ? 5 : 4) && !((mode == "slow" || mode == "sip") && argc == 5)) {
         std::fprintf(stderr,
-                     "usage: %s PORT view|bad|ping|listen|oneping|churn|slow|sip|full|stuck SECONDS\n"
+                     "usage: %s PORT view|bad|ping|listen|oneping|churn|slow|sip|full|flood|stuck SECONDS\n"
                      "       %s PORT gaps SECONDS FPS\n       %s PORT slow SECONDS LEFT\n"
                      "       %s PORT sip SECONDS KIB\n",
                      argv[0], argv[0], argv[0], argv[0]);
@@ -456,6 +489,8 @@ int main(int argc, char** argv)
         return full(socket, seconds);
     if (mode == "stuck")
         return stuck(socket, seconds);
+    if (mode == "flood")
+        return flood(socket, seconds);
     zusl::NetStreamLimits limits;
     limits.maxPayload = 256u << 20;
     zusl::NetIOStream stream(socket, 50, limits);

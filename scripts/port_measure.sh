@@ -31,7 +31,9 @@
 #    speed for ZU_FULL_SECONDS (30): the frames and bytes per second it got
 #    and the program's frame rate; then 8 such clients reading 8 KiB a second
 #    for ZU_SENDQ_SECONDS (45): the sum of the service's Send-Q (ss) over
-#    its connections, sampled every 0.5 s, the largest and the last.
+#    its connections, sampled every 0.5 s, the largest and the last; then
+#    one client sending 64 KiB records as fast as it can for 25 s: the
+#    service's Recv-Q on it, the largest of samples every 0.5 s.
 #  - paces (ZU_MEASURE=paces only): at 640x480, two clients each reading 1,
 #    2, 4 and 8 KiB once a second (every frame with the seven images) for
 #    ZU_READER_SECONDS (90): which of them the service closed, and when.
@@ -206,6 +208,20 @@ measure_kernel() {
   echo "== 8 clients reading 8 KiB a second, every frame with 7 images, 640x480, loopback MTU $mtu, $sendq_seconds s"
   echo "   Send-Q summed over the service's connections: at most $peak bytes ($(mib $((peak / 1024))) MiB), last $q bytes, over $n connections"
   sed 's/port [0-9]*/port P/' "$work/sendq.log" | sort | uniq -c | sed 's/^/   /'
+  start_program 640x480
+  "$client" "$port" flood 25 >"$work/flood.log" 2>&1 &
+  cpids=("$!"); pids+=("$!")
+  peak=0; begin=$SECONDS
+  while [ $((SECONDS - begin)) -lt 24 ]; do
+    q=$(ss -Htn state established "( sport = :$port )" | awk '{ sum += $1 } END { print sum + 0 }')
+    [ "$q" -gt "$peak" ] && peak=$q
+    sleep 0.5
+  done
+  wait "${cpids[0]}" 2>/dev/null || true
+  stop_program
+  echo "== a client sending 64 KiB records as fast as it can, 640x480, loopback MTU $mtu, 25 s"
+  echo "   Recv-Q of the service's connection: at most $peak bytes"
+  sed 's/^/   /' "$work/flood.log"
 }
 
 # The peer ports of the service's established connections, one line per
