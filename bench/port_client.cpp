@@ -21,10 +21,20 @@
 //                                        of kImages) and reads 64 KiB per
 //                                        second, then closes; says whether
 //                                        the service cut it meanwhile
-//   zu_port_client PORT sip SECONDS      asks for every frame with the seven
-//                                        images; takes 64 KiB off the socket
-//                                        once a second; says whether the
-//                                        service closed it
+//   zu_port_client PORT sip SECONDS [KIB]
+//                                        asks for every frame with the seven
+//                                        images; takes KIB (64) KiB off the
+//                                        socket once a second; says whether
+//                                        the service's close reached it
+//                                        (it may wait behind unread bytes:
+//                                        port_measure.sh watches the
+//                                        service's side), with its port
+//   zu_port_client PORT full SECONDS     the same request; reads everything
+//                                        as fast as it comes; prints the
+//                                        frames and bytes per second
+//   zu_port_client PORT flood SECONDS    sends records of a type the service
+//                                        passes over (64 KiB of payload) as
+//                                        fast as the socket takes them
 //   zu_port_client PORT stuck SECONDS    the same request; never reads (the
 //                                        program's log says when it was closed)
 //
@@ -205,17 +215,20 @@ bool requestEveryFrame(int socket)
 // Seconds since start.
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// A reader at 64 KiB a second: once a second it takes 64 KiB off the socket
-// (in as many reads as that needs, or what has arrived), with the system's
-// default buffers; prints whether the service closed the connection first.
-int sip(int socket, int seconds)
+// A reader at KIB KiB a second: once a second it takes that much off the
+// socket (in as many reads as that needs, or what has arrived), with the
+// system's default buffers; prints whether the service's close reached it
+// (behind the bytes still unread, so possibly long after the service closed
+// it, or never within SECONDS), with its local port.
+int sip(int socket, int seconds, int kib)
 {
     const Clock::time_point start = Clock::now();
+    const unsigned port = zutest::localPort(socket);
     if (!requestEveryFrame(socket)) {
-        std::printf("sip: request not sent\n");
+        std::printf("sip %d KiB/s, port %u: request not sent\n", kib, port);
         return 1;
     }
-    std::vector<unsigned char> chunk(64 * 1024);
+    std::vector<unsigned char> chunk(static_cast<size_t>(kib) * 1024);
     unsigned long long bytes = 0;
     auto due = start;
     while (since(start) < seconds) {
@@ -231,7 +244,8 @@ int sip(int socket, int seconds)
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 break;
             ::close(socket);
-            std::printf("sip: closed by the service after %.1f s, %llu bytes\n", since(start), bytes);
+            std::printf("sip %d KiB/s, port %u: the service's close reached it after %.1f s, %llu bytes read\n", kib,
+                        port, since(start), bytes + taken);
             return 0;
         }
         bytes += taken;
@@ -239,7 +253,54 @@ int sip(int socket, int seconds)
         std::this_thread::sleep_until(due);
     }
     ::close(socket);
-    std::printf("sip: connected throughout %d s, %llu bytes\n", seconds, bytes);
+    std::printf("sip %d KiB/s, port %u: read %llu bytes in %d s, no close reached it\n", kib, port, bytes, seconds);
+    return 0;
+}
+
+// A reader at full speed: takes everything as it arrives for SECONDS and
+// counts the frames that arrived whole; prints frames and megabytes per
+// second, from the first frame on.
+int full(int socket, int seconds)
+{
+    if (!requestEveryFrame(socket)) {
+        std::printf("full: request not sent\n");
+        return 1;
+    }
+    zusl::RecordAssembler records(256u << 20);
+    std::vector<unsigned char> chunk(256 * 1024);
+    unsigned frames = 0;
+    unsigned long long bytes = 0;
+    Clock::time_point first;
+    Clock::time_point last;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        const long n = zutest::recvWithin(socket, chunk.data(), chunk.size(), 100);
+        if (n == 0)
+            break;
+        if (n < 0)
+            continue;
+        uint32_t fed = 0;
+        while (fed < static_cast<uint32_t>(n) && !records.isTooLarge()) {
+            fed += records.feed(chunk.data() + fed, static_cast<uint32_t>(n) - fed);
+            if (!records.isWhole())
+                continue;
+            if (records.type() == zusl::TypeIds::Frame) {
+                last = Clock::now();
+                if (frames++ == 0)
+                    first = last;
+                else
+                    bytes += records.recordLength();
+            }
+            records.next();
+        }
+    }
+    ::close(socket);
+    const double span = std::chrono::duration<double>(last - first).count();
+    if (frames < 2 || span <= 0) {
+        std::printf("full: fewer than two frames\n");
+        return 1;
+    }
+    std::printf("full: %u frames, %.2f frames per s, %.2f MB per s\n", frames, (frames - 1) / span, bytes / span / 1e6);
     return 0;
 }
 
@@ -255,6 +316,36 @@ int stuck(int socket, int seconds)
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     ::close(socket);
     std::printf("stuck: held its socket unread for %d s\n", seconds);
+    return 0;
+}
+
+// Sends records of a type the service passes over, each with the largest
+// payload it takes, as fast as the socket takes them, reading nothing; the
+// service reads one record a cycle, so the rest waits in its socket.
+int flood(int socket, int seconds)
+{
+    std::vector<uint8_t> record = zutest::recordHeader(999, 64u << 10);
+    record.resize(record.size() + (64u << 10), 0x5A);
+    unsigned long long bytes = 0;
+    size_t at = 0;
+    const Clock::time_point start = Clock::now();
+    while (since(start) < seconds) {
+        const ssize_t n = ::send(socket, record.data() + at, record.size() - at, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            bytes += static_cast<unsigned long long>(n);
+            at = (at + static_cast<size_t>(n)) % record.size();
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        ::close(socket);
+        std::printf("flood: closed by the service after %.1f s, %llu bytes sent\n", since(start), bytes);
+        return 0;
+    }
+    ::close(socket);
+    std::printf("flood: %llu bytes sent in %d s\n", bytes, seconds);
     return 0;
 }
 
@@ -361,11 +452,12 @@ int churn(uint16_t port, int seconds)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 2 ? argv[2] : "";
-    if (argc != (mode == "gaps" ? 5 : 4) && !(mode == "slow" && argc == 5)) {
+    if (argc != (mode == "gaps" ? 5 : 4) && !((mode == "slow" || mode == "sip") && argc == 5)) {
         std::fprintf(stderr,
-                     "usage: %s PORT view|bad|ping|listen|oneping|churn|slow|sip|stuck SECONDS\n"
-                     "       %s PORT gaps SECONDS FPS\n       %s PORT slow SECONDS LEFT\n",
-                     argv[0], argv[0], argv[0]);
+                     "usage: %s PORT view|bad|ping|listen|oneping|churn|slow|sip|full|flood|stuck SECONDS\n"
+                     "       %s PORT gaps SECONDS FPS\n       %s PORT slow SECONDS LEFT\n"
+                     "       %s PORT sip SECONDS KIB\n",
+                     argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     const int port = std::atoi(argv[1]);
@@ -392,9 +484,13 @@ int main(int argc, char** argv)
     if (mode == "slow")
         return slow(socket, seconds, argc == 5 ? std::atoi(argv[4]) : 0);
     if (mode == "sip")
-        return sip(socket, seconds);
+        return sip(socket, seconds, argc == 5 ? std::max(1, std::atoi(argv[4])) : 64);
+    if (mode == "full")
+        return full(socket, seconds);
     if (mode == "stuck")
         return stuck(socket, seconds);
+    if (mode == "flood")
+        return flood(socket, seconds);
     zusl::NetStreamLimits limits;
     limits.maxPayload = 256u << 20;
     zusl::NetIOStream stream(socket, 50, limits);

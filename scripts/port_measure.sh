@@ -26,6 +26,17 @@
 #    (one selection), then 8 distinct selections (the seven, then each of
 #    the seven left out in turn).
 #  - readers (ZU_MEASURE=readers only): see below.
+#  - the kernel's share (ZU_MEASURE=kernel only): at 640x480, one client
+#    asking for every frame with the seven images and reading at full
+#    speed for ZU_FULL_SECONDS (30): the frames and bytes per second it got
+#    and the program's frame rate; then 8 such clients reading 8 KiB a second
+#    for ZU_SENDQ_SECONDS (45): the sum of the service's Send-Q (ss) over
+#    its connections, sampled every 0.5 s, the largest and the last; then
+#    one client sending 64 KiB records as fast as it can for 25 s: the
+#    service's Recv-Q on it, the largest of samples every 0.5 s.
+#  - paces (ZU_MEASURE=paces only): at 640x480, two clients each reading 1,
+#    2, 4 and 8 KiB once a second (every frame with the seven images) for
+#    ZU_READER_SECONDS (90): which of them the service closed, and when.
 #
 #   bash scripts/port_measure.sh [MotionWarden] [zu_port_client]
 #
@@ -162,7 +173,99 @@ measure_readers() {
   grep -h "took no bytes\|Reading from\|Sending frame" "$work/program.log" | sed 's/^/   log: /' || true
 }
 
+mtu_of_lo() { ip -o link show lo | sed -n 's/.* mtu \([0-9]*\).*/\1/p'; }
+# The bytes queued in the send buffers of the service's connections.
+send_q_sum() {
+  ss -Htn state established "( sport = :$port )" | awk '{ sum += $2 } END { print sum + 0 }'
+}
+
+measure_kernel() {
+  local seconds=${ZU_FULL_SECONDS:-30} sendq_seconds=${ZU_SENDQ_SECONDS:-45} mtu frames begin fps q peak i n
+  mtu=$(mtu_of_lo)
+  start_program 640x480
+  frames=$(refreshes); begin=$SECONDS
+  "$client" "$port" full "$seconds" >"$work/full.log" 2>&1 || true
+  fps=$(per_second $(($(refreshes) - frames)) $((SECONDS - begin)))
+  echo "== a full-speed reader, every frame with 7 images, 640x480, loopback MTU $mtu, $seconds s"
+  sed 's/^/   /' "$work/full.log"
+  echo "   the program processed $fps frames per second meanwhile"
+  stop_program
+  start_program 640x480
+  cpids=()
+  for i in 1 2 3 4 5 6 7 8; do
+    "$client" "$port" sip "$sendq_seconds" 8 >>"$work/sendq.log" 2>&1 &
+    cpids+=("$!"); pids+=("$!")
+  done
+  peak=0; begin=$SECONDS; q=0
+  while [ $((SECONDS - begin)) -lt $((sendq_seconds - 1)) ]; do
+    q=$(send_q_sum)
+    [ "$q" -gt "$peak" ] && peak=$q
+    sleep 0.5
+  done
+  n=$(ss -Htn state established "( sport = :$port )" | wc -l)
+  for c in "${cpids[@]}"; do wait "$c" 2>/dev/null || true; done
+  stop_program
+  echo "== 8 clients reading 8 KiB a second, every frame with 7 images, 640x480, loopback MTU $mtu, $sendq_seconds s"
+  echo "   Send-Q summed over the service's connections: at most $peak bytes ($(mib $((peak / 1024))) MiB), last $q bytes, over $n connections"
+  sed 's/port [0-9]*/port P/' "$work/sendq.log" | sort | uniq -c | sed 's/^/   /'
+  start_program 640x480
+  "$client" "$port" flood 25 >"$work/flood.log" 2>&1 &
+  cpids=("$!"); pids+=("$!")
+  peak=0; begin=$SECONDS
+  while [ $((SECONDS - begin)) -lt 24 ]; do
+    q=$(ss -Htn state established "( sport = :$port )" | awk '{ sum += $1 } END { print sum + 0 }')
+    [ "$q" -gt "$peak" ] && peak=$q
+    sleep 0.5
+  done
+  wait "${cpids[0]}" 2>/dev/null || true
+  stop_program
+  echo "== a client sending 64 KiB records as fast as it can, 640x480, loopback MTU $mtu, 25 s"
+  echo "   Recv-Q of the service's connection: at most $peak bytes"
+  sed 's/^/   /' "$work/flood.log"
+}
+
+# The peer ports of the service's established connections, one line per
+# second as "SECONDS PORT..." (seconds since the call), for $1 seconds.
+watch_established() {
+  local begin=$SECONDS
+  while [ $((SECONDS - begin)) -lt "$1" ]; do
+    echo "$((SECONDS - begin)) $(ss -Htn state established "( sport = :$port )" | awk '{ n = split($4, a, ":"); printf "%s ", a[n] }')"
+    sleep 1
+  done
+}
+
+measure_paces() {
+  local seconds=${ZU_READER_SECONDS:-90} mtu began kib line p last
+  mtu=$(mtu_of_lo)
+  start_program 640x480
+  began=$(date +%T.%3N)
+  cpids=()
+  for kib in 1 2 4 8 1 2 4 8; do
+    "$client" "$port" sip "$seconds" "$kib" >>"$work/paces.log" 2>&1 &
+    cpids+=("$!"); pids+=("$!")
+  done
+  # The service's side: a connection it closed leaves its established list
+  # at once, while the client may not see the close behind unread bytes.
+  watch_established $((seconds - 1)) >"$work/established.log"
+  for c in "${cpids[@]}"; do wait "$c" 2>/dev/null || true; done
+  stop_program
+  echo "== 2 clients each reading 1, 2, 4 and 8 KiB once a second, every frame with 7 images, 640x480, loopback MTU $mtu, $seconds s"
+  sort -n -k2 "$work/paces.log" | while read -r line; do
+    p=$(echo "$line" | sed -n 's/.*port \([0-9]*\):.*/\1/p')
+    last=$(awk -v p="$p" '{ for (i = 2; i <= NF; ++i) if ($i == p) t = $1 } END { print t + 0 }' "$work/established.log")
+    if [ "$last" -ge $((seconds - 3)) ]; then
+      echo "   $line; kept by the service throughout"
+    else
+      echo "   $line; closed by the service $last to $((last + 1)) s after it connected"
+    fi
+  done
+  echo "   clients connected at $began; the log on clients closed:"
+  grep -h "took no bytes\|Reading from\|Sending frame" "$work/program.log" | sed 's/^/   log: /' || true
+}
+
 case "${ZU_MEASURE:-}" in
+kernel) measure_kernel; exit 0 ;;
+paces) measure_paces; exit 0 ;;
 rss) measure_rss same; measure_rss distinct; exit 0 ;;
 rss-same) measure_rss same; exit 0 ;;
 rss-distinct) measure_rss distinct; exit 0 ;;

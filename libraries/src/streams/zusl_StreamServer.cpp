@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -17,6 +19,15 @@ namespace {
 const unsigned int kListenerLockMs = 15000;
 const int kBacklog = 128;
 const char* const kNotice = "the listener failed to take a notice";
+
+// Asks for a socket buffer of that many bytes (0: the system's sizing).
+void setBufferSize(int socket, int option, uint32_t bytes)
+{
+    if (bytes == 0)
+        return;
+    const int value = static_cast<int>(std::min<uint32_t>(bytes, INT_MAX));
+    ::setsockopt(socket, SOL_SOCKET, option, &value, sizeof(value));
+}
 }  // namespace
 
 StreamListener::~StreamListener() {}
@@ -90,6 +101,10 @@ void NetStreamServer::onInitialize()
     }
     const int on = 1;
     ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    // Set before listening, so that every accepted connection has them from
+    // its first byte on. A failure leaves the system's sizing.
+    setBufferSize(socket, SO_SNDBUF, mOptions.sendBufferBytes);
+    setBufferSize(socket, SO_RCVBUF, mOptions.receiveBufferBytes);
     struct sockaddr_in address;
     std::memset(&address, 0, sizeof(address));
     address.sin_family = AF_INET;

@@ -20,10 +20,12 @@
 // closed at once, without greeting, EndOfFile or drain, and the listener is
 // told (StreamListener::onRefused). Memory: each client's send queue keeps
 // at most maxQueuedBytes (4 MiB) of records alive, plus the one record being
-// sent (a single record above the bound is kept alone), and its receive
-// buffer at most maxPayload (64 KiB); so the whole service keeps at most
-// maxClients x (4 MiB + one record + 64 KiB), with the defaults 8 x that,
-// besides the streams still closing after giving way. A
+// sent (a single record above the bound is kept alone), its receive buffer
+// at most maxPayload (64 KiB), and the kernel its socket buffers, at most
+// twice sendBufferBytes and receiveBufferBytes (256 and 64 KiB); so the
+// whole service keeps at most maxClients x (4 MiB + one record + 64 KiB +
+// 320 KiB), with the defaults 8 x that, besides the streams still closing
+// after giving way. A
 // connection dropped because no listener is set gets its EndOfFile within
 // the stream's close bound, on the server's thread. An exception thrown by
 // the listener's addStream, giveWay or one of its notices is caught there,
@@ -102,6 +104,21 @@ struct NetStreamServerOptions {
     uint32_t maxClients = 8;
     // Records in each client's send queue.
     uint32_t queueCapacity = 50;
+    // The socket buffers asked for each served connection (SO_SNDBUF and
+    // SO_RCVBUF; Linux doubles each value for its bookkeeping and holds up
+    // to twice it); 0: the system's own sizing. Left alone, the kernel grows
+    // the send buffer of a client that reads slowly up to its largest
+    // (4 MiB by default), so 8 such clients would hold 32 MB of a small
+    // camera's memory in the kernel, and the receive buffer of a client that
+    // sends faster than the service reads (one record per cycle) to a
+    // megabyte and more. 128 KiB to send (256 KiB held) keeps a 100 Mbit/s
+    // link busy up to a round trip of 20 ms, and a client reading at full
+    // speed gets every frame (measured with scripts/port_measure.sh); 32 KiB
+    // to receive (64 KiB held) passes the commands and pings a client sends,
+    // each well below 1 KiB, and the largest record taken in two or three
+    // service cycles.
+    uint32_t sendBufferBytes = 128u << 10;
+    uint32_t receiveBufferBytes = 32u << 10;
     NetStreamLimits limits = serverStreamLimits();
 };
 

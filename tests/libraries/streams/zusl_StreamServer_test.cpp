@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@
 #include "zusl_Result.h"
 #include "zusl_StreamServer.h"
 #include "zusl_TypeIds.h"
+#include "zutl_Countdown.h"
 #include "zutl_Exception.h"
 #include "zutl_Integer.h"
 
@@ -116,6 +118,13 @@ public:
     {
         std::lock_guard<std::mutex> lock(mMutex);
         return mNotices;
+    }
+
+    // The oldest stream it holds (null when none).
+    zutl::SmartPtr<zusl::IOStream> first()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mStreams.empty() ? zutl::SmartPtr<zusl::IOStream>() : mStreams.front();
     }
 
     // Drops the oldest stream it holds.
@@ -392,6 +401,45 @@ TEST(NetStreamServerTest, ClientCapAndFreedSlots)
     EXPECT_LE(server.getPollCycles() - cycles, 50u);
     EXPECT_TRUE(c.pingAnswered());
     EXPECT_EQ(1u, server.getRefusedClients());
+}
+
+// What a client can make the kernel hold for it: the served socket's
+// buffers are set, so the bytes queued to a client that never reads (sent
+// and not acknowledged, or not yet sent) stay within twice the send buffer
+// asked for (the kernel doubles it for its bookkeeping), plus one segment
+// it may append past the limit, and the receive buffer is no larger than
+// twice its own. Left to the system, the send buffer grows to megabytes.
+TEST(NetStreamServerTest, AServedSocketHoldsAtMostItsBuffers)
+{
+    Service service;
+    zusl::NetStreamServerOptions o = options(2);
+    o.limits.sendDeadlineMs = zutl::Countdown::NEVER;
+    o.limits.maxQueuedBytes = 8u << 20;
+    ASSERT_GT(o.sendBufferBytes, 0u) << "served connections get their buffers by default";
+    ASSERT_GT(o.receiveBufferBytes, 0u);
+    zusl::NetStreamServer server(0, 0xFFFFFFFF, 50, 10, o);
+    server.setStreamListener(&service);
+    ASSERT_TRUE(server.listen());
+    const int client = zutest::connectLoopback(waitForPort(server), 4096);
+    ASSERT_GE(client, 0);
+    ASSERT_TRUE(eventually([&] { return service.mAdded.load() == 1; }));
+    zutl::SmartPtr<zusl::IOStream> held = service.first();
+    zusl::NetIOStream* served = dynamic_cast<zusl::NetIOStream*>(held.get());
+    ASSERT_NE(nullptr, served);
+
+    for (int i = 0; i < 64; ++i)  // 4 MiB, more than any send buffer the system grows
+        served->write(zutest::Blob(64u << 10));
+    // Full once the socket has taken nothing for a while.
+    ASSERT_TRUE(eventually([&] { return served->stalledMs() >= 500; }));
+    int queued = -1;
+    ASSERT_EQ(0, ioctl(served->getSocket(), TIOCOUTQ, &queued));
+    EXPECT_LE(static_cast<uint64_t>(queued), 2ull * o.sendBufferBytes + (64u << 10)) << queued << " bytes queued";
+    EXPECT_GT(served->queuedBytes(), 0u) << "the rest waits in the stream's own queue";
+    int receive = -1;
+    socklen_t size = sizeof(receive);
+    ASSERT_EQ(0, getsockopt(served->getSocket(), SOL_SOCKET, SO_RCVBUF, &receive, &size));
+    EXPECT_LE(static_cast<uint64_t>(receive), 2ull * o.receiveBufferBytes);
+    ::close(client);
 }
 
 // A full server asks its listener to let one of that server's own streams

@@ -747,3 +747,111 @@ TEST(CameraInterfaceSlots, CountsLeftOutAreLoggedWhenTheServiceStops)
     EXPECT_EQ(1u, logger.count("WARN Connections refused, left out of the log: 3\n"));
     EXPECT_EQ(2u, logger.count("left out"));
 }
+
+namespace {
+
+// The service with its throttled lines in reach, and what brings each one
+// about: streams without a peer's records (quiet listed clients), and one
+// whose socket has taken no bytes for the stall window.
+class Throttles : public TestInterface {
+public:
+    explicit Throttles(zutest::MemoryLogger& logger) : TestInterface(&logger, 10) {}
+    using CameraInterface::cutWhenStalled;
+    using CameraInterface::logConnectionError;
+};
+
+// A stream over loopback whose peer never reads.
+struct PeerlessStream {
+    PeerlessStream()
+    {
+        int a = -1;
+        if (!zutest::tcpPair(a, peer))
+            return;
+        const int small = 4096;
+        setsockopt(a, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+        setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        stream =
+            zutl::SmartPtr<zusl::IOStream>(new zusl::NetIOStream(a, 50, camtest::serverLimits(zutl::Countdown::NEVER)));
+    }
+    ~PeerlessStream()
+    {
+        stream = zutl::SmartPtr<zusl::IOStream>();
+        if (peer >= 0)
+            close(peer);
+    }
+    zusl::NetIOStream& net() { return static_cast<zusl::NetIOStream&>(*stream); }
+
+    int peer = -1;
+    zutl::SmartPtr<zusl::IOStream> stream;
+};
+
+}  // namespace
+
+// Each of the four throttled lines (per-client errors, clients that gave
+// way, refused connections, stalled clients): logged at most once per
+// CONNECTION_ERROR_LOG_MS, the ones left out counted by the service's
+// periodic report once that period has passed, and by its stop for those
+// left out since; no line leaks into another's count.
+TEST(CameraInterfaceSlots, EveryThrottledLineIsCountedPeriodicallyAndAtStop)
+{
+    struct Throttled {
+        const char* name;
+        const char* line;
+        const char* leftOut;
+        std::function<void(Throttles&, zusl::IOStream& stalled)> cause;
+    };
+    const auto anyStream = [](const zusl::IOStream&) { return true; };
+    const Throttled cases[] = {
+        {"per-client error", "ERR  Reading from stream: reset", "ERR  Client connection errors left out of the log: ",
+         [](Throttles& s, zusl::IOStream&) { s.logConnectionError("Reading from stream: reset"); }},
+        {"gave way", "WARN Client quiet for ", "WARN Clients that gave way, left out of the log: ",
+         [&](Throttles& s, zusl::IOStream&) { EXPECT_FALSE(s.giveWay(anyStream).isNull()); }},
+        {"refused", "WARN Connection refused: all 8 client slots",
+         "WARN Connections refused, left out of the log: ", [](Throttles& s, zusl::IOStream&) { s.onRefused(8); }},
+        {"stalled", "WARN Client took no bytes for ", "WARN Clients that took no bytes, left out of the log: ",
+         [](Throttles& s, zusl::IOStream& stalled) { EXPECT_TRUE(s.cutWhenStalled(stalled)); }},
+    };
+    for (const Throttled& c : cases) {
+        SCOPED_TRACE(c.name);
+        zutl::ManualLogicClock clock(1000, 0);
+        zutest::MemoryLogger logger;
+        Throttles service(logger);
+        // Five quiet clients without a frame request, each able to give way.
+        std::vector<std::unique_ptr<PeerlessStream>> quiet;
+        for (int i = 0; i < 5; ++i) {
+            quiet.emplace_back(new PeerlessStream);
+            ASSERT_FALSE(quiet.back()->stream.isNull());
+            service.addRecord(CameraInterface::Listener(quiet.back()->stream));
+        }
+        // A stream (not listed) whose socket fills and then takes nothing:
+        // the clock moves on only while no byte goes.
+        PeerlessStream stalled;
+        ASSERT_FALSE(stalled.stream.isNull());
+        std::vector<uint8_t> bytes = zutest::recordHeader(zusl::TypeIds::Frame, 1u << 20);
+        bytes.resize(bytes.size() + (1u << 20), 0x5A);
+        zusl::StreamData* record = new zusl::StreamData;
+        record->fromBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        stalled.net().write(zutl::ConstSmartPtr<zusl::StreamData>(record));
+        ASSERT_TRUE(eventually([&] {
+            clock.advance(1000);
+            return stalled.net().stalledMs() >= CameraInterface::STALLED_CLIENT_MS;
+        }));
+        ASSERT_TRUE(service.startStreamServers());
+
+        for (int i = 0; i < 3; ++i)
+            c.cause(service, *stalled.stream);
+        EXPECT_EQ(1u, logger.count(c.line));
+        EXPECT_EQ(0u, logger.count("left out"));
+
+        clock.advance(CameraInterface::CONNECTION_ERROR_LOG_MS);
+        EXPECT_TRUE(eventually([&] { return logger.count(std::string(c.leftOut) + "2\n") == 1; }))
+            << "the periodic report";
+        for (int i = 0; i < 2; ++i)  // a new period: logged again, then counted
+            c.cause(service, *stalled.stream);
+        EXPECT_EQ(2u, logger.count(c.line));
+
+        EXPECT_TRUE(service.stopStreamServers());
+        EXPECT_EQ(1u, logger.count(std::string(c.leftOut) + "1\n")) << "the count at stop";
+        EXPECT_EQ(2u, logger.count("left out"));
+    }
+}
