@@ -105,13 +105,14 @@ bool checkSettingsForm(const Fields& fields, std::string* reason, SettingsMap* r
     return true;
 }
 
-bool acceptSettingsForm(const Fields& fields, const std::string& program, std::string* reason)
+bool acceptSettingsForm(const Fields& fields, const std::string& program, std::string* reason,
+                        const OfferedSizes& offeredSizes)
 {
     SettingsMap stored;
     if (!checkSettingsForm(fields, reason, &stored))
         return false;
     zutl::String model;
-    if (const char* refused = analyticsProgramRefusal(program, stored, "..", &model)) {
+    if (const char* refused = analyticsProgramRefusal(program, stored, "..", &model, offeredSizes)) {
         std::string why = std::string("the program would not run as sent: ") + refused;
         if (!model.empty())
             why += ": the model file " + model + " does not load";
