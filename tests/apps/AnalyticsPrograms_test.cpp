@@ -115,7 +115,7 @@ std::vector<const char*> valuesOf(const std::string& key)
                 "",
                 kMissing};
     if (key == "video_resolution")
-        return {"320x240", "0x0",   "cif",     "640 x 480", "-1x-1", "2147483648x2147483648", "1x1", "4097x1",
+        return {"320x240",  "0x0", "cif",     "640 x 480", "-1x-1", "2147483648x2147483648", "1x1", "4097x1",
                 "1280x720", "abc", "640X480", "",          kMissing};
     if (key.size() > 5 && key.compare(key.size() - 5, 5, "_unit") == 0)
         return {"seconds", "Minutes", "secs", "", kMissing};
@@ -307,12 +307,18 @@ TEST(AssetRemovedJudge, MeasuresZonesAtTheSizeTheProgramRunsAt)
         bool refused;
     };
     const Case cases[] = {
-        {"1280x720", narrow, &kit, true},       {"1280x720", narrow, &large, false},
-        {"1280x720", narrow + narrow, &large, false}, {"160x120", narrow, &large, true},
-        {"1x1", shipped, &kit, false},          {"4097x1", shipped, &kit, false},
-        {"0x0", narrow, &kit, true},            {"0x0", shipped, &kit, false},
-        {"1280x720", narrow, nullptr, false},   {"1x1", shipped, nullptr, true},
-        {"0x0", narrow, nullptr, false},        {"1x1", shipped, &none, true},
+        {"1280x720", narrow, &kit, true},
+        {"1280x720", narrow, &large, false},
+        {"1280x720", narrow + narrow, &large, false},
+        {"160x120", narrow, &large, true},
+        {"1x1", shipped, &kit, false},
+        {"4097x1", shipped, &kit, false},
+        {"0x0", narrow, &kit, true},
+        {"0x0", shipped, &kit, false},
+        {"1280x720", narrow, nullptr, false},
+        {"1x1", shipped, nullptr, true},
+        {"0x0", narrow, nullptr, false},
+        {"1x1", shipped, &none, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.resolution) + (c.offered ? "" : ", the camera cannot be asked") + " " + c.zones);
@@ -335,7 +341,10 @@ TEST(AssetRemovedJudge, MeasuresZonesAtTheSizeTheProgramRunsAt)
 
     // Not asked where no zone is measured.
     int asked = 0;
-    const OfferedSizes counted = [&](std::set<zuvl::Resolution>&) { return ++asked, false; };
+    const OfferedSizes counted = [&](std::set<zuvl::Resolution>&) {
+        ++asked;
+        return false;
+    };
     for (const AnalyticsProgramEntry& program : kAnalyticsPrograms) {
         SettingsMap settings;
         for (const auto& kv : shippedForm(program.name))
