@@ -9,6 +9,7 @@
 
 #include "FrameNames.h"
 #include "MovingObjectParams.h"
+#include "SettingsStart.h"
 #include "zu_conversion.h"
 #include "zu_cstring.h"
 #include "zusl_Set.h"
@@ -163,9 +164,8 @@ bool Coordinator::initialize(const zuvl::Resolution& requested)
         releaseKit(noFrame, false);
         return false;
     }
-    zuvl::Resolution chosen(requested);
-    if (!chosen.isPositive() || offered.count(chosen) == 0) {
-        chosen = *offered.begin();
+    const zuvl::Resolution chosen = chooseResolution(offered, requested);
+    if (chosen != requested) {
         log(zutl::LOG_INFO, "No resolution specified, using %s",
             sizeText(chosen.getWidth(), chosen.getHeight()).c_str());
     }

@@ -116,14 +116,22 @@ zutl::StatTracker& SimpleTracker::stats(Step step)
 
 bool SimpleTracker::setParameters(const Params& params)
 {
-    // Each check fails on a line of its own, which its text names.
-    switch (checkPipelineRanges(params)) {
-    case PipelineRefusal::kSensitivity:
-        return fail(PipelineRefusal::kSensitivity, __LINE__);
-    case PipelineRefusal::kSceneSensitivity:
-        return fail(PipelineRefusal::kSceneSensitivity, __LINE__);
-    default:
+    // Each check fails on a line of its own, which its text names. Every
+    // refusal the check answers refuses here as it does for the web page's
+    // judge: no case accepts but kNone, and no default, so that a refusal
+    // added later fails the build until it is handled.
+    const PipelineRefusal range = checkPipelineRanges(params);
+    switch (range) {
+    case PipelineRefusal::kNone:
         break;
+    case PipelineRefusal::kSensitivity:
+        return fail(range, __LINE__);
+    case PipelineRefusal::kSceneSensitivity:
+        return fail(range, __LINE__);
+    case PipelineRefusal::kClassification:
+    case PipelineRefusal::kTracker:
+    case PipelineRefusal::kEventDetector:
+        return fail(range, __LINE__);
     }
 
     const float threshold = MovingObjectParams::getBackgroundThreshold(params.sensitivity);

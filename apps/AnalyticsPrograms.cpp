@@ -33,13 +33,14 @@ NewProgramPass analyticsProgramPass(const zutl::String& name)
 }
 
 const char* analyticsProgramRefusal(const zutl::String& name, const SettingsMap& settings, const zutl::String& home,
-                                    zutl::String* refusedModel)
+                                    zutl::String* refusedModel, const OfferedSizes& offeredSizes)
 {
     const NewProgramPass newPass = analyticsProgramPass(name);
     const std::unique_ptr<ProgramPass> pass = newPass ? newPass() : std::unique_ptr<ProgramPass>(new SharedStepsPass());
     // A lookup adds a missing key: the pass reads a copy.
     SettingsMap copy = settings;
     PassContext context(nullptr, copy, home);
+    context.offeredSizes = offeredSizes;
     const char* refused = passRefusal(*pass, context);
     if (refusedModel != nullptr)
         *refusedModel = context.refusedModel;

@@ -2,9 +2,10 @@
 // start-up, and the judge that the web page's settings program asks before
 // it stores a form: what the named program would make of the settings from
 // reading them to its first frame, decided by the program's own steps
-// (passRefusal, ProgramPass.h) without the camera, loading the classifier
-// models of home's html folder as the program does. Plain functions; any
-// thread, one map per call.
+// (passRefusal, ProgramPass.h) without the camera kit (the caller may hand
+// in the sizes the camera offers), loading the classifier models of home's
+// html folder as the program does. Plain functions; any thread, one map per
+// call.
 #pragma once
 
 #include "ProgramPass.h"
@@ -28,6 +29,10 @@ NewProgramPass analyticsProgramPass(const zutl::String& name);
 // the text of what stops it, or of that line. home stands for CS_APP_HOME. A name that is
 // none of the five is held to what every program needs: a video_resolution
 // that reads. When a classifier model file stops the program, refusedModel
-// (when given) receives its path. The caller's map is not changed.
+// (when given) receives its path. A check of the frame's pixels (AssetRemoved's
+// zones) takes the size the program will run at from the sizes that
+// offeredSizes answers, when given and the camera answers; else the
+// requested size (PassContext::frameSize). The caller's map is not changed.
 const char* analyticsProgramRefusal(const zutl::String& name, const SettingsMap& settings, const zutl::String& home,
-                                    zutl::String* refusedModel = nullptr);
+                                    zutl::String* refusedModel = nullptr,
+                                    const OfferedSizes& offeredSizes = OfferedSizes());

@@ -3,6 +3,10 @@
 #include <cstring>
 
 #include "AnalyticsPrograms.h"
+#include "AssetRemovedSpy.h"
+#include "Direction.h"
+#include "FrameEventSpy.h"
+#include "ObjectTrackerParams.h"
 #include "SettingsFile.h"
 #include "cgiRefusal.h"
 
@@ -43,12 +47,12 @@ const ProgramRefusalWords kProgramRefusalWords[] = {
     {"Zones (zones) hold no polygon: read as no zones.", nullptr, "zones",
      "text but no polygon: send polygons, or an empty value for no zones"},
     {"No asset removed zones defined, stopping.", nullptr, "zones", "no zone: send at least one polygon"},
-    {"Invalid asset region: the region gives no area to compare, no removal is detected.", nullptr, "zones",
+    {AssetRemovedSpy::kRegionWithoutArea, nullptr, "zones",
      "a zone that gives no area at the size the program runs at (fewer than three points, narrower or lower than "
      "16 pixels, or outside the frame): draw every zone at least 16 by 16 pixels inside the frame"},
-    {"A zone of fewer than three points contains no object.", nullptr, "zones",
+    {FrameEventSpy::kZoneWithoutObjects, nullptr, "zones",
      "a zone of fewer than three points, which contains no object: give every polygon three points or more"},
-    {"occlusion zone(s) of fewer than three points.", nullptr, "zones",
+    {ObjectTrackerParams::kSkippedZones, nullptr, "zones",
      "an exclusion zone of fewer than three points, which leaves nothing out: give every polygon three points or "
      "more"},
     {"Unable to error parsing line xml, stopping.", nullptr, "line",
@@ -59,7 +63,7 @@ const ProgramRefusalWords kProgramRefusalWords[] = {
     {"Time window (min_age) is 0 ms: no movement can raise an alarm.", nullptr, "min_age",
      "with min_age_unit, a time window of 0 ms: send a positive min_age and a unit word such as seconds in "
      "min_age_unit"},
-    {"No time window is set: directions are not evaluated.", nullptr, "min_age",
+    {Direction::kWindowNotSet, nullptr, "min_age",
      "with min_age_unit, a time window below 0 ms: send a positive min_age"},
 };
 
@@ -188,13 +192,14 @@ bool checkSettingsForm(const Fields& fields, std::string* reason, SettingsMap* r
     return true;
 }
 
-bool acceptSettingsForm(const Fields& fields, const std::string& program, std::string* reason)
+bool acceptSettingsForm(const Fields& fields, const std::string& program, std::string* reason,
+                        const OfferedSizes& offeredSizes)
 {
     SettingsMap stored;
     if (!checkSettingsForm(fields, reason, &stored))
         return false;
     zutl::String model;
-    if (const char* refused = analyticsProgramRefusal(program, stored, "..", &model))
+    if (const char* refused = analyticsProgramRefusal(program, stored, "..", &model, offeredSizes))
         return refuse(reason, programRefusalWords(program, fields, refused, model));
     return true;
 }

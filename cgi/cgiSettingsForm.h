@@ -25,8 +25,10 @@
 #include <cstddef>
 #include <string>
 
+#include "ProgramPass.h"
 #include "SettingsFile.h"
 #include "cgiCommon.h"
+#include "cgiKit.h"
 
 namespace cgi {
 
@@ -59,7 +61,12 @@ bool checkSettingsForm(const Fields& fields, std::string* reason = nullptr, Sett
 // html folder) and what to change, then the program's own line. A form
 // that would stop the program is refused
 // rather than stored and signalled, since the program would then stay down
-// until the file is mended by hand.
-bool acceptSettingsForm(const Fields& fields, const std::string& program, std::string* reason = nullptr);
+// until the file is mended by hand. A check of the frame's pixels (an
+// AssetRemoved zone's area) is made at the size the program will run at,
+// from the sizes that offeredSizes answers (by default the camera kit's,
+// asked only when such a check needs them); when they cannot be had, at the
+// form's video_resolution.
+bool acceptSettingsForm(const Fields& fields, const std::string& program, std::string* reason = nullptr,
+                        const OfferedSizes& offeredSizes = &askOfferedSizes);
 
 }  // namespace cgi

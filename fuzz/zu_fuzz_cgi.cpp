@@ -1,6 +1,7 @@
 // The web settings form: arbitrary query text through the request parser,
 // the form checks and the settings file builder; the same text as a Referer
 // through the redirect's target.
+#include <set>
 #include <string>
 
 #include "AnalyticsPrograms.h"
@@ -76,9 +77,15 @@ const char* zuFuzzCgi(const uint8_t* data, size_t size)
             return "an accepted value reads back differently";
     }
     // Judged by each program's own start-up steps (they must cope with any
-    // value the file can carry).
+    // value the file can carry), with the kit stand-in's sizes handed in
+    // rather than the kit started for every input.
+    const OfferedSizes offered = [](std::set<zuvl::Resolution>& sizes) {
+        sizes = {zuvl::Resolution(160, 120), zuvl::Resolution(176, 144), zuvl::Resolution(320, 240),
+                 zuvl::Resolution(640, 480)};
+        return true;
+    };
     for (const AnalyticsProgramEntry& program : kAnalyticsPrograms) {
-        if (cgi::acceptSettingsForm(fields, program.name, &reason))
+        if (cgi::acceptSettingsForm(fields, program.name, &reason, offered))
             continue;
         if (const char* fault = refusalLineFault(reason))
             return fault;

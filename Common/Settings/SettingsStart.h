@@ -5,6 +5,8 @@
 // (a lookup adds a missing key, empty).
 #pragma once
 
+#include <set>
+
 #include "SettingsFile.h"
 #include "SettingsGeometry.h"
 #include "zuml_Line2d.h"
@@ -15,6 +17,14 @@
 // video_resolution: the resolution the camera is asked for; false when it
 // does not read (a missing key included).
 bool readRequestedResolution(SettingsMap& settings, zuvl::Resolution& requested);
+
+// The size a program runs at, from the sizes the camera offers: the
+// requested one when it is positive and offered, else the smallest offered
+// (smallest width, then smallest height). The program's start-up sets it and
+// the web page's settings program judges the zones at it, so the two cannot
+// differ. With nothing offered (the program then does not start) the
+// requested size.
+zuvl::Resolution chooseResolution(const std::set<zuvl::Resolution>& offered, const zuvl::Resolution& requested);
 
 // zones appended to the list; a missing key is blank.
 GeometryValue readZonesSetting(SettingsMap& settings, zusl::List<zuml::Polygon2D<float>>& zones);

@@ -3,8 +3,19 @@
 #include "SettingsStart.h"
 
 PassContext::PassContext(zutl::Logger* logger_, SettingsMap& settings_, const zutl::String& home_)
-    : logger(logger_), settings(settings_), home(home_), ignoredValue(nullptr)
+    : logger(logger_), settings(settings_), home(home_), ignoredValue(nullptr), mAsked(false)
 {
+}
+
+bool PassContext::frameSize(zuvl::Resolution& size)
+{
+    if (!mAsked && offeredSizes) {
+        mAsked = true;
+        if (!offeredSizes(mOffered))
+            mOffered.clear();
+    }
+    size = chooseResolution(mOffered, requested);
+    return size.isPositive();
 }
 
 void PassContext::info(const char* format, ...)

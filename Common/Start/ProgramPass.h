@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstdarg>
+#include <functional>
 #include <memory>
+#include <set>
 
 #include "PipelineParams.h"
 #include "SettingsFile.h"
@@ -19,6 +21,11 @@
 #include "zutl_Logger.h"
 #include "zutl_String.h"
 #include "zuvl_Resolution.h"
+
+// The sizes the camera offers (each positive, each once), filled into the
+// set; false when the camera cannot be asked. The web page's settings
+// program asks the camera kit through it; the judge itself links no kit.
+typedef std::function<bool(std::set<zuvl::Resolution>& sizes)> OfferedSizes;
 
 // What a program's own code reads and fills in one pass.
 struct PassContext {
@@ -42,13 +49,27 @@ struct PassContext {
     zutl::String home;              // CS_APP_HOME as the pass read it
     PipelineParams params;          // the defaults until configure fills them
     zutl::ElapsedTime gracePeriod;  // 0 until configure sets it
-    // video_resolution once readPassSettings read it (none before): the
-    // frame size that a check of the frame's pixels takes when the camera
-    // is not asked.
+    // The size the program will run at, for a check of the frame's pixels:
+    // chooseResolution (SettingsStart.h) from the sizes offeredSizes gives
+    // and the requested size. When the camera is not asked (no
+    // offeredSizes), cannot be asked or offers nothing, the requested size,
+    // the one the camera is asked for. False when that is not positive
+    // either (the camera then chooses a size the pass cannot know). The
+    // camera is asked once per pass, when first needed.
+    bool frameSize(zuvl::Resolution& size);
+
+    // video_resolution once readPassSettings read it (none before).
     zuvl::Resolution requested;
+    // Null: the camera is not asked (the program's own pass, which needs no
+    // answer from frameSize).
+    OfferedSizes offeredSizes;
     // The first text of warnIgnoredValue or noteValueFlaggedLater, or null.
     const char* ignoredValue;
     zutl::String refusedModel;  // passRefusal: the classifier model file refused, when one was
+
+private:
+    bool mAsked;                          // offeredSizes was called
+    std::set<zuvl::Resolution> mOffered;  // its answer; empty when it failed
 };
 
 // A program's own part of one pass; a new one is made for every pass, so

@@ -24,7 +24,7 @@ const char* AreaBreachPass::configure(PassContext& pass)
     readDetectionParams(s, pass.params);
     pass.params.spies.push_back(EventSpyFactory(&mRule));
     if (FrameEventSpy::holdsZoneWithoutObjects(mZones))
-        pass.noteValueFlaggedLater("A zone of fewer than three points contains no object.");
+        pass.noteValueFlaggedLater(FrameEventSpy::kZoneWithoutObjects);
 
     pass.info("Intrusion Pct            : %f", mRule.mIntrusion);
     pass.info("Perimeter Zones          : %s", mZones.toXML().c_str());

@@ -13,17 +13,17 @@ const char* AssetRemovedPass::configure(PassContext& pass)
 {
     SettingsMap& s = pass.settings;
     const zutl::ElapsedTime removalTime = settingDuration(s, "removal_time");
-    // Without a size to ask for, the camera chooses one the pass cannot
-    // know: then only the zone's own shape is judged.
-    const zuvl::Resolution& size = pass.requested;
+    // The area is measured at the size the program will run at; without one
+    // the pass can know, only the zone's own shape is judged.
+    zuvl::Resolution size;
+    const bool sized = !mZones.empty() && pass.frameSize(size);
     zusl::List<EventSpyFactory> rules;
     for (const zuml::Polygon2D<float>& zone : mZones) {
-        const bool area = size.isPositive() ? AssetRemoved::givesArea(zone, static_cast<unsigned int>(size.getWidth()),
-                                                                      static_cast<unsigned int>(size.getHeight()))
-                                            : zone.isValid();
+        const bool area = sized ? AssetRemoved::givesArea(zone, static_cast<unsigned int>(size.getWidth()),
+                                                          static_cast<unsigned int>(size.getHeight()))
+                                : zone.isValid();
         if (!area)
-            pass.noteValueFlaggedLater(
-                "Invalid asset region: the region gives no area to compare, no removal is detected.");
+            pass.noteValueFlaggedLater(AssetRemovedSpy::kRegionWithoutArea);
         AssetRemovedSpy rule;
         // Outside 0..1 the detector keeps its own 0.5; the parameters below
         // still get the value, and the pipeline refuses it.

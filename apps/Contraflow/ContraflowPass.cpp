@@ -27,7 +27,7 @@ const char* ContraflowPass::configure(PassContext& pass)
     if (window.mMilliseconds == 0)
         pass.warnIgnoredValue("Time window (min_age) is 0 ms: no movement can raise an alarm.");
     if (!Direction::isWindowSet(window))
-        pass.noteValueFlaggedLater("No time window is set: directions are not evaluated.");
+        pass.noteValueFlaggedLater(Direction::kWindowNotSet);
 
     const zutl::String grace = pass.gracePeriod.toHumanString(false);
     pass.info("Alarm Trajectory         : %d", static_cast<int>(mRule.getAngle()));

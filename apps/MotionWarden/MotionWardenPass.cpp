@@ -4,6 +4,7 @@
 
 #include "EventSpyFactory.h"
 #include "FrameEventSpy.h"
+#include "ObjectTrackerParams.h"
 #include "PassSteps.h"
 #include "SettingsValues.h"
 #include "zutl_Platform.h"
@@ -24,10 +25,10 @@ const char* MotionWardenPass::configure(PassContext& pass)
         mRule.mZones = mZones;
         mZones.clear();
         if (FrameEventSpy::holdsZoneWithoutObjects(mRule.mZones))
-            pass.noteValueFlaggedLater("A zone of fewer than three points contains no object.");
-    } else if (FrameEventSpy::holdsZoneWithoutObjects(mZones)) {
+            pass.noteValueFlaggedLater(FrameEventSpy::kZoneWithoutObjects);
+    } else if (ObjectTrackerParams::skipsAnyZone(mZones)) {
         // The tracker skips such an exclusion zone, with its own ERR line.
-        pass.noteValueFlaggedLater("occlusion zone(s) of fewer than three points.");
+        pass.noteValueFlaggedLater(ObjectTrackerParams::kSkippedZones);
     }
 
     pass.gracePeriod = settingDuration(s, "alarm_interval");

@@ -34,10 +34,12 @@
 #include <vector>
 
 #include "AnalyticsProgram.h"
+#include "AssetRemovedSpy.h"
 #include "ClassificationModel.h"
 #include "CommandLineArgs.h"
 #include "Coordinator.h"
 #include "SettingsFile.h"
+#include "cgiKit.h"
 #include "cgiSettingsForm.h"
 #include "cgi_test_util.h"
 #include "zu_coordinator_test_util.h"
@@ -113,7 +115,8 @@ std::vector<const char*> valuesOf(const std::string& key)
                 "",
                 kMissing};
     if (key == "video_resolution")
-        return {"320x240", "0x0", "cif", "640 x 480", "-1x-1", "2147483648x2147483648", "abc", "640X480", "", kMissing};
+        return {"320x240",  "0x0", "cif",     "640 x 480", "-1x-1", "2147483648x2147483648", "1x1", "4097x1",
+                "1280x720", "abc", "640X480", "",          kMissing};
     if (key.size() > 5 && key.compare(key.size() - 5, 5, "_unit") == 0)
         return {"seconds", "Minutes", "secs", "", kMissing};
     if (key == "zone_type")
@@ -163,13 +166,16 @@ std::string writeClip(const ProgramHome& home)
     return path;
 }
 
+// The one size the kit offers in these rows: the size the shipped forms ask
+// for, at which every program runs whatever its form asks.
+const char* const kOffered = "CSDK_SIM_RESOLUTIONS=320x240";
+
 // A program's home whose kit, set in this process, plays that clip at once
-// at 320x240, the size the shipped forms ask for.
+// at the one size it offers.
 struct FirstFrameHome {
     explicit FirstFrameHome(const char* program)
         : home(program),
-          kit(home, {"CSDK_SIM_SOURCE=" + writeClip(home), "CSDK_SIM_PACE=0", "CSDK_SIM_END=stop",
-                     "CSDK_SIM_RESOLUTIONS=320x240"})
+          kit(home, {"CSDK_SIM_SOURCE=" + writeClip(home), "CSDK_SIM_PACE=0", "CSDK_SIM_END=stop", kOffered})
     {
     }
     ProgramHome home;
@@ -240,7 +246,9 @@ bool storedByApplyConfig(const ProgramHome& home, const cgi::Fields& form)
     std::string query;
     for (const auto& kv : form)
         query += (query.empty() ? "" : "&") + std::string(kv.first) + "=" + cgitest::encodeComponent(kv.second);
-    const cgitest::Answer a = cgitest::runCgi(home, ZU_APPLY_CONFIG, {"REQUEST_METHOD=GET", "QUERY_STRING=" + query});
+    // Its kit offers what the program's does.
+    const cgitest::Answer a =
+        cgitest::runCgi(home, ZU_APPLY_CONFIG, {"REQUEST_METHOD=GET", "QUERY_STRING=" + query, kOffered});
     EXPECT_EQ(0, a.status);
     EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out);
     std::string text;
@@ -279,6 +287,75 @@ const EndToEnd* endToEnd(const std::string& program, const std::string& key, con
     return nullptr;
 }
 
+// AssetRemoved's zones are judged at the size the program will run at, from
+// the sizes the camera offers; the camera is asked once, and only when a
+// zone needs it. When it cannot be asked, or offers nothing, the form's own
+// size is taken.
+TEST(AssetRemovedJudge, MeasuresZonesAtTheSizeTheProgramRunsAt)
+{
+    const std::string narrow =  // 32 pixels wide at 1280, 8 at 320, 4 at 160
+        "<polygon><point><x>0.5</x><y>0.2</y></point><point><x>0.525</x><y>0.2</y></point>"
+        "<point><x>0.525</x><y>0.8</y></point><point><x>0.5</x><y>0.8</y></point></polygon>";
+    const std::string shipped = shippedForm("AssetRemoved").find("zones")->second;
+    const std::set<zuvl::Resolution> kit = {{320, 240}, {160, 120}, {640, 480}, {176, 144}};
+    const std::set<zuvl::Resolution> large = {{160, 120}, {1280, 720}};
+    const std::set<zuvl::Resolution> none;
+    struct Case {
+        const char* resolution;
+        std::string zones;
+        const std::set<zuvl::Resolution>* offered;  // null: the camera cannot be asked
+        bool refused;
+    };
+    const Case cases[] = {
+        {"1280x720", narrow, &kit, true},
+        {"1280x720", narrow, &large, false},
+        {"1280x720", narrow + narrow, &large, false},
+        {"160x120", narrow, &large, true},
+        {"1x1", shipped, &kit, false},
+        {"4097x1", shipped, &kit, false},
+        {"0x0", narrow, &kit, true},
+        {"0x0", shipped, &kit, false},
+        {"1280x720", narrow, nullptr, false},
+        {"1x1", shipped, nullptr, true},
+        {"0x0", narrow, nullptr, false},
+        {"1x1", shipped, &none, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.resolution) + (c.offered ? "" : ", the camera cannot be asked") + " " + c.zones);
+        SettingsMap settings;
+        for (const auto& kv : shippedForm("AssetRemoved"))
+            settings[kv.first] = kv.second;
+        settings["video_resolution"] = c.resolution;
+        settings["zones"] = c.zones;
+        int asked = 0;
+        const OfferedSizes offered = [&](std::set<zuvl::Resolution>& sizes) {
+            ++asked;
+            if (c.offered != nullptr)
+                sizes = *c.offered;
+            return c.offered != nullptr;
+        };
+        const char* refusal = analyticsProgramRefusal("AssetRemoved", settings, "/nonexistent", nullptr, offered);
+        EXPECT_STREQ(c.refused ? AssetRemovedSpy::kRegionWithoutArea : nullptr, refusal);
+        EXPECT_EQ(1, asked);
+    }
+
+    // Not asked where no zone is measured.
+    int asked = 0;
+    const OfferedSizes counted = [&](std::set<zuvl::Resolution>&) {
+        ++asked;
+        return false;
+    };
+    for (const AnalyticsProgramEntry& program : kAnalyticsPrograms) {
+        SettingsMap settings;
+        for (const auto& kv : shippedForm(program.name))
+            settings[kv.first] = kv.second;
+        if (std::string(program.name) == "AssetRemoved")
+            settings["zones"] = "";
+        analyticsProgramRefusal(program.name, settings, "/nonexistent", nullptr, counted);
+    }
+    EXPECT_EQ(0, asked);
+}
+
 class StartAgreement : public ::testing::TestWithParam<TableStart> {};
 
 TEST_P(StartAgreement, TheJudgeStoresExactlyTheFormsTheProgramRunsFrom)
@@ -311,7 +388,7 @@ TEST_P(StartAgreement, TheJudgeStoresExactlyTheFormsTheProgramRunsFrom)
             const char* refusal = nullptr;
             SettingsMap read;
             if (!judged && readSettingsText(cgi::settingsText(form), read)) {
-                refusal = analyticsProgramRefusal(program.name, read, home.home());
+                refusal = analyticsProgramRefusal(program.name, read, home.home(), nullptr, &cgi::askOfferedSizes);
                 EXPECT_NE(nullptr, refusal) << why;
             }
 
@@ -398,7 +475,7 @@ TEST_P(StartAgreement, TheJudgeLoadsTheModelsAndLeavesKeysTheProgramNeverReads)
         SettingsMap read;
         EXPECT_TRUE(readSettingsText(cgi::settingsText(form), read));
         zutl::String model;
-        const char* refusal = analyticsProgramRefusal(program.name, read, home.home(), &model);
+        const char* refusal = analyticsProgramRefusal(program.name, read, home.home(), &model, &cgi::askOfferedSizes);
         const bool stored = storedByApplyConfig(home, form);
         EXPECT_EQ(refusal == nullptr, stored) << (refusal ? refusal : "");
 
@@ -438,6 +515,21 @@ TEST_P(StartAgreement, TheJudgeLoadsTheModelsAndLeavesKeysTheProgramNeverReads)
             EXPECT_EQ(!(loadsModels && classification && f.stopsMotionWarden), stored);
         }
         ASSERT_EQ(0, std::remove((home.html() + "/" + f.name).c_str()));
+    }
+
+    // A size the camera does not offer, with a zone 32 pixels wide there but
+    // 8 at the 320x240 the program runs at: AssetRemoved measures its zones'
+    // area, and warns.
+    {
+        SCOPED_TRACE("video_resolution=1280x720 with a narrow zone");
+        cgi::Fields form = shipped;
+        form.erase("video_resolution");
+        form.insert(std::string("video_resolution"), "1280x720");
+        form.erase("zones");
+        form.insert(std::string("zones"),
+                    "<polygon><point><x>0.5</x><y>0.2</y></point><point><x>0.525</x><y>0.2</y></point>"
+                    "<point><x>0.525</x><y>0.8</y></point><point><x>0.5</x><y>0.8</y></point></polygon>");
+        EXPECT_EQ(std::string(program.name) != "AssetRemoved", agree(form));
     }
 
     // Text that is no geometry in a key: refused by the programs that read

@@ -569,4 +569,65 @@ TEST_F(ApplyConfigTest, RunningWhenTheSignalCannotBeSent)
     EXPECT_TRUE(programAlive());
 }
 
+// AssetRemoved's zones are measured at the size the program will run at: the
+// form's video_resolution when the camera offers it, else the camera's
+// smallest size. When the camera cannot be asked, or offers nothing, at the
+// form's size. The platform file names no program, so nothing is signalled:
+// the file tells what was stored.
+TEST(ApplyConfigAssetRemoved, ZonesAreJudgedAtTheSizeTheProgramRunsAt)
+{
+    ProgramHome home("AssetRemoved");
+    ASSERT_TRUE(home.ok());
+    ASSERT_TRUE(home.writeHtmlFile("pid.cgi", "1234 NoSuchProgram\n"));
+    const auto zone = [](const char* left, const char* right, const char* top, const char* bottom) {
+        return cgitest::encodeComponent(std::string("<polygon><point><x>") + left + "</x><y>" + top +
+                                        "</y></point><point><x>" + right + "</x><y>" + top + "</y></point><point><x>" +
+                                        right + "</x><y>" + bottom + "</y></point><point><x>" + left + "</x><y>" +
+                                        bottom + "</y></point></polygon>");
+    };
+    // 32 pixels wide at 1280, 8 at 320, 4 at 160; the shipped zone.
+    const std::string narrow = zone("0.5", "0.525", "0.2", "0.8");
+    const std::string shipped = zone("0.375", "0.625", "0.375", "0.625");
+    const std::string noKit = "CSDK_SIM_INIT_ERROR=-1:no camera";
+    struct Case {
+        const char* name;
+        const char* resolution;
+        std::string zones;
+        std::vector<std::string> kit;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"not offered: runs at 160x120", "1280x720", narrow, {}, false},
+        {"offered", "1280x720", narrow, {"CSDK_SIM_RESOLUTIONS=160x120,1280x720"}, true},
+        {"offered, smallest first", "160x120", narrow, {"CSDK_SIM_RESOLUTIONS=1280x720,160x120"}, false},
+        {"1x1: runs at 160x120", "1x1", shipped, {}, true},
+        {"4097x1: runs at 160x120", "4097x1", shipped, {}, true},
+        {"0x0: runs at 160x120", "0x0", narrow, {}, false},
+        {"the camera does not start: the form's size", "1280x720", narrow, {noKit}, true},
+        {"the camera does not start: 1x1", "1x1", shipped, {noKit}, false},
+        {"the camera offers nothing: the form's size", "1x1", shipped, {"CSDK_SIM_RESOLUTIONS="}, false},
+    };
+    const std::string old = "<Settings>\n  <old>1</old>\n</Settings>\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(home.writeHtmlFile("settings_xml.txt", old));
+        std::vector<std::string> env = {"REQUEST_METHOD=GET",
+                                        std::string("QUERY_STRING=alarm_interval=5&alarm_interval_unit=seconds"
+                                                    "&removal_time=5&removal_time_unit=seconds&sensitivity=50"
+                                                    "&video_resolution=") +
+                                            c.resolution + "&zones=" + c.zones};
+        env.insert(env.end(), c.kit.begin(), c.kit.end());
+        env.push_back("CSDK_SIM_TRACE=" + home.tracePath());
+        const Answer a = cgitest::runCgi(home, ZU_APPLY_CONFIG, env);
+        EXPECT_EQ(0, a.status) << a.err;
+        EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out);
+        std::string text;
+        ASSERT_TRUE(home.readHtmlFile("settings_xml.txt", text));
+        EXPECT_EQ(c.stored, text != old) << text;
+    }
+    // Every kit that started was stopped again.
+    EXPECT_EQ(7u, home.traceLinesStarting("csdk_init -> 0").size());
+    EXPECT_EQ(7u, home.traceLinesStarting("csdk_deinit").size());
+}
+
 }  // namespace

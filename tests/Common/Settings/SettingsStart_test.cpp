@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -38,6 +39,33 @@ TEST(RequestedResolution, ReadsExactlyWhatTheProgramsStartFrom)
         EXPECT_EQ(c.reads, readRequestedResolution(settings, requested));
         EXPECT_EQ(c.width, requested.getWidth());
         EXPECT_EQ(c.height, requested.getHeight());
+    }
+}
+
+// The size a program runs at: the request when the camera offers it, else
+// the smallest offered (by width, then height); the request when nothing is
+// offered.
+TEST(ChooseResolution, TheRequestWhenOfferedElseTheSmallestOffered)
+{
+    const std::set<zuvl::Resolution> kit = {{320, 240}, {160, 120}, {640, 480}, {176, 144}};
+    const std::set<zuvl::Resolution> sameWidth = {{320, 240}, {320, 180}, {640, 480}};
+    struct Case {
+        const std::set<zuvl::Resolution>* offered;  // null: none
+        zuvl::Resolution requested;
+        zuvl::Resolution chosen;
+    };
+    const Case cases[] = {
+        {&kit, {320, 240}, {320, 240}},       {&kit, {640, 480}, {640, 480}},      {&kit, {1280, 720}, {160, 120}},
+        {&kit, {0, 0}, {160, 120}},           {&kit, {1, 1}, {160, 120}},          {&kit, {4097, 1}, {160, 120}},
+        {&kit, {-320, -240}, {160, 120}},     {&kit, {240, 320}, {160, 120}},      {&sameWidth, {0, 0}, {320, 180}},
+        {&sameWidth, {320, 240}, {320, 240}}, {nullptr, {1280, 720}, {1280, 720}}, {nullptr, {0, 0}, {0, 0}},
+    };
+    const std::set<zuvl::Resolution> none;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<std::string>(static_cast<zutl::String>(c.requested)));
+        const zuvl::Resolution chosen = chooseResolution(c.offered ? *c.offered : none, c.requested);
+        EXPECT_EQ(c.chosen.getWidth(), chosen.getWidth());
+        EXPECT_EQ(c.chosen.getHeight(), chosen.getHeight());
     }
 }
 

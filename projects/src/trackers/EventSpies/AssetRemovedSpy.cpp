@@ -126,7 +126,7 @@ void AssetRemovedSpy::onFrameResize(unsigned int width, unsigned int height)
     if (width == 0 || height == 0 || mEmptyGridReported || !mLogger ||
         AssetRemoved::givesArea(mDetector.mRegion, width, height))
         return;
-    log(zutl::LOG_WARN, "Invalid asset region: the region gives no area to compare, no removal is detected.");
+    log(zutl::LOG_WARN, kRegionWithoutArea);
     mEmptyGridReported = true;
 }
 

@@ -56,8 +56,12 @@ public:
     void getRequiredImageTypes(zusl::StringMap<zutl::Integer>& types) const override;
     int getFilterMask() const override;
     void internalSpy(const ProcessFrame& frame) override;
-    // The detector's resize, and the report of a region without a grid.
+    // The detector's resize, and the report of a region without a grid: the
+    // WARN line kRegionWithoutArea, once (AssetRemoved::givesArea), which the
+    // web page's settings program refuses too.
     void onFrameResize(unsigned int width, unsigned int height) override;
+    static constexpr const char* kRegionWithoutArea =
+        "Invalid asset region: the region gives no area to compare, no removal is detected.";
 
     // A tracked object covers part of the region.
     bool hasOverlap(const ObjectMap& objects) const;

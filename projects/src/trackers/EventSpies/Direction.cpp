@@ -186,7 +186,7 @@ void Direction::internalSpy(const ProcessFrame& frame)
         return;
     if (!isWindowSet(mTimeWindow)) {
         if (!mWindowWarned && mLogger) {
-            log(zutl::LOG_WARN, "No time window is set: directions are not evaluated.");
+            log(zutl::LOG_WARN, kWindowNotSet);
             mWindowWarned = true;
         }
         return;

@@ -78,9 +78,9 @@ public:
     int getFilterMask() const override;
     void internalSpy(const ProcessFrame& frame) override;
     // False for a negative window, which means not set: the rule's WARN line
-    // "No time window is set: directions are not evaluated.", which the web
-    // page's settings program refuses too.
+    // kWindowNotSet, which the web page's settings program refuses too.
     static bool isWindowSet(const zutl::ElapsedTime& window);
+    static constexpr const char* kWindowNotSet = "No time window is set: directions are not evaluated.";
 
     void setAngle(unsigned int degrees);
     unsigned int getAngle() const;

@@ -268,7 +268,7 @@ void FrameEventSpy::reportZonesWithoutObjects(const ZoneList& zones)
 {
     if (mBadZoneReported || !mLogger || !holdsZoneWithoutObjects(zones))
         return;
-    log(zutl::LOG_ERR, "A zone of fewer than three points contains no object.");
+    log(zutl::LOG_ERR, kZoneWithoutObjects);
     mBadZoneReported = true;
 }
 

@@ -93,10 +93,10 @@ public:
     static zuml::Point2D<int> centreOf(const zuml::BoundingBox<int>& box);
     bool inZones(const zuml::Point2D<int>& point);
     // True when one of the zones has fewer than three points and so contains
-    // no object (Polygon2D::isValid): the rule's ERR line "A zone of fewer
-    // than three points contains no object.", which the web page's settings
-    // program refuses too.
+    // no object (Polygon2D::isValid): the rule's ERR line kZoneWithoutObjects,
+    // which the web page's settings program refuses too.
     static bool holdsZoneWithoutObjects(const ZoneList& zones);
+    static constexpr const char* kZoneWithoutObjects = "A zone of fewer than three points contains no object.";
     bool withinMaxSize(const zuml::BoundingBox<int>& box) const;
     // What the object tests read of one object, kept where a rule judges an
     // object after it has gone.

@@ -393,7 +393,7 @@ void ObjectTracker::onFrameResize(unsigned int width, unsigned int height, doubl
     uint32_t skipped = 0;
     ObjectTrackerParams::generateOcclusions(width, height, scale, mParams.occlusionZones, mOcclusions, &skipped);
     if (skipped != 0 && !mZonesReported) {
-        log(zutl::LOG_ERR, "Skipped %u occlusion zone(s) of fewer than three points.", skipped);
+        log(zutl::LOG_ERR, "Skipped %u %s", skipped, ObjectTrackerParams::kSkippedZones);
         mZonesReported = true;
     }
 }

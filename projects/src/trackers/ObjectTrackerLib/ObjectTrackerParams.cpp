@@ -161,6 +161,16 @@ bool ObjectTrackerParams::xmlUnserialize(const zutl::String& text)
     return true;
 }
 
+bool ObjectTrackerParams::skipsZone(const zuml::Polygon2D<float>& zone) { return !zone.isValid(); }
+
+bool ObjectTrackerParams::skipsAnyZone(const ZoneList& zones)
+{
+    for (const zuml::Polygon2D<float>& zone : zones)
+        if (skipsZone(zone))
+            return true;
+    return false;
+}
+
 bool ObjectTrackerParams::generateOcclusions(uint32_t width, uint32_t height, double scale, const ZoneList& zones,
                                              std::vector<zu_segment>& segments, uint32_t* skipped)
 {
@@ -173,7 +183,7 @@ bool ObjectTrackerParams::generateOcclusions(uint32_t width, uint32_t height, do
     for (const zuml::Polygon2D<float>& zone : zones) {
         // A zone of fewer than three points encloses nothing: leaving it out
         // keeps the other zones working instead of failing every frame.
-        if (!zone.isValid()) {
+        if (skipsZone(zone)) {
             if (skipped != nullptr)
                 ++*skipped;
             continue;

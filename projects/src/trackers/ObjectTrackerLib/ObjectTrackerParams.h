@@ -71,6 +71,13 @@ public:
     // A non-positive scale makes the normalisation throw.
     static bool generateOcclusions(uint32_t width, uint32_t height, double scale, const ZoneList& zones,
                                    std::vector<zu_segment>& segments, uint32_t* skipped = nullptr);
+    // The zones generateOcclusions skips: those of fewer than three points,
+    // which enclose nothing (Polygon2D::isValid). The tracking stage reports
+    // them in its ERR line "Skipped N " and kSkippedZones, which the web
+    // page's settings program refuses too.
+    static bool skipsZone(const zuml::Polygon2D<float>& zone);
+    static bool skipsAnyZone(const ZoneList& zones);
+    static constexpr const char* kSkippedZones = "occlusion zone(s) of fewer than three points.";
 
     zutl::ElapsedTime resurrectionWindow;
     zutl::Integer resurrectionDistance;

@@ -299,6 +299,18 @@ TEST(ObjectTrackerParams, SkipsZonesOfFewerThanThreePointsAndCountsThem)
     ASSERT_EQ(segments.size(), 3u);
     EXPECT_EQ(segments[0].x1, 32);
     EXPECT_NO_THROW(ObjectTrackerParams::generateOcclusions(320, 240, 1.0, zones, segments));
+
+    // The predicate that the web page's settings program asks names the
+    // zones skipped here.
+    uint32_t named = 0;
+    for (const zuml::Polygon2D<float>& z : zones)
+        named += ObjectTrackerParams::skipsZone(z) ? 1u : 0u;
+    EXPECT_EQ(skipped, named);
+    EXPECT_TRUE(ObjectTrackerParams::skipsAnyZone(zones));
+    zones.pop_front();
+    zones.pop_front();
+    EXPECT_FALSE(ObjectTrackerParams::skipsAnyZone(zones));
+    EXPECT_FALSE(ObjectTrackerParams::skipsAnyZone(ObjectTrackerParams::ZoneList()));
 }
 
 TEST(ObjectTrackerParams, NonPositiveScaleThrowsForNormalisedZones)
