@@ -164,9 +164,16 @@ bool Coordinator::initialize(const zuvl::Resolution& requested)
         return false;
     }
     zuvl::Resolution chosen(requested);
-    if (!chosen.isPositive() || offered.count(chosen) == 0) {
+    if (!chosen.isPositive()) {
         chosen = *offered.begin();
         log(zutl::LOG_INFO, "No resolution specified, using %s",
+            sizeText(chosen.getWidth(), chosen.getHeight()).c_str());
+    } else if (offered.count(chosen) == 0) {
+        // A size was asked for: say which, so that the log does not claim
+        // there was none.
+        chosen = *offered.begin();
+        log(zutl::LOG_INFO, "Resolution %s is not offered by the camera, using %s",
+            sizeText(requested.getWidth(), requested.getHeight()).c_str(),
             sizeText(chosen.getWidth(), chosen.getHeight()).c_str());
     }
     const zutl::String chosenText = sizeText(chosen.getWidth(), chosen.getHeight());
