@@ -32,7 +32,7 @@ std::atomic<bool> gPassLives{false};
 // Keeps every line it writes out with whether the pass lived then.
 class WitnessLogger : public zutl::Logger {
 public:
-    WitnessLogger() : zutl::Logger("") { start(); }
+    WitnessLogger() : WitnessLogger(true) {}
     ~WitnessLogger() override { stop(zutl::ElapsedTime(15000)); }
 
     bool output(const zutl::LogType&, const zutl::String& line) override
@@ -48,6 +48,15 @@ public:
         return mLines;
     }
 
+protected:
+    // A subclass starts the thread once it is whole, since the thread calls
+    // output.
+    explicit WitnessLogger(bool startNow) : zutl::Logger("")
+    {
+        if (startNow)
+            start();
+    }
+
 private:
     std::mutex mLock;
     std::vector<std::pair<std::string, bool>> mLines;
@@ -57,7 +66,9 @@ private:
 // took a connection when the fatal line was written out.
 class PortWitnessLogger : public WitnessLogger {
 public:
-    PortWitnessLogger(uint16_t port, const char* fatal) : mPort(port), mFatal(fatal) {}
+    PortWitnessLogger(uint16_t port, const char* fatal) : WitnessLogger(false), mPort(port), mFatal(fatal) { start(); }
+    // The thread ends before the members it reads go.
+    ~PortWitnessLogger() override { stop(zutl::ElapsedTime(15000)); }
 
     bool output(const zutl::LogType& level, const zutl::String& line) override
     {
