@@ -26,6 +26,17 @@ PassEnd fatal(zutl::Logger& logger, const char* text)
     return PassEnd{PassEnd::kFatal, text};
 }
 
+// A fatal error once the Coordinator exists. The camera and the client
+// service stop first: the service's thread would otherwise still be starting
+// while the line is written out, its port accepting and its "Listening" line
+// following the fatal one.
+PassEnd fatalStarted(Coordinator& coordinator, zutl::Logger& logger, const char* text)
+{
+    coordinator.stopCamera();
+    coordinator.stopClientService();
+    return fatal(logger, text);
+}
+
 PassEnd ended(PassEnd::Kind kind) { return PassEnd{kind, nullptr}; }
 
 }  // namespace
@@ -53,13 +64,11 @@ PassEnd runProgramPass(const char* name, NewProgramPass newPass, const CommandLi
     if (!coordinator.initialize(requested)) {
         if (coordinator.reloadRequested())
             return ended(PassEnd::kNextPass);
-        return fatal(logger, "Unable to initialize coordinator, exiting ...");
+        return fatalStarted(coordinator, logger, "Unable to initialize coordinator, exiting ...");
     }
 
-    if (const char* error = pass->configure(context)) {
-        coordinator.stopCamera();
-        return fatal(logger, error);
-    }
+    if (const char* error = pass->configure(context))
+        return fatalStarted(coordinator, logger, error);
     coordinator.setEventGracePeriod(context.gracePeriod);
 
     switch (coordinator.process(context.params)) {

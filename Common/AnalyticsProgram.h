@@ -24,15 +24,16 @@
 //     4. the switch -port P (or /port P), when given, becomes the port
 //     5. Coordinator, initialize fatal "Unable to initialize coordinator,
 //        exiting ..." (a reload requested meanwhile starts the next pass)
-//     6. the pass's configure (fatal: the text it answers; the kit is stopped
-//        first), then the grace period it chose goes to the Coordinator
+//     6. the pass's configure (fatal: the text it answers), then the grace
+//        period it chose goes to the Coordinator
 //     7. Coordinator::process: 1 starts the next pass; 0 ends the run with
 //        status 0; 2 (refused parameters) ends it with status 1.
 //
-// A fatal error is logged at ERR and the logger gets up to 1500 ms to write
-// it out while the pass's objects (its Coordinator and client service among
-// them) still live; then the process ends at once with status 1 (_exit: no
-// destructor races the threads still running).
+// A fatal error in steps 5 and 6 first stops the camera kit and the client
+// service (its port closed, its thread ended), so that the fatal line is the
+// program's last. It is logged at ERR and the logger gets up to 1500 ms to
+// write it out while the pass's objects still live; then the process ends at
+// once with status 1 (_exit: no destructor races the threads still running).
 //
 // Steps 2, 6 and the pipeline's check in 7 need no camera: the web page's
 // settings program runs them too (passRefusal, ProgramPass.h).
@@ -77,8 +78,8 @@ struct PassEnd {
 
 // One pass (steps 1 to 7 above) with the program's logger; port is the
 // run's, which the switch -port changes. A fatal error is logged and written
-// out before the pass's objects go, and ends the pass with the camera
-// stopped, so that tests run passes in process; runAnalyticsProgram then
+// out before the pass's objects go, and ends the pass with the camera and
+// the client service stopped, so that tests run passes in process; runAnalyticsProgram then
 // ends the process.
 PassEnd runProgramPass(const char* name, NewProgramPass newPass, const CommandLineArgs& args,
                        const zutl::String& logPath, zutl::Logger& logger, uint32_t& port);

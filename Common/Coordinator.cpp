@@ -165,8 +165,14 @@ bool Coordinator::initialize(const zuvl::Resolution& requested)
         return false;
     }
     const zuvl::Resolution chosen = chooseResolution(offered, requested);
-    if (chosen != requested) {
+    if (!requested.isPositive()) {
         log(zutl::LOG_INFO, "No resolution specified, using %s",
+            sizeText(chosen.getWidth(), chosen.getHeight()).c_str());
+    } else if (chosen != requested) {
+        // A size was asked for: say which, so that the log does not claim
+        // there was none.
+        log(zutl::LOG_INFO, "Resolution %s is not offered by the camera, using %s",
+            sizeText(requested.getWidth(), requested.getHeight()).c_str(),
             sizeText(chosen.getWidth(), chosen.getHeight()).c_str());
     }
     const zutl::String chosenText = sizeText(chosen.getWidth(), chosen.getHeight());

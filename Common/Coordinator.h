@@ -85,6 +85,9 @@ public:
     // Stops the kit when initialize started it and process did not stop it
     // yet; for a pass that ends before process.
     void stopCamera();
+    // Stops the pipeline's client service (port closed, thread ended); for
+    // a pass that ends before process.
+    void stopClientService() { mTracker.stopClientService(); }
 
     // The frame loop: applies the parameters on the first good frame and
     // hands every frame to the pipeline until a stop. Answers kStop,

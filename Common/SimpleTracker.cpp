@@ -92,6 +92,8 @@ SimpleTracker::~SimpleTracker()
     zu_background_deinit(&mBackground);
 }
 
+void SimpleTracker::stopClientService() { mProxy.stopStreamServers(); }
+
 void SimpleTracker::setLogger(zutl::Logger* logger)
 {
     LogInterface::setLogger(logger);

@@ -93,6 +93,10 @@ public:
     // Without clients, and once no record of theirs is alive: gives the heap
     // pages freed since clients were last seen back to the system.
     void releaseClientHeap();
+    // Stops the client service for good: when this returns its port is
+    // closed and its thread has ended. For a program that stops at start-up,
+    // before it says so.
+    void stopClientService();
     // Does nothing.
     void proxyImage(ProcessFrame& frame);
     // Logs the timing statistics of the steps, then the stages'.

@@ -1,12 +1,15 @@
 // A pass of the start-up loop that ends on a fatal error has its line
 // written out while the pass's objects still live, and as its last line:
 // the process then ends at once, and nothing may be lost to the objects'
-// destruction.
+// destruction. The client service has stopped before that line.
 #include "AnalyticsProgram.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +18,8 @@
 
 #include "CommandLineArgs.h"
 #include "zu_coordinator_test_util.h"
+#include "zu_process.h"
+#include "zu_raw_peer.h"
 
 namespace {
 
@@ -27,7 +32,7 @@ std::atomic<bool> gPassLives{false};
 // Keeps every line it writes out with whether the pass lived then.
 class WitnessLogger : public zutl::Logger {
 public:
-    WitnessLogger() : zutl::Logger("") { start(); }
+    WitnessLogger() : WitnessLogger(true) {}
     ~WitnessLogger() override { stop(zutl::ElapsedTime(15000)); }
 
     bool output(const zutl::LogType&, const zutl::String& line) override
@@ -43,10 +48,60 @@ public:
         return mLines;
     }
 
+protected:
+    // A subclass starts the thread once it is whole, since the thread calls
+    // output.
+    explicit WitnessLogger(bool startNow) : zutl::Logger("")
+    {
+        if (startNow)
+            start();
+    }
+
 private:
     std::mutex mLock;
     std::vector<std::pair<std::string, bool>> mLines;
 };
+
+// Also tells when the client service listens, and whether its port still
+// took a connection when the fatal line was written out.
+class PortWitnessLogger : public WitnessLogger {
+public:
+    PortWitnessLogger(uint16_t port, const char* fatal) : WitnessLogger(false), mPort(port), mFatal(fatal) { start(); }
+    // The thread ends before the members it reads go.
+    ~PortWitnessLogger() override { stop(zutl::ElapsedTime(15000)); }
+
+    bool output(const zutl::LogType& level, const zutl::String& line) override
+    {
+        if (line.find(mFatal) != std::string::npos) {
+            const int peer = zutest::connectLoopback(mPort);
+            mAcceptedAtFatal = peer >= 0;
+            if (peer >= 0)
+                close(peer);
+        }
+        if (line.find("Listening on port") != std::string::npos) {
+            std::lock_guard<std::mutex> guard(mListeningLock);
+            mListening = true;
+            mListeningSeen.notify_all();
+        }
+        return WitnessLogger::output(level, line);
+    }
+    // Waits at most ms for the service's "Listening on port" line.
+    bool waitListening(int ms)
+    {
+        std::unique_lock<std::mutex> guard(mListeningLock);
+        return mListeningSeen.wait_for(guard, std::chrono::milliseconds(ms), [this] { return mListening; });
+    }
+    bool acceptedAtFatal() const { return mAcceptedAtFatal.load(); }
+
+private:
+    const uint16_t mPort;
+    const std::string mFatal;
+    std::mutex mListeningLock;
+    std::condition_variable mListeningSeen;
+    bool mListening = false;
+    std::atomic<bool> mAcceptedAtFatal{false};
+};
+PortWitnessLogger* gPortWitness = nullptr;
 
 class WitnessPass : public ProgramPass {
 public:
@@ -67,6 +122,18 @@ class RuleStops : public WitnessPass {
 public:
     static std::unique_ptr<ProgramPass> create() { return std::unique_ptr<ProgramPass>(new RuleStops()); }
     const char* configure(PassContext&) override { return "The rule stops it."; }
+};
+
+// Stops on its rule once the client service listens, so that a service
+// still running at the fatal line certainly holds its port open.
+class RuleStopsListening : public WitnessPass {
+public:
+    static std::unique_ptr<ProgramPass> create() { return std::unique_ptr<ProgramPass>(new RuleStopsListening()); }
+    const char* configure(PassContext&) override
+    {
+        EXPECT_TRUE(gPortWitness->waitListening(10000));
+        return "The rule stops it.";
+    }
 };
 
 TEST(AnalyticsProgramPass, FatalLineIsWrittenOutLastWhileThePassLives)
@@ -99,6 +166,33 @@ TEST(AnalyticsProgramPass, FatalLineIsWrittenOutLastWhileThePassLives)
         EXPECT_NE(std::string::npos, last.find(std::string("ERR  ") + c.fatal)) << last;
         EXPECT_TRUE(lines.back().second) << "written out after the pass's objects went";
     }
+}
+
+// The client service stops before the fatal line: its thread would else
+// still be starting while the line is written out, its port accepting and
+// its "Listening on port" line coming after the fatal one.
+TEST(AnalyticsProgramPass, ClientServiceStopsBeforeTheFatalLine)
+{
+    ProgramHome home;
+    ASSERT_TRUE(home.writeSettings());
+    const KitEnvironment kit(home);
+    const int port = zutest::freePort();
+    ASSERT_GT(port, 0);
+    PortWitnessLogger logger(static_cast<uint16_t>(port), "The rule stops it.");
+    gPortWitness = &logger;
+    const std::string portText = std::to_string(port);
+    const char* const argv[] = {"Witness", "-port", portText.c_str()};
+    const CommandLineArgs args(3, argv);
+    uint32_t runPort = 0;
+    const PassEnd end = runProgramPass("Witness", &RuleStopsListening::create, args, "/dev/null", logger, runPort);
+    gPortWitness = nullptr;
+    ASSERT_EQ(PassEnd::kFatal, end.kind);
+    EXPECT_EQ(static_cast<uint32_t>(port), runPort);
+
+    EXPECT_FALSE(logger.acceptedAtFatal()) << "the port took a connection while the fatal line was written out";
+    const std::vector<std::pair<std::string, bool>> lines = logger.written();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(std::string::npos, lines.back().first.find("ERR  The rule stops it.")) << lines.back().first;
 }
 
 }  // namespace

@@ -39,20 +39,23 @@ TEST(CoordinatorKit, ChoosesTheRequestedSizeOrTheSmallestOffered)
     struct Case {
         const char* offered;
         zuvl::Resolution requested;
-        const char* set;  // the size handed to csdk_set_resolution
-        bool fallback;    // "No resolution specified, using ..." logged
+        const char* set;   // the size handed to csdk_set_resolution
+        const char* note;  // the line that says the request was not used, or null
     };
+    const char* const none = "No resolution specified, using ";
     const Case cases[] = {
-        {"320x240,160x120,640x480,176x144,320x240", zuvl::Resolution(0, 0), "160x120", true},
-        {"320x240,160x120,640x480,176x144,320x240", zuvl::Resolution(176, 144), "176x144", false},
-        {"320x240,160x120,640x480,176x144,320x240", zuvl::Resolution(100, 100), "160x120", true},
-        {"320x240,160x120", zuvl::Resolution(-320, 240), "160x120", true},
-        {"320x240,160x120", zuvl::Resolution(320, 0), "160x120", true},
+        {"320x240,160x120,640x480,176x144,320x240", zuvl::Resolution(0, 0), "160x120", none},
+        {"320x240,160x120,640x480,176x144,320x240", zuvl::Resolution(176, 144), "176x144", nullptr},
+        // A size asked for is named, never said to be missing.
+        {"320x240,160x120,640x480,176x144,320x240", zuvl::Resolution(100, 100), "160x120",
+         "Resolution 100x100 is not offered by the camera, using "},
+        {"320x240,160x120", zuvl::Resolution(-320, 240), "160x120", none},
+        {"320x240,160x120", zuvl::Resolution(320, 0), "160x120", none},
         // Smallest width first, then smallest height.
-        {"160x200,160x120,170x10", zuvl::Resolution(0, 0), "160x120", true},
+        {"160x200,160x120,170x10", zuvl::Resolution(0, 0), "160x120", none},
         // Sizes that are not positive are no sizes.
-        {"-1x-1,320x240,0x0,160x120,160x-5,-160x120,0x120", zuvl::Resolution(0, 0), "160x120", true},
-        {"-1x-1,320x240", zuvl::Resolution(-1, -1), "320x240", true},
+        {"-1x-1,320x240,0x0,160x120,160x-5,-160x120,0x120", zuvl::Resolution(0, 0), "160x120", none},
+        {"-1x-1,320x240", zuvl::Resolution(-1, -1), "320x240", none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
@@ -65,8 +68,12 @@ TEST(CoordinatorKit, ChoosesTheRequestedSizeOrTheSmallestOffered)
         coordinator.stopCamera();
         EXPECT_EQ(1u, home.traceLinesStarting(std::string("csdk_set_resolution ") + c.set + " -> 0").size());
         EXPECT_EQ(1u, home.traceLinesStarting("csdk_init ->").size());
-        EXPECT_EQ(c.fallback ? 1u : 0u,
-                  linesWith(logger, std::string("No resolution specified, using ") + c.set).size());
+        // Exactly one line on the request, or none when it was used.
+        const size_t notes = linesWith(logger, "No resolution specified").size() +
+                             linesWith(logger, " is not offered by the camera, using ").size();
+        EXPECT_EQ(c.note ? 1u : 0u, notes);
+        if (c.note)
+            EXPECT_EQ(1u, linesWith(logger, std::string(c.note) + c.set).size());
         EXPECT_EQ(1u, linesWith(logger, std::string("Set resolution to ") + c.set).size());
         EXPECT_EQ("csdk_deinit frames_held=0", home.traceLines().back());
     }

@@ -1,10 +1,11 @@
 // zutl::WholeFile: the one reader of a whole file, behind the fromFile of
-// String, Buffer and every record, MemIOStream::load and the programs'
-// settings file. open() refuses anything but a regular file (a FIFO or a
-// device would block or never end) without blocking on it, and a size above
-// the caller's bound, before the caller allocates anything; readInto() then
-// reads exactly that many bytes. The object owns its descriptor and closes it
-// when it goes. One thread uses an object.
+// String and Buffer, MemIOStream::load and the programs' settings file (a
+// record's fromFile reads its header first, then only its payload). open()
+// refuses anything but a regular file (a FIFO or a device would block or
+// never end) without blocking on it, and a size above the caller's bound,
+// before the caller allocates anything; readInto() then reads exactly that
+// many bytes. The object owns its descriptor and closes it when it goes. One
+// thread uses an object.
 #pragma once
 
 #include <cstdint>

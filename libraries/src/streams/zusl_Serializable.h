@@ -36,9 +36,12 @@ public:
     // then an existing file is left as it was.
     virtual bool toFile(const char* path) const;
     // True when a record of this type id was read and fromBin used exactly
-    // its stored length. A path that is no regular file (a FIFO, a device)
-    // answers false at once. After a false answer past the header checks the
-    // object may be partly overwritten.
+    // its stored length. The header is read first: a foreign type id, or a
+    // stated length beyond the bytes the file holds, answers false before
+    // the payload is allocated or read; bytes after the payload are never
+    // read. A path that is no regular file (a FIFO, a device) answers false
+    // at once. After a false answer past the header checks the object may be
+    // partly overwritten.
     virtual bool fromFile(const char* path);
 };
 
