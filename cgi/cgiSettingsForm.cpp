@@ -3,11 +3,17 @@
 #include <cstring>
 
 #include "AnalyticsPrograms.h"
+#include "AssetRemovedPass.h"
 #include "AssetRemovedSpy.h"
+#include "ContraflowPass.h"
 #include "Direction.h"
 #include "FrameEventSpy.h"
 #include "ObjectTrackerParams.h"
+#include "PassSteps.h"
+#include "PipelineParams.h"
+#include "ProgramPass.h"
 #include "SettingsFile.h"
+#include "TripbeamPass.h"
 #include "cgiRefusal.h"
 
 namespace cgi {
@@ -37,16 +43,16 @@ struct ProgramRefusalWords {
 };
 
 const ProgramRefusalWords kProgramRefusalWords[] = {
-    {"Unable to parse resolution, exiting ...", nullptr, "video_resolution",
+    {kResolutionUnreadable, nullptr, "video_resolution",
      "not a size: send a width, a lower-case x and a height (320x240), or a name such as cif"},
-    {"Invalid Sensitivity", nullptr, "sensitivity", "not a whole number from 0 to 100"},
-    {"Invalid Scene Detection Sensitivity", nullptr, "light_sensitivity", "not a whole number from 0 to 100"},
-    {"Unable to error parsing zone xml, stopping.", nullptr, "zones",
+    {pipelineRefusalText(PipelineRefusal::kSensitivity), nullptr, "sensitivity", "not a whole number from 0 to 100"},
+    {pipelineRefusalText(PipelineRefusal::kSceneSensitivity), nullptr, "light_sensitivity",
+     "not a whole number from 0 to 100"},
+    {kZonesUnreadable, nullptr, "zones",
      "not zones the program reads: send polygon elements of point elements, each an x and a y, or an empty value "
      "for no zones"},
-    {"Zones (zones) hold no polygon: read as no zones.", nullptr, "zones",
-     "text but no polygon: send polygons, or an empty value for no zones"},
-    {"No asset removed zones defined, stopping.", nullptr, "zones", "no zone: send at least one polygon"},
+    {kZonesWithoutPolygon, nullptr, "zones", "text but no polygon: send polygons, or an empty value for no zones"},
+    {AssetRemovedPass::kNoZones, nullptr, "zones", "no zone: send at least one polygon"},
     {AssetRemovedSpy::kRegionWithoutArea, nullptr, "zones",
      "a zone that gives no area at the size the program runs at (fewer than three points, narrower or lower than "
      "16 pixels, or outside the frame): draw every zone at least 16 by 16 pixels inside the frame"},
@@ -55,12 +61,11 @@ const ProgramRefusalWords kProgramRefusalWords[] = {
     {ObjectTrackerParams::kSkippedZones, nullptr, "zones",
      "an exclusion zone of fewer than three points, which leaves nothing out: give every polygon three points or "
      "more"},
-    {"Unable to error parsing line xml, stopping.", nullptr, "line",
-     "not a line: send a first and a second point, each an x and a y"},
-    {"Line (line) has two equal points: no object can cross it.", nullptr, "line",
+    {TripbeamPass::kLineUnreadable, nullptr, "line", "not a line: send a first and a second point, each an x and a y"},
+    {TripbeamPass::kLineOfEqualPoints, nullptr, "line",
      "two equal points, which no object can cross: send two different points"},
-    {"Unable to load event detector parameters", "Tripbeam", "line_direction", "not 0, 1 or 2"},
-    {"Time window (min_age) is 0 ms: no movement can raise an alarm.", nullptr, "min_age",
+    {pipelineRefusalText(PipelineRefusal::kEventDetector), "Tripbeam", "line_direction", "not 0, 1 or 2"},
+    {ContraflowPass::kZeroWindow, nullptr, "min_age",
      "with min_age_unit, a time window of 0 ms: send a positive min_age and a unit word such as seconds in "
      "min_age_unit"},
     {Direction::kWindowNotSet, nullptr, "min_age",

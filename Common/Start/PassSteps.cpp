@@ -7,9 +7,9 @@ const char* readZonesKey(PassContext& pass, zusl::List<zuml::Polygon2D<float>>& 
 {
     switch (readZonesSetting(pass.settings, zones)) {
     case GeometryValue::kBroken:
-        return "Unable to error parsing zone xml, stopping.";
+        return kZonesUnreadable;
     case GeometryValue::kNothing:
-        pass.warnIgnoredValue("Zones (zones) hold no polygon: read as no zones.");
+        pass.warnIgnoredValue(kZonesWithoutPolygon);
         break;
     case GeometryValue::kBlank:
     case GeometryValue::kFound:

@@ -15,6 +15,10 @@
 // pass warns about (warnIgnoredValue).
 const char* readZonesKey(PassContext& pass, zusl::List<zuml::Polygon2D<float>>& zones);
 
+// readZonesKey's texts, which the web page's settings program words too.
+constexpr const char* kZonesUnreadable = "Unable to error parsing zone xml, stopping.";
+constexpr const char* kZonesWithoutPolygon = "Zones (zones) hold no polygon: read as no zones.";
+
 // minWidth (min_width), minHeight (min_height), sensitivity, mode ZU_BLOBS_MODE_BOTH and
 // sceneSensitivity (light_sensitivity), read in that order.
 void readDetectionParams(SettingsMap& settings, PipelineParams& params);

@@ -49,7 +49,7 @@ const char* readPassSettings(ProgramPass& pass, PassContext& context, zuvl::Reso
     if (const char* error = pass.readGeometry(context))
         return error;
     if (!readRequestedResolution(context.settings, requested))
-        return "Unable to parse resolution, exiting ...";
+        return kResolutionUnreadable;
     context.requested = requested;
     return nullptr;
 }

@@ -98,6 +98,9 @@ typedef std::unique_ptr<ProgramPass> (*NewProgramPass)();
 // resolution).
 const char* readPassSettings(ProgramPass& pass, PassContext& context, zuvl::Resolution& requested);
 
+// readPassSettings' fatal text for a video_resolution that reads as no size.
+constexpr const char* kResolutionUnreadable = "Unable to parse resolution, exiting ...";
+
 // A pass without the camera: readPassSettings, configure, then the
 // pipeline's check of the parameters (checkPipelineParams, which loads the
 // classifier models). Null when the program would run on these settings

@@ -34,7 +34,7 @@ const char* AssetRemovedPass::configure(PassContext& pass)
         rules.push_back(EventSpyFactory(&rule));
     }
     if (rules.empty())
-        return "No asset removed zones defined, stopping.";
+        return kNoZones;
 
     pass.gracePeriod = settingDuration(s, "alarm_interval");
 

@@ -15,10 +15,14 @@ class AssetRemovedPass : public ProgramPass {
 public:
     static std::unique_ptr<ProgramPass> create();
 
-    // The key zones: "Unable to error parsing zone xml, stopping." when it
-    // is not a zones fragment; a WARN for text without any polygon.
+    // The fatal text without a zone, which the web page's settings program
+    // words too.
+    static constexpr const char* kNoZones = "No asset removed zones defined, stopping.";
+
+    // The key zones: kZonesUnreadable when it is not a zones fragment; a
+    // WARN for text without any polygon.
     const char* readGeometry(PassContext& pass) override;
-    // "No asset removed zones defined, stopping." when there is no zone.
+    // kNoZones when there is no zone.
     const char* configure(PassContext& pass) override;
 
 private:

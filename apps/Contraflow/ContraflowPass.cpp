@@ -25,7 +25,7 @@ const char* ContraflowPass::configure(PassContext& pass)
     // A missing min_age_unit gives this window, with which no movement can
     // ever match: say so once rather than run silently without alarms.
     if (window.mMilliseconds == 0)
-        pass.warnIgnoredValue("Time window (min_age) is 0 ms: no movement can raise an alarm.");
+        pass.warnIgnoredValue(kZeroWindow);
     if (!Direction::isWindowSet(window))
         pass.noteValueFlaggedLater(Direction::kWindowNotSet);
 

@@ -14,6 +14,10 @@ class ContraflowPass : public ProgramPass {
 public:
     static std::unique_ptr<ProgramPass> create();
 
+    // The WARN text of a time window of 0 ms, which the web page's settings
+    // program words too.
+    static constexpr const char* kZeroWindow = "Time window (min_age) is 0 ms: no movement can raise an alarm.";
+
     const char* configure(PassContext& pass) override;
 
     // The rule as configure built it.

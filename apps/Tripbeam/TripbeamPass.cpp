@@ -17,7 +17,7 @@ const char* lineDirectionName(int direction)
 const char* TripbeamPass::readGeometry(PassContext& pass)
 {
     if (readLineSetting(pass.settings, mLine) != GeometryValue::kFound)
-        return "Unable to error parsing line xml, stopping.";
+        return kLineUnreadable;
     return nullptr;
 }
 
@@ -42,7 +42,7 @@ const char* TripbeamPass::configure(PassContext& pass)
     // A line of one point has no sides, so no object can ever cross it: say
     // so once rather than run silently without alarms.
     if (mLine.a.x == mLine.b.x && mLine.a.y == mLine.b.y)
-        pass.warnIgnoredValue("Line (line) has two equal points: no object can cross it.");
+        pass.warnIgnoredValue(kLineOfEqualPoints);
 
     pass.info("Line                     : %s %s", mLine.a.toXML().c_str(), mLine.b.toXML().c_str());
     pass.info("Line Direction           : %s", lineDirectionName(mRule.mDirection));

@@ -15,7 +15,11 @@ class TripbeamPass : public ProgramPass {
 public:
     static std::unique_ptr<ProgramPass> create();
 
-    // The key line: "Unable to error parsing line xml, stopping." when it is
+    // The pass's texts, which the web page's settings program words too.
+    static constexpr const char* kLineUnreadable = "Unable to error parsing line xml, stopping.";
+    static constexpr const char* kLineOfEqualPoints = "Line (line) has two equal points: no object can cross it.";
+
+    // The key line: kLineUnreadable when it is
     // not exactly two points (a missing or empty line included).
     const char* readGeometry(PassContext& pass) override;
     const char* configure(PassContext& pass) override;
