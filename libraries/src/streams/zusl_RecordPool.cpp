@@ -75,10 +75,14 @@ void RecordPool::dropWhile(Shared& shared, uint64_t extra, size_t records, std::
         return;
     const uint64_t allowed = shared.budget == 0 ? 0 : allowance(shared.budget, records + 1);
     size_t n = 0;
-    while (n < shared.free.size() && shared.bytes + extra > allowed) {
-        shared.bytes -= shared.free[n].size();
-        dropped.push_back(std::move(shared.free[n]));
-        ++n;
+    try {
+        while (n < shared.free.size() && shared.bytes + extra > allowed) {
+            dropped.push_back(std::move(shared.free[n]));  // unmoved when it throws
+            shared.bytes -= dropped.back().size();
+            ++n;
+        }
+    } catch (...) {
+        // No room to carry them out of the lock: the rest stays free.
     }
     shared.free.erase(shared.free.begin(), shared.free.begin() + static_cast<std::ptrdiff_t>(n));
 }
@@ -92,7 +96,6 @@ zutl::ConstSmartPtr<StreamData> RecordPool::encode(const Serializable& object)
     Record* record = new Record(mShared);
     zutl::ConstSmartPtr<StreamData> held(record);
     std::vector<RecordBuffer> dropped;  // freed outside the lock
-    dropped.reserve(8);
     const uint32_t room = roomFor(length);
     {
         std::lock_guard<std::mutex> guard(mShared->lock);
@@ -131,7 +134,6 @@ void RecordPool::trim(uint64_t budget)
     std::vector<RecordBuffer> dropped;  // freed outside the lock
     std::lock_guard<std::mutex> guard(mShared->lock);
     mShared->budget = budget;
-    dropped.reserve(mShared->free.size());
     dropWhile(*mShared, 0, mShared->records, dropped);
 }
 

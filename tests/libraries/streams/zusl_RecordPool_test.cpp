@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "zusl_NetIOStream.h"
 #include "zusl_RecordBuffer.h"
 #include "zusl_RecordPool.h"
@@ -263,6 +267,28 @@ TEST(RecordPool, HeapBuffersFollowTheSameRules)
     EXPECT_EQ(buffer, again->buffer.get());
     EXPECT_EQ(alone(blob(99000, 2)), bytesOf(*again));
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Mapped buffers are no heap blocks AddressSanitizer tracks: the bytes past
+// the record are poisoned while it is written and held, so that an overrun
+// still shows; a longer record in the same buffer may use more.
+TEST(RecordPool, BytesPastARecordAreOutOfBoundsUnderAddressSanitizer)
+{
+    zusl::RecordPool pool;
+    const unsigned char* data = nullptr;
+    {
+        zutl::ConstSmartPtr<zusl::StreamData> record = pool.encode(blob(5000, 1));
+        data = record->buffer.get();
+        EXPECT_EQ(nullptr, __asan_region_is_poisoned(const_cast<unsigned char*>(data), record->length));
+        EXPECT_TRUE(__asan_address_is_poisoned(data + record->length + 8));
+        EXPECT_TRUE(__asan_address_is_poisoned(data + record->buffer.size() - 1));
+    }
+    zutl::ConstSmartPtr<zusl::StreamData> longer = pool.encode(blob(5600, 2));
+    ASSERT_EQ(data, longer->buffer.get());
+    EXPECT_EQ(nullptr, __asan_region_is_poisoned(const_cast<unsigned char*>(data), longer->length));
+    EXPECT_EQ(alone(blob(5600, 2)), bytesOf(*longer));
+}
+#endif
 
 // An object that cannot be encoded fails as a stream's write does, and the
 // buffer it took stays the pool's.
