@@ -22,7 +22,7 @@
 #    (120), then they leave; VmRSS idle, the largest during the run and 3 s
 #    after they left, the frames per second the program processed idle and
 #    during the run (the kit's trace), and how many clients stayed connected
-#    throughout. Twice: all 8 asking for the seven images the program makes
+#    throughout. Three times: all 8 asking for the seven images the program makes
 #    (one selection), then 8 distinct selections (the seven, then each of
 #    the seven left out in turn), then 8 clients that each switch to a new
 #    request every 2 to 5 s with a random set of the seven images and a
