@@ -74,7 +74,8 @@ SimpleTracker::SimpleTracker(zutl::Logger* logger, uint32_t port, bool fpsLog, c
       mMinClassConfidence(50),
       mClassifying(false),
       mClientHeapInUse(false),
-      mHeapReleases(0)
+      mHeapReleases(0),
+      mTrimHeap([] { malloc_trim(0); })
 {
     mLogger = logger;
     zu_blobs_init_detector(static_cast<uint32_t>(mMinWidth), static_cast<uint32_t>(mMinHeight), &mDetector);
@@ -552,14 +553,12 @@ void SimpleTracker::updateProxy(Frame& base)
 {
     // Without a client the set is "Native Image" alone (reset only when a
     // client's names are still in it).
-    if (mProxy.getRequestedImages(mWantedImages, mWantedResolution)) {
+    const bool clients = mProxy.getRequestedImages(mWantedImages, mWantedResolution);
+    if (clients) {
         mClientHeapInUse = true;
-    } else {
-        if (mWantedImages.size() != 1 || *mWantedImages.begin() != FrameImage::Native) {
-            mWantedImages.clear();
-            mWantedImages.insert(FrameImage::Native);
-        }
-        releaseClientHeap();
+    } else if (mWantedImages.size() != 1 || *mWantedImages.begin() != FrameImage::Native) {
+        mWantedImages.clear();
+        mWantedImages.insert(FrameImage::Native);
     }
     // The pipeline hands this its own ProcessFrame; a plain frame has no
     // image slots to fill.
@@ -585,16 +584,21 @@ void SimpleTracker::updateProxy(Frame& base)
             frame->setImage(FrameImage::Foreground, mComparison.mImage, grey);
     }
     mProxy.updateFrameListeners(base);
+    // After the push: without clients its end frees the record pool's free
+    // buffers, and only then is the heap handed back.
+    if (!clients)
+        releaseClientHeap();
 }
 
 void SimpleTracker::releaseClientHeap()
 {
-    // Freed frame records leave pages in glibc's heap that it keeps; once
-    // the clients have gone and their last record is freed, they go back
-    // to the system, once.
-    if (!mClientHeapInUse || zusl::StreamData::heldBytes() != 0)
+    // What the clients' frames took from glibc's heap (records' objects,
+    // the images made for them) leaves pages that it keeps; once the
+    // clients have gone, their last record is freed and the record pool has
+    // freed its buffers, they go back to the system, once.
+    if (!mClientHeapInUse || zusl::StreamData::heldBytes() != 0 || mProxy.getRecordPoolBytes() != 0)
         return;
-    malloc_trim(0);
+    mTrimHeap();
     mClientHeapInUse = false;
     ++mHeapReleases;
 }

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -90,8 +91,9 @@ public:
     // Puts the debug images the clients asked for (or the frame still
     // names) into the frame and hands it to the clients that are due.
     void updateProxy(Frame& frame);
-    // Without clients, and once no record of theirs is alive: gives the heap
-    // pages freed since clients were last seen back to the system.
+    // Without clients, after the frame push, and once no record of theirs is
+    // alive and the record pool has freed its buffers: gives the heap pages
+    // freed since clients were last seen back to the system (mTrimHeap).
     void releaseClientHeap();
     // Stops the client service for good: when this returns its port is
     // closed and its thread has ended. For a program that stops at start-up,
@@ -176,4 +178,6 @@ private:
     // times it did.
     bool mClientHeapInUse;
     uint32_t mHeapReleases;
+    // Hands the heap's free pages back (malloc_trim; tests watch when).
+    std::function<void()> mTrimHeap;
 };

@@ -20,6 +20,12 @@
 // one encoding each either way, in buffers the service reuses against new
 // ones for each write. The frame thread's CPU time per frame is the cost;
 // the pumps send on their own threads.
+//
+// The record pool's buffers are mapped from the system (each freed buffer
+// leaves the process at once); the HeapBuffers variants run the same
+// pushes with the pool's buffers from the heap, as they were before, in
+// the same run. Counter maps_per_frame: record buffers mapped per frame
+// (system calls; 0 once the pool holds enough).
 #include <benchmark/benchmark.h>
 
 #include <sys/socket.h>
@@ -41,13 +47,19 @@
 #include "zu_raw_peer.h"
 #include "zuil_FlatImage.h"
 #include "zusl_NetIOStream.h"
+#include "zusl_RecordBuffer.h"
+#include "zusl_RecordPool.h"
 
 namespace {
 
 // The frame push without a command handler; clients are listed directly.
 class PushOnly : public CameraInterface {
 public:
-    PushOnly() : CameraInterface(nullptr, 100) {}
+    explicit PushOnly(zusl::RecordPool::Buffers buffers = zusl::RecordPool::Buffers::Mapped)
+        : CameraInterface(nullptr, 100)
+    {
+        setRecordBuffers(buffers);
+    }
     bool handleCommand(zusl::Command&, const zusl::IOStream*, zusl::Result&) override { return false; }
 
     // Lists an active client due on every frame, with the given images.
@@ -191,6 +203,7 @@ void push(benchmark::State& state, PushOnly* pushing, int draining, int stalled,
         service->updateFrameListeners(frame);
     }
     const uint64_t before = zutest::heapAllocations();
+    const uint64_t mappings = zusl::RecordBuffer::mappings();
     for (auto _ : state) {
         service->getRequestedImages(requested, resolution);
         service->updateFrameListeners(frame);
@@ -204,6 +217,8 @@ void push(benchmark::State& state, PushOnly* pushing, int draining, int stalled,
     const double blocks = static_cast<double>(zutest::heapAllocations() - before);
     const double frames = static_cast<double>(state.iterations());
     state.counters["heap_per_frame"] = benchmark::Counter(blocks / frames);
+    state.counters["maps_per_frame"] =
+        benchmark::Counter(static_cast<double>(zusl::RecordBuffer::mappings() - mappings) / frames);
     if (draining + stalled > 0)
         state.counters["heap_per_due_client"] = benchmark::Counter(blocks / frames / (draining + stalled));
     service.reset();
@@ -212,9 +227,10 @@ void push(benchmark::State& state, PushOnly* pushing, int draining, int stalled,
         ::close(s);
 }
 
-void push320(benchmark::State& state, int draining, int stalled)
+void push320(benchmark::State& state, int draining, int stalled,
+             zusl::RecordPool::Buffers buffers = zusl::RecordPool::Buffers::Mapped)
 {
-    push(state, new PushOnly(), draining, stalled, benchFrame(320, 240, twoImages()), {twoImages()});
+    push(state, new PushOnly(buffers), draining, stalled, benchFrame(320, 240, twoImages()), {twoImages()});
 }
 
 void BM_FramePushNoClient(benchmark::State& state)
@@ -230,6 +246,13 @@ void BM_FramePushClients(benchmark::State& state)
     state.SetLabel("320x240 frame, two grey debug images, draining clients");
 }
 BENCHMARK(BM_FramePushClients)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_FramePushClientsHeapBuffers(benchmark::State& state)
+{
+    push320(state, static_cast<int>(state.range(0)), 0, zusl::RecordPool::Buffers::Heap);
+    state.SetLabel("320x240 frame, two grey debug images, draining clients, heap record buffers (as before)");
+}
+BENCHMARK(BM_FramePushClientsHeapBuffers)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_FramePushStalledClient(benchmark::State& state)
 {
@@ -274,6 +297,13 @@ void push640Cases(benchmark::internal::Benchmark* b)
 
 void BM_FramePush640(benchmark::State& state) { push640(state, new PushOnly(), "one encoding per selection"); }
 BENCHMARK(BM_FramePush640)->Apply(push640Cases);
+
+void BM_FramePush640HeapBuffers(benchmark::State& state)
+{
+    push640(state, new PushOnly(zusl::RecordPool::Buffers::Heap),
+            "one encoding per selection, heap record buffers (as before)");
+}
+BENCHMARK(BM_FramePush640HeapBuffers)->Apply(push640Cases);
 
 void BM_FramePush640PerClientEncoding(benchmark::State& state)
 {

@@ -21,6 +21,14 @@
 //                                        of kImages) and reads 64 KiB per
 //                                        second, then closes; says whether
 //                                        the service cut it meanwhile
+//   zu_port_client PORT switch SECONDS [SEED]
+//                                        as slow with all seven images, but
+//                                        every 2 to 5 s (at random) it asks
+//                                        anew for every frame with another
+//                                        random set of the seven images (each
+//                                        in or out at even odds) and tracks
+//                                        flag; SEED seeds the choices (the
+//                                        process id without)
 //   zu_port_client PORT sip SECONDS [KIB]
 //                                        asks for every frame with the seven
 //                                        images; takes KIB (64) KiB off the
@@ -49,6 +57,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,16 +164,41 @@ int view(zusl::NetIOStream& stream, Clock::time_point connected, int seconds)
     return watch("view", stream, connected, seconds);
 }
 
-// A slow reader: takes 16 KiB every 250 ms off the raw socket, so the
-// service's queue for it stays full; counts the frames that arrived whole.
-int slow(int socket, int seconds, int leftOut)
+// A request for every frame with the images whose bits are set in mask (bit
+// i: kImages[i]) and the tracks flag.
+ConnectionCmd everyFrameWith(unsigned mask, bool tracks)
+{
+    FrameRequest request;
+    request.mFps = zutl::Integer(0);
+    request.mTracks = zutl::Integer(tracks ? 1 : 0);
+    for (int i = 0; i < 7; ++i) {
+        if ((mask >> i) & 1u)
+            request.mImageTypes.insert(*kImages[i]);
+    }
+    return ConnectionCmd::frameRequest(zutl::url("scopara://m1.localsite/cam1"), request);
+}
+
+bool sendRequest(int socket, const ConnectionCmd& command)
 {
     zusl::StreamData record;
-    if (!record.fromObj(everyFrameWithAllImages(leftOut)) ||
-        !zutest::sendAll(socket, record.buffer.get(), record.length)) {
-        std::printf("slow: request not sent\n");
+    return record.fromObj(command) && zutest::sendAll(socket, record.buffer.get(), record.length);
+}
+
+// A slow reader: takes 16 KiB every 250 ms off the raw socket, so the
+// service's queue for it stays full; counts the frames that arrived whole.
+// With switching (seed not 0), a new random request every 2 to 5 s.
+int slow(int socket, int seconds, int leftOut, unsigned seed = 0)
+{
+    const char* const mode = seed != 0 ? "switch" : "slow";
+    if (!sendRequest(socket, everyFrameWithAllImages(leftOut))) {
+        std::printf("%s: request not sent\n", mode);
         return 1;
     }
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> pauseMs(2000, 5000);
+    std::uniform_int_distribution<unsigned> images(0, 127);
+    unsigned switches = 0;
+    auto nextSwitch = Clock::now() + std::chrono::milliseconds(pauseMs(rng));
     zusl::RecordAssembler records(256u << 20);
     std::vector<unsigned char> chunk(16 * 1024);
     unsigned frames = 0;
@@ -176,6 +210,15 @@ int slow(int socket, int seconds, int leftOut)
     while (Clock::now() < end) {
         due += std::chrono::milliseconds(250);
         std::this_thread::sleep_until(due);
+        if (seed != 0 && Clock::now() >= nextSwitch) {
+            const unsigned mask = images(rng);
+            if (!sendRequest(socket, everyFrameWith(mask, (rng() & 1u) != 0))) {
+                cut = true;
+                break;
+            }
+            ++switches;
+            nextSwitch = Clock::now() + std::chrono::milliseconds(pauseMs(rng));
+        }
         const ssize_t n = ::recv(socket, chunk.data(), chunk.size(), MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
             cut = true;
@@ -197,7 +240,9 @@ int slow(int socket, int seconds, int leftOut)
         }
     }
     ::close(socket);
-    std::printf("slow: %llu bytes, %u frames whole; ", bytes, frames);
+    std::printf("%s: %llu bytes, %u frames whole; ", mode, bytes, frames);
+    if (seed != 0)
+        std::printf("%u new requests; ", switches);
     if (cut)
         std::printf("cut at %.0f s\n", std::chrono::duration<double>(Clock::now() - start).count());
     else
@@ -206,11 +251,7 @@ int slow(int socket, int seconds, int leftOut)
 }
 
 // Sends the request for every frame with the seven images; false on failure.
-bool requestEveryFrame(int socket)
-{
-    zusl::StreamData record;
-    return record.fromObj(everyFrameWithAllImages()) && zutest::sendAll(socket, record.buffer.get(), record.length);
-}
+bool requestEveryFrame(int socket) { return sendRequest(socket, everyFrameWithAllImages()); }
 
 // Seconds since start.
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -452,12 +493,12 @@ int churn(uint16_t port, int seconds)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 2 ? argv[2] : "";
-    if (argc != (mode == "gaps" ? 5 : 4) && !((mode == "slow" || mode == "sip") && argc == 5)) {
+    if (argc != (mode == "gaps" ? 5 : 4) && !((mode == "slow" || mode == "sip" || mode == "switch") && argc == 5)) {
         std::fprintf(stderr,
-                     "usage: %s PORT view|bad|ping|listen|oneping|churn|slow|sip|full|flood|stuck SECONDS\n"
+                     "usage: %s PORT view|bad|ping|listen|oneping|churn|slow|switch|sip|full|flood|stuck SECONDS\n"
                      "       %s PORT gaps SECONDS FPS\n       %s PORT slow SECONDS LEFT\n"
-                     "       %s PORT sip SECONDS KIB\n",
-                     argv[0], argv[0], argv[0], argv[0]);
+                     "       %s PORT sip SECONDS KIB\n       %s PORT switch SECONDS SEED\n",
+                     argv[0], argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     const int port = std::atoi(argv[1]);
@@ -483,6 +524,10 @@ int main(int argc, char** argv)
     }
     if (mode == "slow")
         return slow(socket, seconds, argc == 5 ? std::atoi(argv[4]) : 0);
+    if (mode == "switch") {
+        const unsigned seed = argc == 5 ? static_cast<unsigned>(std::atoi(argv[4])) : static_cast<unsigned>(::getpid());
+        return slow(socket, seconds, 0, seed == 0 ? 1u : seed);
+    }
     if (mode == "sip")
         return sip(socket, seconds, argc == 5 ? std::max(1, std::atoi(argv[4])) : 64);
     if (mode == "full")

@@ -22,9 +22,11 @@
 #    (120), then they leave; VmRSS idle, the largest during the run and 3 s
 #    after they left, the frames per second the program processed idle and
 #    during the run (the kit's trace), and how many clients stayed connected
-#    throughout. Twice: all 8 asking for the seven images the program makes
+#    throughout. Three times: all 8 asking for the seven images the program makes
 #    (one selection), then 8 distinct selections (the seven, then each of
-#    the seven left out in turn).
+#    the seven left out in turn), then 8 clients that each switch to a new
+#    request every 2 to 5 s with a random set of the seven images and a
+#    random tracks flag (zu_port_client's switch mode, seeded 1 to 8).
 #  - readers (ZU_MEASURE=readers only): see below.
 #  - the kernel's share (ZU_MEASURE=kernel only): at 640x480, one client
 #    asking for every frame with the seven images and reading at full
@@ -43,8 +45,8 @@
 # Without arguments it builds both (Release, out/port-measure, with the
 # benchmarks' folder for the client; ZU_JOBS caps the build's parallel jobs).
 # ZU_MEASURE_SECONDS sets how long clients run (20). ZU_MEASURE=rss measures
-# the resident size alone (both kinds of selections), ZU_MEASURE=rss-same or
-# rss-distinct one of them. ZU_MEASURE=readers measures alone whether 3
+# the resident size alone (the three kinds of selections), ZU_MEASURE=rss-same,
+# rss-distinct or rss-switch one of them. ZU_MEASURE=readers measures alone whether 3
 # clients that read 64 KiB once a second stay connected for
 # ZU_READER_SECONDS (60) with the system's default buffers, and when a client
 # that never reads is closed; run it also in a network namespace whose
@@ -113,7 +115,7 @@ refreshes() { grep -c '^csdk_refresh_vframe' "$work/trace.txt" || true; }
 mib() { echo "scale=1; $1 / 1024" | bc; }
 per_second() { echo "scale=1; $1 / $2" | bc; }
 
-measure_rss() {  # same|distinct
+measure_rss() {  # same|distinct|switch
   local seconds=${ZU_RSS_SECONDS:-120} idle idle_fps frames begin peak run_fps after r left i log
   log=$work/slow-$1.log
   : >"$log"
@@ -127,7 +129,11 @@ measure_rss() {  # same|distinct
   for i in 0 1 2 3 4 5 6 7; do
     left=0
     [ "$1" = distinct ] && left=$i
-    "$client" "$port" slow "$seconds" "$left" >>"$log" 2>&1 &
+    if [ "$1" = switch ]; then
+      "$client" "$port" switch "$seconds" $((i + 1)) >>"$log" 2>&1 &
+    else
+      "$client" "$port" slow "$seconds" "$left" >>"$log" 2>&1 &
+    fi
     cpids+=("$!"); pids+=("$!")
   done
   frames=$(refreshes)
@@ -145,6 +151,8 @@ measure_rss() {  # same|distinct
   stop_program
   if [ "$1" = distinct ]; then
     echo "== resident size at 640x480, 8 clients asking every frame with 8 distinct selections of the 7 images, reading 64 KiB/s, $seconds s"
+  elif [ "$1" = switch ]; then
+    echo "== resident size at 640x480, 8 clients asking every frame with a random set of the 7 images and tracks flag, anew every 2-5 s, reading 64 KiB/s, $seconds s"
   else
     echo "== resident size at 640x480, 8 clients asking every frame with 7 images, reading 64 KiB/s, $seconds s"
   fi
@@ -266,9 +274,10 @@ measure_paces() {
 case "${ZU_MEASURE:-}" in
 kernel) measure_kernel; exit 0 ;;
 paces) measure_paces; exit 0 ;;
-rss) measure_rss same; measure_rss distinct; exit 0 ;;
+rss) measure_rss same; measure_rss distinct; measure_rss switch; exit 0 ;;
 rss-same) measure_rss same; exit 0 ;;
 rss-distinct) measure_rss distinct; exit 0 ;;
+rss-switch) measure_rss switch; exit 0 ;;
 readers) measure_readers; exit 0 ;;
 esac
 
@@ -418,3 +427,4 @@ stop_program
 
 measure_rss same
 measure_rss distinct
+measure_rss switch

@@ -325,9 +325,12 @@ TEST_F(OutputProxyPipeline, ClientGetsFramesWithTheRequestedDebugImages)
 
 // The heap pages that clients' records used go back to the system once,
 // when the clients have left and their last record is freed: not without
-// clients, not while a client is connected.
+// clients, not while a client is connected, and only after the record pool
+// has freed its free buffers (the trim sees none left).
 TEST_F(OutputProxyPipeline, HeapPagesGoBackOnceTheClientsHaveLeft)
 {
+    std::vector<uint64_t> poolAtTrim;
+    SimpleTrackerProbe::setHeapTrim(tracker, [&] { poolAtTrim.push_back(proxy.getRecordPoolBytes()); });
     uint32_t position = 0;
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(step(position += 100)) << tracker.mLastError;
@@ -350,6 +353,7 @@ TEST_F(OutputProxyPipeline, HeapPagesGoBackOnceTheClientsHaveLeft)
         Frame received;
         ASSERT_TRUE(client.read(received));
         EXPECT_EQ(0u, SimpleTrackerProbe::heapReleases(tracker)) << "while a client is connected";
+        EXPECT_GT(proxy.getRecordPoolBytes(), 0u) << "the pool keeps a free buffer for the next frame";
     }
     ASSERT_TRUE(eventually([&] { return proxy.getListenerCount() == 0 && proxy.getClosingCount() == 0; }));
     EXPECT_TRUE(eventually([&] {
@@ -359,6 +363,8 @@ TEST_F(OutputProxyPipeline, HeapPagesGoBackOnceTheClientsHaveLeft)
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(step(position += 100)) << tracker.mLastError;
     EXPECT_EQ(1u, SimpleTrackerProbe::heapReleases(tracker)) << "once per departure";
+    ASSERT_EQ(1u, poolAtTrim.size());
+    EXPECT_EQ(0u, poolAtTrim[0]) << "the heap was trimmed before the pool freed its buffers";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ public:
     static EventDetector& eventDetector(SimpleTracker& t) { return t.mEventDetector; }
     static OutputProxy& proxy(SimpleTracker& t) { return t.mProxy; }
     static uint32_t heapReleases(const SimpleTracker& t) { return t.mHeapReleases; }
+    // Replaces the heap's trim (malloc_trim) with the function.
+    static void setHeapTrim(SimpleTracker& t, const std::function<void()>& trim) { t.mTrimHeap = trim; }
     static const zu_image& foreground(const SimpleTracker& t) { return t.mForeground.mImage; }
     static const zu_image& difference(const SimpleTracker& t) { return t.mDifference.mImage; }
     static const zu_image& updateMask(const SimpleTracker& t) { return t.mUpdateMask.mImage; }

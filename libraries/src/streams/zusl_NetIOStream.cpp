@@ -69,20 +69,6 @@ std::atomic<uint64_t> gHeldBytes(0);
 
 StreamData::StreamData() : length(0) {}
 
-StreamData::StreamData(const StreamData& other) : buffer(other.buffer), length(other.length)
-{
-    gHeldBytes.fetch_add(length);
-}
-
-StreamData& StreamData::operator=(const StreamData& other)
-{
-    if (this != &other) {
-        buffer = other.buffer;
-        setLength(other.length);
-    }
-    return *this;
-}
-
 StreamData::~StreamData() { gHeldBytes.fetch_sub(length); }
 
 uint64_t StreamData::heldBytes() { return gHeldBytes.load(); }
@@ -100,24 +86,24 @@ bool StreamData::fromObj(const Serializable& object)
     const uint32_t payload = object.getBinLength();
     if (payload > 0xFFFFFFFFu - RECORD_HEADER_LENGTH)
         return false;
-    buffer = SmartBuffer(payload + RECORD_HEADER_LENGTH);
+    buffer = Buffer::heap(payload + RECORD_HEADER_LENGTH);
     return encodeInto(object, payload);
 }
 
-bool StreamData::refill(const Serializable& object, uint32_t payload, uint32_t capacity)
+bool StreamData::refill(const Serializable& object, uint32_t payload)
 {
     setLength(0);
-    if (payload > 0xFFFFFFFFu - RECORD_HEADER_LENGTH)
+    if (payload > 0xFFFFFFFFu - RECORD_HEADER_LENGTH || buffer.size() < payload + RECORD_HEADER_LENGTH)
         return false;
-    const uint32_t n = payload + RECORD_HEADER_LENGTH;
-    if (buffer.size() < n)
-        buffer = SmartBuffer(capacity > n ? capacity : n);
     return encodeInto(object, payload);
 }
 
 bool StreamData::encodeInto(const Serializable& object, uint32_t payload)
 {
     unsigned char* out = buffer.get();
+    // A mapped buffer's bytes past the record are out of bounds for toBin
+    // (under AddressSanitizer; a heap block is tracked as it is).
+    buffer.limitTo(payload + RECORD_HEADER_LENGTH);
     putU16(out, static_cast<uint16_t>(object.getTypeId()));
     putU16(out + 2, 0);
     putU32(out + 4, payload);
@@ -134,7 +120,7 @@ bool StreamData::encodeInto(const Serializable& object, uint32_t payload)
 void StreamData::fromBytes(const unsigned char* data, uint32_t n)
 {
     setLength(0);
-    buffer = SmartBuffer(n);
+    buffer = Buffer::heap(n);
     if (n > 0)
         std::memcpy(buffer.get(), data, n);
     setLength(n);

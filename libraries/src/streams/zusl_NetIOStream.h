@@ -44,6 +44,7 @@
 
 #include "zusl_IOStream.h"
 #include "zusl_RecordAssembler.h"
+#include "zusl_RecordBuffer.h"
 #include "zust_Event.h"
 #include "zust_Mutex.h"
 #include "zutl_Countdown.h"
@@ -55,29 +56,30 @@ namespace zusl {
 
 class StreamData {
 public:
-    typedef zutl::SmartArray<unsigned char> SmartBuffer;
+    typedef RecordBuffer Buffer;
 
     StreamData();
-    StreamData(const StreamData& other);
-    StreamData& operator=(const StreamData& other);
+    // Not copied: a record is shared through its holder (ConstSmartPtr),
+    // and a pool's record gives its buffer back when it dies.
+    StreamData(const StreamData&) = delete;
+    StreamData& operator=(const StreamData&) = delete;
     virtual ~StreamData();
 
-    // The lengths of all records alive now, added up (a copy counts again).
+    // The lengths of all records alive now, added up.
     static uint64_t heldBytes();
 
-    // Encodes the object as one record into a new buffer; false (length 0)
-    // when its binary form was not written whole.
+    // Encodes the object as one record into a new heap buffer; false
+    // (length 0) when its binary form was not written whole.
     bool fromObj(const Serializable& object);
     // As fromObj, with payload the object's getBinLength() (asked once by
-    // the caller), into the present buffer when it has room for the record,
-    // else into a new buffer of at least capacity bytes. Only for a record
-    // that no one else holds and whose buffer no other record shares (a
+    // the caller), into the present buffer; false (length 0) when the
+    // record does not fit it. Only for a record that no one else holds (a
     // writer's own, kept for reuse).
-    bool refill(const Serializable& object, uint32_t payload, uint32_t capacity);
+    bool refill(const Serializable& object, uint32_t payload);
     // A copy of length bytes that already form one record.
     void fromBytes(const unsigned char* data, uint32_t length);
 
-    SmartBuffer buffer;
+    Buffer buffer;
     uint32_t length;  // 8 + payload; 0 while nothing is encoded
 
 private:

@@ -1,13 +1,25 @@
 // The record pool: which free buffer a record takes, that a record still
 // held is never written over, that every record carries exactly its
-// object's bytes, the trim to a budget, a failed encoding, and records that
-// die on another thread or after the pool.
+// object's bytes, the trim to a budget in record bytes with the pool's own
+// room, that a trimmed buffer leaves the process's mappings at once, a
+// failed encoding, and records that die on another thread or after the
+// pool.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "zusl_NetIOStream.h"
+#include "zusl_RecordBuffer.h"
 #include "zusl_RecordPool.h"
 #include "zusl_TestRecords.h"
 #include "zutl_Exception.h"
@@ -122,21 +134,26 @@ TEST(RecordPool, HeldRecordsAreNeverWrittenOver)
 }
 
 // trim frees the buffers free longest first, down to the budget, and never
-// one in a record alive.
+// one in a record alive. The budget is in record bytes: the pool adds its
+// buffers' room (allowance), so records of the budget's bytes keep theirs.
 TEST(RecordPool, TrimFreesTheLongestFreeBuffersDownToTheBudget)
 {
     zusl::RecordPool pool;
     zutl::ConstSmartPtr<zusl::StreamData> r1 = pool.encode(blob(10000, 1));
     zutl::ConstSmartPtr<zusl::StreamData> r2 = pool.encode(blob(20000, 2));
     zutl::ConstSmartPtr<zusl::StreamData> r3 = pool.encode(blob(30000, 3));
+    const uint64_t l1 = r1->length, l2 = r2->length, l3 = r3->length;
     const uint64_t s1 = r1->buffer.size(), s2 = r2->buffer.size(), s3 = r3->buffer.size();
     EXPECT_EQ(s1 + s2 + s3, pool.bytes());
+    EXPECT_GT(s1 + s2 + s3, l1 + l2 + l3) << "the buffers have room beyond their records";
     r2 = zutl::ConstSmartPtr<zusl::StreamData>();
     r1 = zutl::ConstSmartPtr<zusl::StreamData>();
+    EXPECT_EQ(1u, pool.recordCount());
 
-    pool.trim(s1 + s2 + s3);  // within the budget: nothing goes
+    pool.trim(l1 + l2 + l3);  // the records' own bytes: nothing goes
     EXPECT_EQ(2u, pool.freeCount());
-    pool.trim(s1 + s3);  // r2's buffer was freed first
+    EXPECT_EQ(s1 + s2 + s3, pool.bytes());
+    pool.trim(l1 + l3);  // r2's buffer was freed first
     EXPECT_EQ(s1 + s3, pool.bytes());
     EXPECT_EQ(1u, pool.freeCount());
     const unsigned char* b1 = nullptr;
@@ -146,14 +163,132 @@ TEST(RecordPool, TrimFreesTheLongestFreeBuffersDownToTheBudget)
         EXPECT_EQ(s1 + s3, pool.bytes()) << "r1's buffer was kept";
     }
     EXPECT_NE(nullptr, b1);
-    pool.trim(0);  // the held record stays
+    pool.trim(l3);  // the held record's bytes: the free buffer goes
     EXPECT_EQ(s3, pool.bytes());
     EXPECT_EQ(0u, pool.freeCount());
     EXPECT_EQ(alone(blob(30000, 3)), bytesOf(*r3));
     r3 = zutl::ConstSmartPtr<zusl::StreamData>();
     pool.trim(0);
     EXPECT_EQ(0u, pool.bytes());
+    EXPECT_EQ(0u, pool.recordCount());
 }
+
+// The pool's room is its own: for records of the budget's bytes it keeps
+// what their buffers take, at most allowance(budget, records + 1) bytes,
+// whatever sizes the records come in.
+TEST(RecordPool, TheBudgetIsInRecordBytesAndThePoolAddsItsRoom)
+{
+    const uint32_t sizes[] = {0, 10, 4000, 4089, 4090, 65536, 100000, 131072, 1000000};
+    for (uint32_t n : sizes) {
+        zusl::RecordPool pool;
+        zutl::ConstSmartPtr<zusl::StreamData> kept = pool.encode(blob(n, 1));
+        zutl::ConstSmartPtr<zusl::StreamData> freed = pool.encode(blob(n, 2));
+        const uint64_t length = freed->length;
+        freed = zutl::ConstSmartPtr<zusl::StreamData>();
+        pool.trim(2 * length);
+        EXPECT_EQ(1u, pool.freeCount()) << n << ": the budget for two records keeps both buffers";
+        EXPECT_LE(pool.bytes(), zusl::RecordPool::allowance(2 * length, pool.recordCount() + 1)) << n;
+        // One record's budget: the free buffer stays only within the room
+        // of the record alive and the next one (small records: their pages).
+        pool.trim(length);
+        const uint64_t both = 2 * static_cast<uint64_t>(zusl::RecordPool::roomFor(static_cast<uint32_t>(length)));
+        const bool fits = both <= zusl::RecordPool::allowance(length, 2);
+        EXPECT_EQ(fits ? 1u : 0u, pool.freeCount()) << n;
+        EXPECT_LE(pool.bytes(), zusl::RecordPool::allowance(length, pool.recordCount() + 1)) << n;
+    }
+    // Each buffer within its record's 1/32 and one page.
+    for (uint32_t n : sizes) {
+        const uint32_t length = n + kHeader;
+        EXPECT_LE(zusl::RecordPool::roomFor(length), length + length / 32 + zusl::RecordPool::page()) << n;
+        EXPECT_GE(zusl::RecordPool::roomFor(length), length) << n;
+    }
+    EXPECT_EQ(0u, zusl::RecordPool::allowance(0, 0));
+    EXPECT_EQ(3200u + 100u + 2u * zusl::RecordPool::page(), zusl::RecordPool::allowance(3200, 2));
+}
+
+// A record that needs a new buffer first frees the free buffers beyond
+// the last trim's allowance: the pool never maps more than it may keep.
+TEST(RecordPool, ANewBufferFirstFreesWhatTheBudgetNoLongerHolds)
+{
+    zusl::RecordPool pool;
+    zutl::ConstSmartPtr<zusl::StreamData> alive = pool.encode(blob(100000, 1));
+    zutl::ConstSmartPtr<zusl::StreamData> freed = pool.encode(blob(50000, 2));
+    const uint64_t budget = alive->length + freed->length;
+    const uint64_t kept = alive->buffer.size();
+    freed = zutl::ConstSmartPtr<zusl::StreamData>();
+    pool.trim(budget);
+    EXPECT_EQ(1u, pool.freeCount());
+    // A size no free buffer takes: the free one would pass the allowance.
+    zutl::ConstSmartPtr<zusl::StreamData> large = pool.encode(blob(300000, 3));
+    EXPECT_EQ(0u, pool.freeCount());
+    EXPECT_EQ(kept + large->buffer.size(), pool.bytes());
+    EXPECT_EQ(alone(blob(300000, 3)), bytesOf(*large));
+    EXPECT_EQ(alone(blob(100000, 1)), bytesOf(*alive));
+}
+
+// The pool's buffers are mapped from the system, and a buffer that trim
+// frees is unmapped at once: its pages no longer count in the process,
+// however many sizes came and went before (a heap keeps such pages).
+TEST(RecordPool, ATrimmedBufferLeavesTheProcessAtOnce)
+{
+    zusl::RecordPool pool;
+    for (uint32_t n : {3000000u, 2000000u, 1500000u, 700000u, 200000u, 100000u, 30000u}) {
+        zutl::ConstSmartPtr<zusl::StreamData> record = pool.encode(blob(n, 1));
+        ASSERT_TRUE(record->buffer.isMapped()) << n;
+        unsigned char* data = record->buffer.get();
+        const size_t size = record->buffer.size();
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(data) % static_cast<uintptr_t>(::getpagesize())) << n;
+        EXPECT_GE(zusl::RecordBuffer::mappedBytes(), size) << n;
+        std::vector<unsigned char> pages((size + ::getpagesize() - 1) / ::getpagesize());
+        ASSERT_EQ(0, ::mincore(data, size, pages.data())) << n << ": the buffer is mapped";
+        record = zutl::ConstSmartPtr<zusl::StreamData>();
+        EXPECT_EQ(1u, pool.freeCount()) << n << ": kept until trimmed";
+        ASSERT_EQ(0, ::mincore(data, size, pages.data())) << n;
+        pool.trim(0);
+        EXPECT_EQ(-1, ::mincore(data, size, pages.data())) << n << ": the trimmed buffer is still mapped";
+        EXPECT_EQ(ENOMEM, errno) << n;
+        EXPECT_EQ(0u, pool.bytes()) << n;
+    }
+}
+
+// Heap buffers, as the pool had before (for comparisons), follow the same
+// sizes and rules.
+TEST(RecordPool, HeapBuffersFollowTheSameRules)
+{
+    zusl::RecordPool pool(zusl::RecordPool::Buffers::Heap);
+    const unsigned char* buffer = nullptr;
+    {
+        zutl::ConstSmartPtr<zusl::StreamData> record = pool.encode(blob(100000, 1));
+        EXPECT_FALSE(record->buffer.isMapped());
+        EXPECT_EQ(zusl::RecordPool::roomFor(100000 + kHeader), record->buffer.size());
+        buffer = record->buffer.get();
+    }
+    zutl::ConstSmartPtr<zusl::StreamData> again = pool.encode(blob(99000, 2));
+    EXPECT_EQ(buffer, again->buffer.get());
+    EXPECT_EQ(alone(blob(99000, 2)), bytesOf(*again));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Mapped buffers are no heap blocks AddressSanitizer tracks: the bytes past
+// the record are poisoned while it is written and held, so that an overrun
+// still shows; a longer record in the same buffer may use more.
+TEST(RecordPool, BytesPastARecordAreOutOfBoundsUnderAddressSanitizer)
+{
+    zusl::RecordPool pool;
+    const unsigned char* data = nullptr;
+    {
+        zutl::ConstSmartPtr<zusl::StreamData> record = pool.encode(blob(5000, 1));
+        data = record->buffer.get();
+        EXPECT_EQ(nullptr, __asan_region_is_poisoned(const_cast<unsigned char*>(data), record->length));
+        EXPECT_TRUE(__asan_address_is_poisoned(data + record->length + 8));
+        EXPECT_TRUE(__asan_address_is_poisoned(data + record->buffer.size() - 1));
+    }
+    zutl::ConstSmartPtr<zusl::StreamData> longer = pool.encode(blob(5600, 2));
+    ASSERT_EQ(data, longer->buffer.get());
+    EXPECT_EQ(nullptr, __asan_region_is_poisoned(const_cast<unsigned char*>(data), longer->length));
+    EXPECT_EQ(alone(blob(5600, 2)), bytesOf(*longer));
+}
+#endif
 
 // An object that cannot be encoded fails as a stream's write does, and the
 // buffer it took stays the pool's.

@@ -581,8 +581,7 @@ void CameraInterface::updateFrameListeners(Frame& frame)
     // What the active clients' queues may keep alive: the queue's cap (or a
     // larger record kept alone) and the record being sent; and one record
     // more, the next push's new one, queued before the one it replaces goes.
-    // The queues count records, the pool buffers, up to 1/32 and 4 KiB
-    // larger: 1/16 more covers that for records of 128 KiB and up.
+    // In record bytes: the pool adds its buffers' room to that.
     uint64_t largest = 0;
     uint64_t held = 0;
     for (const Listener& listener : *list) {
@@ -594,7 +593,7 @@ void CameraInterface::updateFrameListeners(Frame& frame)
         largest = std::max(largest, record);
     }
     held += largest;
-    pushEnd.budget = held + held / 16;
+    pushEnd.budget = held;
     // The frame keeps its own flags (the carried bits were each client's
     // alone) and the last due client's selection.
     if (lastDue != nullptr)

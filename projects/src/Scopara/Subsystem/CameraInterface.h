@@ -151,8 +151,8 @@ public:
     // queue's byte cap (or its last record, when larger) plus its last
     // record (the one being sent), and the largest of those records once
     // more (a push queues a client's new record before its queue drops the
-    // one it replaces), all 1/16 more for the buffers' room; without active
-    // clients it keeps none.
+    // one it replaces), in record bytes: the pool adds its buffers' room
+    // (zusl::RecordPool::allowance); without active clients it keeps none.
     virtual void updateFrameListeners(Frame& frame);
 
     // Takes an accepted connection: greets it with a heartbeat and lists it
@@ -210,8 +210,13 @@ public:
     // The bytes of the frame records' buffers the service owns: in records
     // alive and free for reuse.
     uint64_t getRecordPoolBytes() const { return mRecordPool.bytes(); }
+    // The record pool's buffers in records alive.
+    size_t getRecordPoolRecords() const { return mRecordPool.recordCount(); }
 
 protected:
+    // Where the record pool's new buffers come from (mapped; heap buffers
+    // for comparisons).
+    void setRecordBuffers(zusl::RecordPool::Buffers buffers) { mRecordPool.setBuffers(buffers); }
     // What of a frame's record is each client's own: the image names it
     // carries, the flags word and whether it carries the objects.
     struct FrameSelection {

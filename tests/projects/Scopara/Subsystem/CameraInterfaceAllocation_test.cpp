@@ -21,6 +21,8 @@
 #include "zuil_FlatImage.h"
 #include "zuil_MultiImage.h"
 #include "zusl_NetIOStream.h"
+#include "zusl_RecordBuffer.h"
+#include "zusl_RecordPool.h"
 
 using camtest::TestInterface;
 using camtest::eventually;
@@ -72,19 +74,25 @@ TEST(CameraInterfaceAllocation, DistinctSelectionsReuseRecordBuffersWithinTheQue
     for (int i = 0; i < 30; ++i)
         iface.updateFrameListeners(frame);
     const uint64_t before = zutest::threadHeapBytes();
+    const uint64_t mappingsBefore = zusl::RecordBuffer::mappings();
     const int kPushes = 30;
     for (int i = 0; i < kPushes; ++i)
         iface.updateFrameListeners(frame);
     // Half a record: a push that encoded even one record anew would pass it.
     const uint64_t perPush = (zutest::threadHeapBytes() - before) / kPushes;
     EXPECT_LT(perPush, kImageCount * kImageBytes / 2) << "a push allocated " << perPush << " bytes";
+    // The pool's buffers are mapped from the system: none was.
+    EXPECT_EQ(mappingsBefore, zusl::RecordBuffer::mappings()) << "pushes mapped new record buffers";
 
     // Each client's queue cap and the record being sent, and one record
-    // more; buffers up to 1/16 larger than their records.
+    // more, in record bytes (records of a frame of seven images, their
+    // header and the frame's fields): the pool adds its buffers' room, 1/32
+    // and a page for each record alive and the next one, and holds no more;
+    // for records of 128 KiB and more that is within 1/16 more.
     const uint64_t record = kImageCount * kImageBytes + 4096;
     const uint64_t held = peers.size() * (std::max<uint64_t>(limits.maxQueuedBytes, record) + record) + record;
-    const uint64_t bound = held + held / 16;
-    EXPECT_LE(iface.getRecordPoolBytes(), bound);
+    EXPECT_LE(iface.getRecordPoolBytes(), zusl::RecordPool::allowance(held, iface.getRecordPoolRecords() + 1));
+    EXPECT_LE(iface.getRecordPoolBytes(), held + held / 16);
     EXPECT_GT(iface.getRecordPoolBytes(), 0u);
     EXPECT_EQ(peers.size(), iface.getListenerCount()) << "nobody was dropped";
 
