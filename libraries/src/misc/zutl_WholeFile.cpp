@@ -43,13 +43,17 @@ bool WholeFile::open(const char* path, uint64_t maxLength)
     return true;
 }
 
-bool WholeFile::readInto(unsigned char* dest)
+bool WholeFile::readInto(unsigned char* dest) { return readNext(dest, mSize); }
+
+bool WholeFile::readNext(unsigned char* dest, uint32_t count)
 {
     if (mFd < 0)
         return false;
+    // No read asks for more than a 32-bit ssize_t can answer.
+    const uint32_t kMaxRead = 1u << 30;
     uint32_t done = 0;
-    while (done < mSize) {
-        const ssize_t n = read(mFd, dest + done, mSize - done);
+    while (done < count) {
+        const ssize_t n = read(mFd, dest + done, count - done < kMaxRead ? count - done : kMaxRead);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

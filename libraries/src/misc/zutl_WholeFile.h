@@ -1,6 +1,7 @@
-// zutl::WholeFile: the one reader of a whole file, behind the fromFile of
-// String and Buffer, MemIOStream::load and the programs' settings file (a
-// record's fromFile reads its header first, then only its payload). open()
+// zutl::WholeFile: the one reader of a file, behind the fromFile of String
+// and Buffer, MemIOStream::load and the programs' settings file, which read
+// it whole, and a record's fromFile, which reads it in parts (its header
+// first, then only its payload). open()
 // refuses anything but a regular file (a FIFO or a device would block or
 // never end) without blocking on it, and a size above the caller's bound,
 // before the caller allocates anything; readInto() then reads exactly that
@@ -29,6 +30,10 @@ public:
     // Reads the whole file into dest, which holds at least size() bytes;
     // false when the file could not be read or ended early.
     bool readInto(unsigned char* dest);
+    // Reads the next count bytes into dest (a file read in parts); false
+    // when the file could not be read or ended first (it may have shrunk
+    // since it was opened).
+    bool readNext(unsigned char* dest, uint32_t count);
 
 private:
     int mFd = -1;
