@@ -233,15 +233,18 @@ bool readGreeting(Client& client)
 }
 
 // Reads frames until count have come; false when anything else fails.
-bool readFrames(Client& client, uint32_t count)
+bool readFrames(Client& client, uint32_t count, std::atomic<uint32_t>* taken = nullptr)
 {
     uint32_t frames = 0;
     while (frames < count) {
         const uint16_t type = client.next();
         if (type == 0)
             return false;
-        if (type == zusl::TypeIds::Frame)
+        if (type == zusl::TypeIds::Frame) {
             ++frames;
+            if (taken)
+                taken->store(frames);
+        }
         client.mStream.skip();
     }
     return true;
@@ -263,6 +266,7 @@ bool askFramesBesideOne(TestInterface& iface, Client& client)
 // at most the queue's byte bound (and the record being sent).
 TEST(CameraInterfaceHostile, SendQueuesKeepNoRecordAlivePastItsBound)
 {
+    zutl::ManualLogicClock clock(1000, 0);
     const uint32_t kQueueBytes = 1u << 20;
     zusl::NetStreamLimits limits = camtest::serverLimits(60000);
     limits.maxQueuedBytes = kQueueBytes;
@@ -281,14 +285,21 @@ TEST(CameraInterfaceHostile, SendQueuesKeepNoRecordAlivePastItsBound)
     frame.setImage("Processed Image", image, 2);
     frame.setImage("Background Image", image, 2);
     const uint64_t frameBytes = 2u * 320u * 240u;
-    const uint32_t kFrames = 40;  // about 6 MB in all, six times the bound
+    const uint32_t kFrames = 40;  // about 3 MB for the stuck client, three times the bound
     const uint64_t before = zusl::StreamData::heldBytes();
-    std::thread reader([&] { EXPECT_TRUE(readFrames(reading, kFrames)); });
+    std::atomic<uint32_t> taken{0};
+    std::thread reader([&] { EXPECT_TRUE(readFrames(reading, kFrames, &taken)); });
     for (uint32_t i = 0; i < kFrames; ++i) {
+        // Every frame falls due for both clients (the stuck one asks for
+        // five a second), and each is pushed once the reading client has
+        // the one before, however slowly a loaded machine lets it read: only
+        // the stuck client's queue is to reach the bound.
+        EXPECT_TRUE(eventually([&] { return taken.load() >= i; }));
+        clock.advance(200);
         iface.updateFrameListeners(frame);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     reader.join();
+    EXPECT_GE(zusl::StreamData::heldBytes() - before, kQueueBytes - frameBytes) << "the bound was never reached";
     // The reading client's queue is empty; the stuck one's holds at most
     // the bound, plus one frame in flight and one over the bound kept.
     const uint64_t bound = before + kQueueBytes + 2 * frameBytes;
