@@ -32,8 +32,7 @@ PassEnd fatal(zutl::Logger& logger, const char* text)
 // following the fatal one.
 PassEnd fatalStarted(Coordinator& coordinator, zutl::Logger& logger, const char* text)
 {
-    coordinator.stopCamera();
-    coordinator.stopClientService();
+    coordinator.stopBeforeFatal();
     return fatal(logger, text);
 }
 

@@ -34,6 +34,9 @@
 // program's last. It is logged at ERR and the logger gets up to 1500 ms to
 // write it out while the pass's objects still live; then the process ends at
 // once with status 1 (_exit: no destructor races the threads still running).
+// Parameters refused on the first frame (7) stop both in the same way
+// (Coordinator::stopBeforeFatal) before process logs and writes out their
+// line; the pass's objects then go without another line.
 //
 // Steps 2, 6 and the pipeline's check in 7 need no camera: the web page's
 // settings program runs them too (passRefusal, ProgramPass.h).

@@ -240,6 +240,12 @@ void Coordinator::stopCamera()
     releaseKit(noFrame, true);
 }
 
+void Coordinator::stopBeforeFatal()
+{
+    stopCamera();
+    mTracker.stopClientService();
+}
+
 bool Coordinator::storeFrame(const uint8_t* bytes, uint32_t width, uint32_t height, uint64_t size, zu_image& colour,
                              ProcessFrame& frame)
 {
@@ -315,9 +321,12 @@ int Coordinator::process(const SimpleTracker::Params& params)
         if (!applied) {
             applied = true;
             if (!mTracker.setParameters(params)) {
-                log(zutl::LOG_ERR, "Unable to set parameters:  %s\n", mTracker.mLastError.c_str());
+                // The program ends on this line: the client service would
+                // else still take clients, and log about them, after it.
                 releaseKit(kitFrame, false);
                 zu_free_image(&colour);
+                stopBeforeFatal();
+                log(zutl::LOG_ERR, "Unable to set parameters:  %s\n", mTracker.mLastError.c_str());
                 flushLog();
                 return kError;
             }

@@ -85,14 +85,18 @@ public:
     // Stops the kit when initialize started it and process did not stop it
     // yet; for a pass that ends before process.
     void stopCamera();
-    // Stops the pipeline's client service (port closed, thread ended); for
-    // a pass that ends before process.
-    void stopClientService() { mTracker.stopClientService(); }
+    // For a fatal error once the Coordinator exists, before its line: stops
+    // the camera (as stopCamera) and the pipeline's client service (port
+    // closed, thread ended), so that the line is the program's last and no
+    // client is taken after it. process does it itself for parameters
+    // refused on the first frame.
+    void stopBeforeFatal();
 
     // The frame loop: applies the parameters on the first good frame and
     // hands every frame to the pipeline until a stop. Answers kStop,
     // kReload (configuration change) or kError (not initialised, or the
-    // parameters were refused). The kit is stopped whenever it was started.
+    // parameters were refused: a fatal error, whose line comes after
+    // stopBeforeFatal). The kit is stopped whenever it was started.
     int process(const SimpleTracker::Params& params);
 
     // The least time between two alarms; -1 ms never expires (no alarm at

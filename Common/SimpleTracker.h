@@ -96,8 +96,8 @@ public:
     // freed since clients were last seen back to the system (mTrimHeap).
     void releaseClientHeap();
     // Stops the client service for good: when this returns its port is
-    // closed and its thread has ended. For a program that stops at start-up,
-    // before it says so.
+    // closed and its thread has ended. For a program that stops on a fatal
+    // error, before it says so.
     void stopClientService();
     // Does nothing.
     void proxyImage(ProcessFrame& frame);

@@ -14,6 +14,13 @@
 //                                        their arrivals
 //   zu_port_client PORT churn SECONDS    connects and closes again at once, in
 //                                        a loop, without reading
+//   zu_port_client PORT knock SECONDS    starts a connect every 2 ms (the
+//                                        next once the last returned) and
+//                                        closes at once; prints how many the
+//                                        port took and when the first and
+//                                        the last of them began, in the
+//                                        programs' log time (HH:MM:SS.mmm,
+//                                        local time)
 //   zu_port_client PORT slow SECONDS [LEFT]
 //                                        asks for every frame with the seven
 //                                        images the programs make (LEFT 1 to
@@ -50,6 +57,7 @@
 // and oneping print what arrived when, in seconds since connecting.
 #include <errno.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -488,6 +496,47 @@ int churn(uint16_t port, int seconds)
     return 0;
 }
 
+// A wall-clock time as the programs' log writes it: HH:MM:SS.mmm, local.
+std::string logClock(std::chrono::system_clock::time_point when)
+{
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+    const time_t seconds = static_cast<time_t>(ms / 1000);
+    struct tm local;
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(ms % 1000));
+    return text;
+}
+
+// A connection counts from the start of its connect: one the port took had
+// the port listening at some time after that.
+int knock(uint16_t port, int seconds)
+{
+    unsigned taken = 0, refused = 0;
+    std::string first = "-", last = "-";
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    auto next = Clock::now();
+    while (Clock::now() < end) {
+        const auto began = std::chrono::system_clock::now();
+        const int socket = zutest::connectLoopback(port);
+        if (socket >= 0) {
+            ::close(socket);
+            last = logClock(began);
+            if (taken++ == 0)
+                first = last;
+        } else {
+            ++refused;
+        }
+        // Behind the grid (a slow connect): no burst to catch up.
+        next = std::max(next + std::chrono::milliseconds(2), Clock::now());
+        std::this_thread::sleep_until(next);
+    }
+    std::printf("knock: %u taken, %u refused in %d s; first taken began at %s, last at %s\n", taken, refused, seconds,
+                first.c_str(), last.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -495,7 +544,8 @@ int main(int argc, char** argv)
     const std::string mode = argc > 2 ? argv[2] : "";
     if (argc != (mode == "gaps" ? 5 : 4) && !((mode == "slow" || mode == "sip" || mode == "switch") && argc == 5)) {
         std::fprintf(stderr,
-                     "usage: %s PORT view|bad|ping|listen|oneping|churn|slow|switch|sip|full|flood|stuck SECONDS\n"
+                     "usage: %s PORT view|bad|ping|listen|oneping|churn|knock|slow|switch|sip|full|flood|stuck "
+                     "SECONDS\n"
                      "       %s PORT gaps SECONDS FPS\n       %s PORT slow SECONDS LEFT\n"
                      "       %s PORT sip SECONDS KIB\n       %s PORT switch SECONDS SEED\n",
                      argv[0], argv[0], argv[0], argv[0], argv[0]);
@@ -505,6 +555,8 @@ int main(int argc, char** argv)
     const int seconds = std::atoi(argv[3]);
     if (mode == "churn")
         return churn(static_cast<uint16_t>(port), seconds);
+    if (mode == "knock")
+        return knock(static_cast<uint16_t>(port), seconds);
     const int socket = zutest::connectLoopback(static_cast<uint16_t>(port));
     const Clock::time_point connected = Clock::now();
     if (socket < 0) {

@@ -28,6 +28,15 @@
 #    request every 2 to 5 s with a random set of the seven images and a
 #    random tracks flag (zu_port_client's switch mode, seeded 1 to 8).
 #  - readers (ZU_MEASURE=readers only): see below.
+#  - the fatal line (ZU_MEASURE=fatal only; needs no clip): MotionWarden
+#    with sensitivity 101, which it refuses on the first frame, started
+#    ZU_FATAL_RUNS (10) times on the kit's synthetic scene while a client
+#    starts a connect every 2 ms (zu_port_client's knock mode): per run,
+#    whether "Unable to set parameters" is the last line of the log, and
+#    when the last connection the port took began, against the line's time
+#    stamp. With ZU_COMPARE naming another MotionWarden (an older build),
+#    each run starts that one too, right before, for a comparison in one
+#    run.
 #  - the kernel's share (ZU_MEASURE=kernel only): at 640x480, one client
 #    asking for every frame with the seven images and reading at full
 #    speed for ZU_FULL_SECONDS (30): the frames and bytes per second it got
@@ -59,7 +68,7 @@ root=$(pwd)
 source scripts/out-folders.sh
 clip=${ZU_CLIP:-$root/../shared/data/highway.y4m}
 seconds=${ZU_MEASURE_SECONDS:-20}
-if [ ! -f "$clip" ]; then
+if [ ! -f "$clip" ] && [ "${ZU_MEASURE:-}" != fatal ]; then
   echo "no clip at $clip: nothing measured"
   exit 0
 fi
@@ -271,7 +280,75 @@ measure_paces() {
   grep -h "took no bytes\|Reading from\|Sending frame" "$work/program.log" | sed 's/^/   log: /' || true
 }
 
+# Milliseconds since midnight of a log time, HH:MM:SS.mmm.
+ms_of_day() { echo "$1" | awk -F'[:.]' '{ print (($1 * 60 + $2) * 60 + $3) * 1000 + $4 }'; }
+
+fatal_run() {  # program label
+  local home=$work/MotionWarden status line at stamp last last_taken gap where after
+  rm -rf "$home"
+  mkdir -p "$home/html"
+  cat >"$home/html/settings_xml.txt" <<XML
+<Settings>
+  <video_resolution>320x240</video_resolution>
+  <sensitivity>101</sensitivity>
+</Settings>
+XML
+  port=$(free_port)
+  TZ=UTC0 "$client" "$port" knock 2 >"$work/knock.log" 2>&1 &
+  local knocker=$!
+  pids+=("$knocker")
+  status=0
+  TZ=UTC0 CS_APP_HOME=$home "$1" -port "$port" >"$work/fatal.log" 2>"$work/fatal.err" || status=$?
+  wait "$knocker" 2>/dev/null || true
+  line=$(grep -n 'Unable to set parameters' "$work/fatal.log" | head -1)
+  at=${line%%:*}
+  stamp=$(echo "$line" | sed -n 's/^[0-9]*:\([0-9:.]*\) .*/\1/p')
+  last=$(wc -l <"$work/fatal.log")
+  last_taken=$(sed -n 's/.*last at \([0-9:.]*\).*/\1/p' "$work/knock.log")
+  if [ -z "$stamp" ]; then
+    echo "   $2: status $status, no fatal line"
+    return
+  fi
+  if [ "$at" = "$last" ] && [ ! -s "$work/fatal.err" ]; then
+    after="the fatal line is the last"
+  else
+    after="$((last - at)) line(s) after the fatal line, $(wc -l <"$work/fatal.err") on stderr"
+  fi
+  gap=""
+  if [ -z "$last_taken" ]; then
+    where="no connection taken"
+  else
+    gap=$(($(ms_of_day "$last_taken") - $(ms_of_day "$stamp")))
+    if [ "$gap" -gt 0 ]; then where="$gap ms after"; else where="$((-gap)) ms before"; fi
+    where="the last connection taken began $where the line's stamp"
+  fi
+  echo "   $2: status $status; $after; $where ($(sed 's/^knock: //' "$work/knock.log"); line at $stamp)"
+  tail -n +$((at + 1)) "$work/fatal.log" | sed 's/^/      after: /'
+  sed 's/^/      stderr: /' "$work/fatal.err"
+  [ "$after" = "the fatal line is the last" ] && after=1 || after=0
+  echo "$2 $after $gap" >>"$work/fatal.sum"
+}
+
+measure_fatal() {
+  local runs=${ZU_FATAL_RUNS:-10} i
+  : >"$work/fatal.sum"
+  echo "== MotionWarden -port with sensitivity 101 (refused on the first frame), a client starting a connect every 2 ms; $runs runs"
+  for i in $(seq 1 "$runs"); do
+    [ -n "${ZU_COMPARE:-}" ] && fatal_run "$ZU_COMPARE" "compared $i"
+    fatal_run "$prog" "run $i"
+  done
+  # Each line of fatal.sum: the label's two words, 1 when the fatal line was
+  # the last, the gap in ms (empty when nothing was taken).
+  awk '{ kind = $1; n[kind]++; ok[kind] += $3
+         if (NF == 4) { if (!(kind in lo) || $4 < lo[kind]) lo[kind] = $4
+                        if (!(kind in hi) || $4 > hi[kind]) hi[kind] = $4
+                        if ($4 > 0) late[kind]++ } }
+       END { for (k in n) printf "   %s: the fatal line last in %d of %d; connections taken after its stamp in %d of %d; last taken from %s to %s ms after the stamp\n",
+                                 k == "run" ? "this build" : "compared", ok[k], n[k], late[k] + 0, n[k], lo[k], hi[k] }' "$work/fatal.sum"
+}
+
 case "${ZU_MEASURE:-}" in
+fatal) measure_fatal; exit 0 ;;
 kernel) measure_kernel; exit 0 ;;
 paces) measure_paces; exit 0 ;;
 rss) measure_rss same; measure_rss distinct; measure_rss switch; exit 0 ;;

@@ -1,7 +1,8 @@
 // A pass of the start-up loop that ends on a fatal error has its line
 // written out while the pass's objects still live, and as its last line:
 // the process then ends at once, and nothing may be lost to the objects'
-// destruction. The client service has stopped before that line.
+// destruction. The client service has stopped before that line, also when
+// the line comes on the first frame (parameters refused).
 #include "AnalyticsProgram.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +11,16 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Activity.h"
 #include "CommandLineArgs.h"
+#include "TripbeamSpy.h"
 #include "zu_coordinator_test_util.h"
 #include "zu_process.h"
 #include "zu_raw_peer.h"
@@ -136,6 +140,20 @@ public:
     }
 };
 
+// Hands the pipeline parameters that it refuses on the first frame, once
+// the client service listens.
+std::function<PipelineParams()> gRefusedParams;
+class RefusedOnTheFirstFrame : public WitnessPass {
+public:
+    static std::unique_ptr<ProgramPass> create() { return std::unique_ptr<ProgramPass>(new RefusedOnTheFirstFrame()); }
+    const char* configure(PassContext& pass) override
+    {
+        EXPECT_TRUE(gPortWitness->waitListening(10000));
+        pass.params = gRefusedParams();
+        return nullptr;
+    }
+};
+
 TEST(AnalyticsProgramPass, FatalLineIsWrittenOutLastWhileThePassLives)
 {
     struct Case {
@@ -193,6 +211,80 @@ TEST(AnalyticsProgramPass, ClientServiceStopsBeforeTheFatalLine)
     const std::vector<std::pair<std::string, bool>> lines = logger.written();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(std::string::npos, lines.back().first.find("ERR  The rule stops it.")) << lines.back().first;
+}
+
+// Parameters refused on the first frame end the program as a fatal error
+// at start-up does: the client service has stopped before the line, and the
+// line is the last, also once the pass's objects are gone. Each kind of
+// refusal fails in its own stage of the pipeline; the model's stage logs a
+// line of its own first.
+TEST(AnalyticsProgramPass, ClientServiceStopsBeforeTheFirstFrameRefusal)
+{
+    ProgramHome home;
+    ASSERT_TRUE(home.writeSettings());
+    ASSERT_TRUE(zutest::writeTextFile(home.html() + "/cabinet.bin", "<html></html>\n"));
+    const auto withRule = [](const EventSpy& rule) {
+        PipelineParams p;
+        p.mode = ZU_BLOBS_MODE_BOTH;
+        p.spies.push_back(EventSpyFactory(&rule));
+        return p;
+    };
+    struct Case {
+        const char* what;
+        std::function<PipelineParams()> params;
+        const char* reason;  // after "Unable to set parameters:  "
+    };
+    const Case cases[] = {
+        {"sensitivity 1.01",
+         [] {
+             PipelineParams p;
+             p.sensitivity = 1.01f;
+             return p;
+         },
+         "Invalid Sensitivity"},
+        {"a line rule in direction 3",
+         [&] {
+             TripbeamSpy rule(
+                 "", "", zuml::LineSegment2D<float>(zuml::Point2D<float>(0.5f, 0.1f), zuml::Point2D<float>(0.5f, 0.9f)),
+                 10);
+             rule.mDirection = 3;
+             return withRule(rule);
+         },
+         "Unable to load event detector parameters"},
+        {"a model file that is no model",
+         [&] {
+             PipelineParams p = withRule(Activity("", "", Activity::NewObject, 0, 10));
+             p.models.insert(home.html() + "/cabinet.bin");
+             return p;
+         },
+         "Unable to set classification parameters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KitEnvironment kit(home, {"CSDK_SIM_PACE=0"});
+        const int port = zutest::freePort();
+        ASSERT_GT(port, 0);
+        const std::string fatal = std::string("Unable to set parameters:  ") + c.reason;
+        PortWitnessLogger logger(static_cast<uint16_t>(port), fatal.c_str());
+        gPortWitness = &logger;
+        gRefusedParams = c.params;
+        const std::string portText = std::to_string(port);
+        const char* const argv[] = {"Witness", "-port", portText.c_str()};
+        const CommandLineArgs args(3, argv);
+        uint32_t runPort = 0;
+        const PassEnd end =
+            runProgramPass("Witness", &RefusedOnTheFirstFrame::create, args, "/dev/null", logger, runPort);
+        gPortWitness = nullptr;
+        EXPECT_EQ(PassEnd::kRefused, end.kind);
+
+        EXPECT_FALSE(logger.acceptedAtFatal()) << "the port took a connection while the fatal line was written out";
+        // What the pass's objects logged as they went is written out too.
+        logger.stop(zutl::ElapsedTime(15000));
+        const std::vector<std::pair<std::string, bool>> lines = logger.written();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(std::string::npos, lines.back().first.find("ERR  " + fatal)) << lines.back().first;
+        EXPECT_EQ("csdk_deinit frames_held=0", home.traceLines().back());
+    }
 }
 
 }  // namespace
