@@ -197,8 +197,8 @@ bool checkSettingsForm(const Fields& fields, std::string* reason, SettingsMap* r
     return true;
 }
 
-bool acceptSettingsForm(const Fields& fields, const std::string& program, std::string* reason,
-                        const OfferedSizes& offeredSizes)
+bool acceptSettingsForm(const Fields& fields, const std::string& program, const OfferedSizes& offeredSizes,
+                        std::string* reason)
 {
     SettingsMap stored;
     if (!checkSettingsForm(fields, reason, &stored))

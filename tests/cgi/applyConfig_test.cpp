@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -571,9 +572,11 @@ TEST_F(ApplyConfigTest, RunningWhenTheSignalCannotBeSent)
 
 // AssetRemoved's zones are measured at the size the program will run at: the
 // form's video_resolution when the camera offers it, else the camera's
-// smallest size. When the camera cannot be asked, or offers nothing, at the
-// form's size. The platform file names no program, so nothing is signalled:
-// the file tells what was stored.
+// smallest size. The camera is asked as a web program asks it (listFrameSizes'
+// settings of the kit), never as an analytics program: one may be running.
+// When the camera cannot be asked, or offers nothing, at the form's size, and
+// a line on standard error says so. The platform file names no program, so
+// nothing is signalled: the file tells what was stored.
 TEST(ApplyConfigAssetRemoved, ZonesAreJudgedAtTheSizeTheProgramRunsAt)
 {
     ProgramHome home("AssetRemoved");
@@ -589,23 +592,30 @@ TEST(ApplyConfigAssetRemoved, ZonesAreJudgedAtTheSizeTheProgramRunsAt)
     const std::string narrow = zone("0.5", "0.525", "0.2", "0.8");
     const std::string shipped = zone("0.375", "0.625", "0.375", "0.625");
     const std::string noKit = "CSDK_SIM_INIT_ERROR=-1:no camera";
+    const std::string notAsked =
+        "applyConfig: AssetRemoved: the camera kit could not be asked which sizes it offers (csdk_init answered -1: "
+        "\"no camera\"): the zones are judged at the form's video_resolution\n";
+    const std::string noSize =
+        "applyConfig: AssetRemoved: the camera kit offers no size: the zones are judged at the form's "
+        "video_resolution\n";
     struct Case {
         const char* name;
         const char* resolution;
         std::string zones;
         std::vector<std::string> kit;
         bool stored;
+        std::string note;  // the line on standard error before any refusal
     };
     const Case cases[] = {
-        {"not offered: runs at 160x120", "1280x720", narrow, {}, false},
-        {"offered", "1280x720", narrow, {"CSDK_SIM_RESOLUTIONS=160x120,1280x720"}, true},
-        {"offered, smallest first", "160x120", narrow, {"CSDK_SIM_RESOLUTIONS=1280x720,160x120"}, false},
-        {"1x1: runs at 160x120", "1x1", shipped, {}, true},
-        {"4097x1: runs at 160x120", "4097x1", shipped, {}, true},
-        {"0x0: runs at 160x120", "0x0", narrow, {}, false},
-        {"the camera does not start: the form's size", "1280x720", narrow, {noKit}, true},
-        {"the camera does not start: 1x1", "1x1", shipped, {noKit}, false},
-        {"the camera offers nothing: the form's size", "1x1", shipped, {"CSDK_SIM_RESOLUTIONS="}, false},
+        {"not offered: runs at 160x120", "1280x720", narrow, {}, false, ""},
+        {"offered", "1280x720", narrow, {"CSDK_SIM_RESOLUTIONS=160x120,1280x720"}, true, ""},
+        {"offered, smallest first", "160x120", narrow, {"CSDK_SIM_RESOLUTIONS=1280x720,160x120"}, false, ""},
+        {"1x1: runs at 160x120", "1x1", shipped, {}, true, ""},
+        {"4097x1: runs at 160x120", "4097x1", shipped, {}, true, ""},
+        {"0x0: runs at 160x120", "0x0", narrow, {}, false, ""},
+        {"the camera does not start: the form's size", "1280x720", narrow, {noKit}, true, notAsked},
+        {"the camera does not start: 1x1", "1x1", shipped, {noKit}, false, notAsked},
+        {"the camera offers nothing: the form's size", "1x1", shipped, {"CSDK_SIM_RESOLUTIONS="}, false, noSize},
     };
     const std::string old = "<Settings>\n  <old>1</old>\n</Settings>\n";
     for (const Case& c : cases) {
@@ -624,10 +634,24 @@ TEST(ApplyConfigAssetRemoved, ZonesAreJudgedAtTheSizeTheProgramRunsAt)
         std::string text;
         ASSERT_TRUE(home.readHtmlFile("settings_xml.txt", text));
         EXPECT_EQ(c.stored, text != old) << text;
+        EXPECT_EQ(c.note, a.err.substr(0, c.note.size()));
+        // Then the one line of the false answer.
+        const std::string rest = a.err.substr(std::min(c.note.size(), a.err.size()));
+        EXPECT_EQ(0u, rest.find(std::string("applyConfig: AssetRemoved: success=false: ") +
+                                (c.stored ? "the settings were stored" : "form refused")))
+            << a.err;
+        EXPECT_EQ(rest.size() - 1, rest.find('\n')) << a.err;
     }
-    // Every kit that started was stopped again.
+    // Every kit that started was stopped again; each start was a web
+    // program's.
     EXPECT_EQ(7u, home.traceLinesStarting("csdk_init -> 0").size());
     EXPECT_EQ(7u, home.traceLinesStarting("csdk_deinit").size());
+    const std::vector<std::string> starts = home.traceLinesStarting("csdk_init app=");
+    EXPECT_EQ(9u, starts.size());
+    for (const std::string& line : starts)
+        EXPECT_EQ(0u, line.find("csdk_init app=\"Resolution\" vendor=\"Corvane, Inc.\" mode=1 enabled=1 flags=0x00 "
+                                "log=(null) errlog=(null) use_callbacks=0 "))
+            << line;
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST(AcceptSettingsFormTest, HoldsAnUnknownProgramToAResolution)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " for \"" + program + "\"");
             std::string why;
-            EXPECT_EQ(c.accepted, cgi::acceptSettingsForm(c.form, program, &why)) << why;
+            EXPECT_EQ(c.accepted, cgi::acceptSettingsForm(c.form, program, OfferedSizes(), &why)) << why;
             EXPECT_EQ(c.accepted, why.empty()) << why;
         }
     }
@@ -173,8 +173,9 @@ TEST(AcceptSettingsFormTest, NamesTheModelFileThatWouldStopMotionWarden)
     ASSERT_EQ(0, chdir(home.html().c_str()));
     std::string withModels, without;
     const bool refused = !cgi::acceptSettingsForm(fields({{"video_resolution", "320x240"}, {"classification", "1"}}),
-                                                  "MotionWarden", &withModels);
-    const bool stored = cgi::acceptSettingsForm(fields({{"video_resolution", "320x240"}}), "MotionWarden", &without);
+                                                  "MotionWarden", OfferedSizes(), &withModels);
+    const bool stored =
+        cgi::acceptSettingsForm(fields({{"video_resolution", "320x240"}}), "MotionWarden", OfferedSizes(), &without);
     ASSERT_EQ(0, chdir(here));
     EXPECT_TRUE(refused);
     EXPECT_NE(std::string::npos, withModels.find("Unable to set classification parameters")) << withModels;
