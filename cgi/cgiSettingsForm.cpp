@@ -15,6 +15,7 @@
 #include "SettingsFile.h"
 #include "TripbeamPass.h"
 #include "cgiRefusal.h"
+#include "xml2Tree.h"
 
 namespace cgi {
 
@@ -102,6 +103,49 @@ std::string programRefusalWords(const std::string& program, const Fields& fields
     return std::string("the program would stop on the form, or warn about one of its values: ") + refused;
 }
 
+const char* const kDiffers = "the settings file would read back other than the form";
+
+// Why the settings file would not read, in the user's words: the key and
+// the bound of the programs' reader (xml2Tree.h) that its value passes; for
+// markup the reader cannot follow, that the file would read back other than
+// the form.
+std::string unreadableFileWords(const Fields& fields, const xmlFault& fault)
+{
+    const std::string differs = std::string(kDiffers) + ": ";
+    const std::string key = fault.rootChild;
+    if (key.empty() || fields.find(key) == fields.end())
+        return differs + "it would not read as a settings file";
+    const std::string element = fault.element;
+    const std::string in = element == key ? std::string() : " in " + quotedForLog(element);
+    const std::string most = ", the most the programs' reader takes";
+    switch (fault.kind) {
+    case kXmlFaultChildren: {
+        const std::string limit = std::to_string(kTreeNodeMaxChildren);
+        if (key == "zones" && element == key)
+            return "zones holds more than " + limit + " polygons" + most + ": send at most " + limit + " zones";
+        if (key == "zones" && element == "polygon")
+            return "zones holds a polygon of more than " + limit + " points" + most +
+                   ": draw every zone with at most " + limit + " points";
+        return key + " holds more than " + limit + " elements" + in + most + " in one element";
+    }
+    case kXmlFaultText:
+        return key + " holds a text of more than " + std::to_string(kTreeNodeTextSize - 1) + " bytes" + in + most +
+               " in one element";
+    case kXmlFaultTag:
+        return key + " holds a tag of more than " + std::to_string(kTreeNodeNameSize - 1) + " bytes" + in + most;
+    case kXmlFaultName:
+        return key + " holds an element name that is empty or longer than " + std::to_string(kTreeNodeMaxNameLength) +
+               " bytes" + in + ", which the programs' reader does not take";
+    case kXmlFaultDepth:
+        return key + " holds elements nested more than " + std::to_string(kTreeMaxDepth) +
+               " deep in the file (its root and " + key + " counted), the deepest the programs' reader takes";
+    default:
+        return differs + key +
+               " holds markup the programs' reader cannot follow (an element left open, a closing tag that names "
+               "no open element, or a \"<\" without a \">\")";
+    }
+}
+
 std::string jsonQuoted(const std::string& text)
 {
     std::string out = "\"";
@@ -179,10 +223,10 @@ bool checkSettingsForm(const Fields& fields, std::string* reason, SettingsMap* r
         }
     }
     // What the programs would read must be what the user sent.
-    const char* const kDiffers = "the settings file would read back other than the form";
     SettingsMap back;
-    if (!readSettingsText(settingsText(fields), back))
-        return refuse(reason, std::string(kDiffers) + ": it would not read as a settings file");
+    xmlFault fault;
+    if (!readSettingsText(settingsText(fields), back, &fault))
+        return refuse(reason, unreadableFileWords(fields, fault));
     if (back.size() != fields.size())
         return refuse(reason, std::string(kDiffers) + ": it would read as " + std::to_string(back.size()) +
                                   " fields, not " + std::to_string(fields.size()) +

@@ -184,6 +184,9 @@ TEST_F(ApplyConfigTest, RefusedFormsKeepTheOldFileSignalNothingAndSayWhy)
     std::string fields65;
     for (int i = 0; i < 64; ++i)
         fields65 += "k" + std::to_string(i) + "=1&";
+    std::string points65;
+    for (int i = 0; i < 65; ++i)
+        points65 += "%3Cpoint%3E%3Cx%3E0.5%3C/x%3E%3Cy%3E0.5%3C/y%3E%3C/point%3E";
     const std::string line =
         "%3Cfirst%3E%3Cx%3E0%3C/x%3E%3Cy%3E0%3C/y%3E%3C/first%3E"
         "%3Csecond%3E%3Cx%3E1%3C/x%3E%3Cy%3E1%3C/y%3E%3C/second%3E";
@@ -211,6 +214,14 @@ TEST_F(ApplyConfigTest, RefusedFormsKeepTheOldFileSignalNothingAndSayWhy)
          {"REQUEST_METHOD=GET", "QUERY_STRING=zones=%3Cpolygon%3E" + res},
          "",
          "the settings file would read back other than the form"},
+        {"a zone of 65 points",
+         {"REQUEST_METHOD=GET", "QUERY_STRING=zones=%3Cpolygon%3E" + points65 + "%3C/polygon%3E" + res},
+         "",
+         "zones holds a polygon of more than 64 points, the most the programs' reader takes"},
+        {"a zones text of 15 KB",
+         {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=15361"},
+         "zones=" + std::string(15 * 1024 - 30, 'z') + "&video_resolution=320x240",
+         "zones holds a text of more than 255 bytes"},
         {"%00", {"REQUEST_METHOD=GET", "QUERY_STRING=a=%00" + res}, "", "a holds a zero byte"},
         {"%GG", {"REQUEST_METHOD=GET", "QUERY_STRING=a=%GG" + res}, "", "a holds a zero byte"},
         {"256-byte value",
