@@ -478,8 +478,9 @@ TEST_P(StartAgreement, TheJudgeLoadsTheModelsAndLeavesKeysTheProgramNeverReads)
     auto agree = [&](const cgi::Fields& form) {
         SettingsMap read;
         EXPECT_TRUE(readSettingsText(cgi::settingsText(form), read));
-        zutl::String model;
-        const char* refusal = analyticsProgramRefusal(program.name, read, home.home(), &model, kCamera);
+        ProgramJudgement judgement;
+        const char* refusal = analyticsProgramRefusal(program.name, read, home.home(), &judgement, kCamera);
+        const zutl::String& model = judgement.refusedModel;
         const bool stored = storedByApplyConfig(home, form);
         EXPECT_EQ(refusal == nullptr, stored) << (refusal ? refusal : "");
 
