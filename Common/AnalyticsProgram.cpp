@@ -7,7 +7,7 @@
 
 #include "CommandLineArgs.h"
 #include "Coordinator.h"
-#include "csdk.h"
+#include "KitStart.h"
 #include "zutl_FileLogger.h"
 #include "zuvl_Resolution.h"
 
@@ -53,7 +53,7 @@ PassEnd runProgramPass(const char* name, NewProgramPass newPass, const CommandLi
         return fatal(logger, error);
 
     const zutl::String payload = alarmPayload(name);
-    fillKitSettings(name, logPath.c_str());
+    fillProgramKitSettings(name, logPath.c_str());
 
     auto portSwitch = args.mSwitches.find("port");
     if (portSwitch != args.mSwitches.end())
@@ -88,18 +88,6 @@ zutl::String alarmPayload(const char* name)
     return pad + "<CameraAppEventPayload>\n" + pad + "<vendorName>Corvane</vendorName>\n" + pad + "<eventName>" + name +
            "</eventName>\n" + pad + "<eventState>1</eventState>\n" + pad + "<severity>info</severity>\n" + pad +
            "<description>Corvane " + name + " App</description>\n" + pad + "</CameraAppEventPayload>" + pad;
-}
-
-void fillKitSettings(const char* name, const char* logPath)
-{
-    csdk_settings.app_name = name;
-    csdk_settings.vendor_name = "Corvane";
-    csdk_settings.mode = CSDK_MODE_YUV420;
-    csdk_settings.enabled = 1;
-    csdk_settings.flags = static_cast<uint8_t>((csdk_settings.flags | CSDK_FLAG_VIDEO | CSDK_FLAG_EVENTS) &
-                                               ~static_cast<unsigned>(CSDK_FLAGS_UNUSED));
-    csdk_settings.log_file = logPath;
-    csdk_settings.err_log_file = logPath;
 }
 
 zutl::String programLogPath(const char* name) { return zutl::String("/var/log/") + name + ".log"; }

@@ -21,6 +21,7 @@
 //        then video_resolution (readPassSettings, ProgramPass.h)
 //                                fatal "Unable to parse resolution, exiting ..."
 //     3. the alarm payload and the kit's settings record for the program
+//        (fillProgramKitSettings, KitStart.h)
 //     4. the switch -port P (or /port P), when given, becomes the port
 //     5. Coordinator, initialize fatal "Unable to initialize coordinator,
 //        exiting ..." (a reload requested meanwhile starts the next pass)
@@ -55,12 +56,6 @@
 
 // The payload sent to the kit with every alarm, for the program's name.
 zutl::String alarmPayload(const char* name);
-
-// Fills the kit's settings record for an analytics program: the name, the
-// maker "Corvane", mode 2 (YUV 4:2:0), the video and event flags and the log
-// path (which must outlive the kit's use of it). The callbacks are set by
-// Coordinator::initialize.
-void fillKitSettings(const char* name, const char* logPath);
 
 // "/var/log/" + name + ".log".
 zutl::String programLogPath(const char* name);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "FrameNames.h"
+#include "KitStart.h"
 #include "MovingObjectParams.h"
 #include "SettingsStart.h"
 #include "zu_conversion.h"
@@ -150,15 +151,7 @@ bool Coordinator::initialize(const zuvl::Resolution& requested)
     csdk_vframe* noFrame = nullptr;
 
     std::set<zuvl::Resolution> offered;
-    int width = 0;
-    int height = 0;
-    // A size that is not positive can never be set; taken as the smallest
-    // it would stop the program.
-    for (int n = 0; n < kMaxResolutions && csdk_next_resolution(csdk.video, &width, &height) == 0; ++n) {
-        const zuvl::Resolution size(width, height);
-        if (size.isPositive())
-            offered.insert(size);
-    }
+    collectOfferedSizes(offered);
     if (offered.empty()) {
         log(zutl::LOG_ERR, "Unable to find any resolutions");
         releaseKit(noFrame, false);

@@ -56,9 +56,6 @@ public:
     // What process answers.
     enum Result { kStop = 0, kReload = 1, kError = 2 };
 
-    // At most this many sizes are read from the kit, so a kit that never
-    // says "no more" cannot hang start-up.
-    static const int kMaxResolutions = 256;
     // Consecutive failed refreshes that stop the program.
     static const uint32_t kMaxRefreshFailures = 50;
     // How long a uid stays held after its alarm or its last repeat.

@@ -33,7 +33,7 @@ NewProgramPass analyticsProgramPass(const zutl::String& name)
 }
 
 const char* analyticsProgramRefusal(const zutl::String& name, const SettingsMap& settings, const zutl::String& home,
-                                    zutl::String* refusedModel, const OfferedSizes& offeredSizes)
+                                    ProgramJudgement* judgement, const OfferedSizes& offeredSizes)
 {
     const NewProgramPass newPass = analyticsProgramPass(name);
     const std::unique_ptr<ProgramPass> pass = newPass ? newPass() : std::unique_ptr<ProgramPass>(new SharedStepsPass());
@@ -42,7 +42,11 @@ const char* analyticsProgramRefusal(const zutl::String& name, const SettingsMap&
     PassContext context(nullptr, copy, home);
     context.offeredSizes = offeredSizes;
     const char* refused = passRefusal(*pass, context);
-    if (refusedModel != nullptr)
-        *refusedModel = context.refusedModel;
+    if (judgement != nullptr) {
+        judgement->refusedModel = context.refusedModel;
+        judgement->requested = context.requested;
+        judgement->frameSize = context.answeredFrameSize();
+        judgement->offered = context.offered();
+    }
     return refused;
 }

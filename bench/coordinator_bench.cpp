@@ -25,6 +25,7 @@
 #include "AnalyticsProgram.h"
 #include "Coordinator.h"
 #include "EventSpyFactory.h"
+#include "KitStart.h"
 #include "zu_alloc.h"
 #include "zu_heap_counter.h"
 
@@ -47,7 +48,7 @@ LoopRun runLoop(const std::string& clip, int frames, bool pipeline, int session)
     // The refresh after the last wanted frame fails; the pause then stops.
     setenv("CSDK_SIM_REFRESH_FAIL", std::to_string(frames + 1).c_str(), 1);
     setenv("CSDK_SIM_SESSION", ("coordinator-bench-" + std::to_string(session)).c_str(), 1);
-    fillKitSettings("MotionWarden", "/dev/null");
+    fillProgramKitSettings("MotionWarden", "/dev/null");
     Coordinator::clearRequests();
 
     SimpleTracker::Params params;

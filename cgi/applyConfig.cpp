@@ -8,9 +8,16 @@
 // (or of which it would ignore a value with a warning).
 //
 // Every answer success=false also writes one line to standard error, which
-// the web server keeps in its error log: the program and, in the user's
-// words, what to change (cgiRefusal.h). The page's answer is the same for
-// every cause.
+// the web server hands on to its own standard error or to a file of its own:
+// the program and, in the user's words, what to change (cgiRefusal.h). The
+// page's answer is the same for every cause.
+//
+// AssetRemoved's zones are judged at the size the program will run at,
+// which depends on the sizes the camera offers: only then, and only here,
+// the camera kit is asked, as a web program asks it (askOfferedSizes,
+// KitStart.h). When it cannot be asked or offers no size, the zones are
+// judged at the form's video_resolution and a line on standard error says
+// so.
 //
 // Its files are written through temporary files named kTempPrefix and six
 // letters or digits. A run killed in mid-write leaves one behind in the html
@@ -21,12 +28,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 
+#include "KitStart.h"
 #include "cgiCommon.h"
 #include "cgiRedirect.h"
 #include "cgiRefusal.h"
 #include "cgiReload.h"
 #include "cgiSettingsForm.h"
+#include "csdk.h"
 #include "zutl_ReplaceFile.h"
 
 namespace {
@@ -44,10 +55,27 @@ const char* envText(const char* name)
     return v ? v : "";
 }
 
-void logFalse(const std::string& program, const std::string& reason)
+void logLine(const std::string& line)
 {
-    std::fputs(cgi::refusalLine(program, reason).c_str(), stderr);
+    std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
+}
+
+void logFalse(const std::string& program, const std::string& reason) { logLine(cgi::refusalLine(program, reason)); }
+
+bool askCamera(const std::string& program, std::set<zuvl::Resolution>& sizes)
+{
+    const char* const judged = ": the zones are judged at the form's video_resolution";
+    const int code = askOfferedSizes(sizes);
+    if (code != 0) {
+        logLine(cgi::programLine(
+            program, "the camera kit could not be asked which sizes it offers (csdk_init answered " +
+                         std::to_string(code) + ": " + cgi::quotedForLog(csdk_strerr(code)) + ")" + judged));
+        return false;
+    }
+    if (sizes.empty())
+        logLine(cgi::programLine(program, std::string("the camera kit offers no size") + judged));
+    return true;
 }
 
 }  // namespace
@@ -88,7 +116,8 @@ int main()
     // start from is refused like a malformed one.
     const std::string program = cgi::workingProgramName();
     zutl::String status = "false";
-    if (!readable || !cgi::acceptSettingsForm(fields, program, &reason)) {
+    const OfferedSizes offered = [&program](std::set<zuvl::Resolution>& sizes) { return askCamera(program, sizes); };
+    if (!readable || !cgi::acceptSettingsForm(fields, program, offered, &reason)) {
         logFalse(program, "form refused, the old settings kept: " + reason);
     } else if (!saveXML(fields)) {
         logFalse(program,

@@ -33,12 +33,16 @@ std::string quotedForLog(const std::string& text, size_t max)
 
 std::string refusalLine(const std::string& program, const std::string& reason)
 {
-    const std::string text =
-        "applyConfig: " + (program.empty() ? std::string("no program") : program) + ": success=false: " + reason;
+    return programLine(program, "success=false: " + reason);
+}
+
+std::string programLine(const std::string& program, const std::string& text)
+{
+    const std::string whole = "applyConfig: " + (program.empty() ? std::string("no program") : program) + ": " + text;
     static const char kCut[] = "...\n";
     const size_t room = kMaxRefusalLineBytes - (sizeof kCut - 1);
     std::string line;
-    for (const char c : text) {
+    for (const char c : whole) {
         const unsigned char b = static_cast<unsigned char>(c);
         const size_t before = line.size();
         if (b < 0x20 || b > 0x7E)

@@ -1,6 +1,7 @@
-// The line applyConfig writes to its standard error, which the web server
-// keeps in its error log, for every request it answers with
-// success=false: the program and what to change. Outside text (a value, a
+// The line applyConfig writes to its standard error (which the web server
+// hands on to its own standard error or a file of its own) for every request
+// it answers with success=false: the program and what to change; and the
+// line of a note on the way (the camera kit could not be asked). Outside text (a value, a
 // field name, a file name, CONTENT_LENGTH, the working folder) reaches the
 // line only through quotedForLog, bounded and with every byte that is not
 // visible ASCII escaped, so that one refusal is one line whatever the form
@@ -22,10 +23,13 @@ const size_t kMaxRefusalLineBytes = 1024;
 // and a backslash written as "\x" and two hexadecimal digits.
 std::string quotedForLog(const std::string& text, size_t max = kMaxQuotedBytes);
 
-// "applyConfig: " program (or "no program" when empty) ": success=false: "
-// reason and a line feed. Any byte of either that is not visible ASCII or a
-// blank is escaped as quotedForLog does; a line that would pass
-// kMaxRefusalLineBytes is cut and ends in "...".
+// "applyConfig: " program (or "no program" when empty) ": " text and a line
+// feed. Any byte of either that is not visible ASCII or a blank is escaped
+// as quotedForLog does; a line that would pass kMaxRefusalLineBytes is cut
+// and ends in "...".
+std::string programLine(const std::string& program, const std::string& text);
+
+// programLine with "success=false: " and the reason.
 std::string refusalLine(const std::string& program, const std::string& reason);
 
 }  // namespace cgi

@@ -1,8 +1,12 @@
 #include "cgiSettingsForm.h"
 
+#include <unistd.h>
+
 #include <cstring>
+#include <set>
 
 #include "AnalyticsPrograms.h"
+#include "AssetRemoved.h"
 #include "AssetRemovedPass.h"
 #include "AssetRemovedSpy.h"
 #include "ContraflowPass.h"
@@ -15,6 +19,10 @@
 #include "SettingsFile.h"
 #include "TripbeamPass.h"
 #include "cgiRefusal.h"
+#include "xml2Tree.h"
+#include "zuml_Polygon2d.h"
+#include "zutl_ElapsedTime.h"
+#include "zuvl_Resolution.h"
 
 namespace cgi {
 
@@ -53,9 +61,6 @@ const ProgramRefusalWords kProgramRefusalWords[] = {
      "for no zones"},
     {kZonesWithoutPolygon, nullptr, "zones", "text but no polygon: send polygons, or an empty value for no zones"},
     {AssetRemovedPass::kNoZones, nullptr, "zones", "no zone: send at least one polygon"},
-    {AssetRemovedSpy::kRegionWithoutArea, nullptr, "zones",
-     "a zone that gives no area at the size the program runs at (fewer than three points, narrower or lower than "
-     "16 pixels, or outside the frame): draw every zone at least 16 by 16 pixels inside the frame"},
     {FrameEventSpy::kZoneWithoutObjects, nullptr, "zones",
      "a zone of fewer than three points, which contains no object: give every polygon three points or more"},
     {ObjectTrackerParams::kSkippedZones, nullptr, "zones",
@@ -66,10 +71,105 @@ const ProgramRefusalWords kProgramRefusalWords[] = {
      "two equal points, which no object can cross: send two different points"},
     {pipelineRefusalText(PipelineRefusal::kEventDetector), "Tripbeam", "line_direction", "not 0, 1 or 2"},
     {ContraflowPass::kZeroWindow, nullptr, "min_age",
-     "with min_age_unit, a time window of 0 ms: send a positive min_age and a unit word such as seconds in "
-     "min_age_unit"},
+     "with min_age_unit, a time window of 0 ms: send a positive min_age"},
     {Direction::kWindowNotSet, nullptr, "min_age",
      "with min_age_unit, a time window below 0 ms: send a positive min_age"},
+};
+
+// The form and what the judge found on its way.
+struct Judged {
+    const Fields& fields;
+    const ProgramJudgement& judgement;
+};
+
+std::string sizeText(const zuvl::Resolution& size) { return zutl::String(size); }
+
+// "160x120, 176x144" of the sizes that pass.
+std::string sizeList(const std::set<zuvl::Resolution>& sizes, bool (*passes)(const zuvl::Resolution&))
+{
+    std::string list;
+    for (const zuvl::Resolution& size : sizes)
+        if (passes(size))
+            list += (list.empty() ? "" : ", ") + sizeText(size);
+    return list;
+}
+
+bool anySize(const zuvl::Resolution&) { return true; }
+
+// Whether a zone can give an area at the size: one over the whole frame,
+// the largest there is, does.
+bool zonesCanGiveArea(const zuvl::Resolution& size)
+{
+    zuml::Polygon2D<float> frame;
+    frame.addVertex(0.0f, 0.0f);
+    frame.addVertex(1.0f, 0.0f);
+    frame.addVertex(1.0f, 1.0f);
+    frame.addVertex(0.0f, 1.0f);
+    return size.isPositive() && AssetRemoved::givesArea(frame, static_cast<unsigned int>(size.getWidth()),
+                                                        static_cast<unsigned int>(size.getHeight()));
+}
+
+// An AssetRemoved zone that gives no area: the size it was judged at and
+// why that one, and what to change, at that size or in video_resolution.
+std::string zoneAreaWords(const Judged& judged)
+{
+    const ProgramJudgement& j = judged.judgement;
+    const std::string why = " (fewer than three points, narrower or lower than 16 pixels, or outside the frame)";
+    if (!j.frameSize.isPositive())
+        return "a zone of fewer than three points, which gives no area at any size: give every zone three points or "
+               "more";
+    const std::string at = sizeText(j.frameSize);
+    const bool answered = !j.offered.empty();
+    const bool offeredAsked = answered && j.requested.isPositive() && j.offered.count(j.requested) != 0;
+    std::string size;
+    if (!answered)
+        size = ", the form's video_resolution (the sizes the camera offers could not be had)";
+    else if (offeredAsked)
+        size = ", the video_resolution the program runs at";
+    else if (!j.requested.isPositive())
+        size = ", the camera's smallest size, which the program runs at for video_resolution " + sizeText(j.requested) +
+               " (the camera offers " + sizeList(j.offered, &anySize) + ")";
+    else
+        size =
+            ", the camera's smallest size, which the program runs at since the camera does not offer "
+            "video_resolution " +
+            sizeText(j.requested) + " (it offers " + sizeList(j.offered, &anySize) + ")";
+    const std::string judgedAt = "a zone that gives no area" + why + " at " + at + size;
+    if (!zonesCanGiveArea(j.frameSize)) {
+        if (!answered)
+            return judgedAt + ": no zone can at " + at + "; send a video_resolution of at least 16 by 16 pixels";
+        const std::string larger = sizeList(j.offered, &zonesCanGiveArea);
+        if (larger.empty())
+            return judgedAt + ": no zone can at " + at + ", and the camera offers no size of 16 by 16 pixels or more";
+        return judgedAt + ": no zone can at " + at + "; send a video_resolution the camera offers of at least 16 by " +
+               "16 pixels (" + larger + ")";
+    }
+    return judgedAt + ": draw every zone at least 16 by 16 pixels at " + at + " inside the frame" +
+           (answered && !offeredAsked ? ", or send a video_resolution the camera offers" : "");
+}
+
+// Contraflow's time window of 0 ms when the unit word is not one that
+// counts: the word is at fault, not min_age. Empty when the word counts.
+std::string unitWords(const Judged& judged)
+{
+    const auto unit = judged.fields.find("min_age_unit");
+    const zutl::String word = unit == judged.fields.end() ? zutl::String() : unit->second;
+    if (zutl::ElapsedTime::fromValUnit(1.0, word).mMilliseconds != 0)
+        return std::string();
+    return "not a unit word: send millisecond, second, minute, hour or day, or the plural, in any letter case";
+}
+
+// Words that depend on what was judged, looked at before the fixed ones:
+// the key at fault and the words, or empty words when the row does not hold.
+struct JudgedRefusalWords {
+    const char* text;
+    const char* key;
+    std::string (*words)(const Judged& judged);
+};
+
+const JudgedRefusalWords kJudgedRefusalWords[] = {
+    {AssetRemovedSpy::kRegionWithoutArea, "zones", &zoneAreaWords},
+    {ContraflowPass::kZeroWindow, "min_age_unit", &unitWords},
 };
 
 // The form's value of key, as the line shows it.
@@ -81,25 +181,87 @@ std::string sentValue(const Fields& fields, const char* key)
     return std::string(key) + " " + quotedForLog(it->second);
 }
 
+// A classifier model file that stops MotionWarden, as the user knows it: by
+// its name in the html folder; one the web server's user cannot read is
+// said to be so, since it may well be a model.
+std::string modelWords(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string file = "the file " +
+                             quotedForLog(slash == std::string::npos ? path : path.substr(slash + 1), 100) +
+                             " in the html folder";
+    const std::string loaded =
+        "with classification in the form, every file there whose name holds \"bin\" is loaded "
+        "as a classifier model";
+    if (access(path.c_str(), R_OK) != 0)
+        return file + " cannot be read by the web server's user, so it cannot be judged: " + loaded +
+               "; let that user read the file, rename or remove it, or leave classification out";
+    return file + " is no classifier model: " + loaded + "; rename or remove the file, or leave classification out";
+}
+
 // A program's refusal in the user's words, with the program's own text,
 // which the settings reference lists.
 std::string programRefusalWords(const std::string& program, const Fields& fields, const char* refused,
-                                const zutl::String& model)
+                                const ProgramJudgement& judgement)
 {
     const std::string logged = std::string(" (the program would log: ") + refused + ")";
-    if (!model.empty()) {
-        // The user knows the file by its name in the html folder.
-        const std::string& path = model;
-        const size_t slash = path.rfind('/');
-        return "the file " + quotedForLog(slash == std::string::npos ? path : path.substr(slash + 1), 100) +
-               " in the html folder is no classifier model: with classification in the form, every file there "
-               "whose name holds \"bin\" is loaded as one; rename or remove the file, or leave classification out" +
-               logged;
+    if (!judgement.refusedModel.empty())
+        return modelWords(judgement.refusedModel) + logged;
+    const Judged judged{fields, judgement};
+    for (const JudgedRefusalWords& w : kJudgedRefusalWords) {
+        if (std::strcmp(w.text, refused) != 0)
+            continue;
+        const std::string words = w.words(judged);
+        if (!words.empty())
+            return sentValue(fields, w.key) + ": " + words + logged;
     }
     for (const ProgramRefusalWords& w : kProgramRefusalWords)
         if (std::strcmp(w.text, refused) == 0 && (w.program == nullptr || program == w.program))
             return sentValue(fields, w.key) + ": " + w.words + logged;
     return std::string("the program would stop on the form, or warn about one of its values: ") + refused;
+}
+
+const char* const kDiffers = "the settings file would read back other than the form";
+
+// Why the settings file would not read, in the user's words: the key and
+// the bound of the programs' reader (xml2Tree.h) that its value passes; for
+// markup the reader cannot follow, that the file would read back other than
+// the form.
+std::string unreadableFileWords(const Fields& fields, const xmlFault& fault)
+{
+    const std::string differs = std::string(kDiffers) + ": ";
+    const std::string key = fault.rootChild;
+    if (key.empty() || fields.find(key) == fields.end())
+        return differs + "it would not read as a settings file";
+    const std::string element = fault.element;
+    const std::string in = element == key ? std::string() : " in " + quotedForLog(element);
+    const std::string most = ", the most the programs' reader takes";
+    switch (fault.kind) {
+    case kXmlFaultChildren: {
+        const std::string limit = std::to_string(kTreeNodeMaxChildren);
+        if (key == "zones" && element == key)
+            return "zones holds more than " + limit + " polygons" + most + ": send at most " + limit + " zones";
+        if (key == "zones" && element == "polygon")
+            return "zones holds a polygon of more than " + limit + " points" + most +
+                   ": draw every zone with at most " + limit + " points";
+        return key + " holds more than " + limit + " elements" + in + most + " in one element";
+    }
+    case kXmlFaultText:
+        return key + " holds a text of more than " + std::to_string(kTreeNodeTextSize - 1) + " bytes" + in + most +
+               " in one element";
+    case kXmlFaultTag:
+        return key + " holds a tag of more than " + std::to_string(kTreeNodeNameSize - 1) + " bytes" + in + most;
+    case kXmlFaultName:
+        return key + " holds an element name that is empty or longer than " + std::to_string(kTreeNodeMaxNameLength) +
+               " bytes" + in + ", which the programs' reader does not take";
+    case kXmlFaultDepth:
+        return key + " holds elements nested more than " + std::to_string(kTreeMaxDepth) +
+               " deep in the file (its root and " + key + " counted), the deepest the programs' reader takes";
+    default:
+        return differs + key +
+               " holds markup the programs' reader cannot follow (an element left open, a closing tag that names "
+               "no open element, or a \"<\" without a \">\")";
+    }
 }
 
 std::string jsonQuoted(const std::string& text)
@@ -179,10 +341,10 @@ bool checkSettingsForm(const Fields& fields, std::string* reason, SettingsMap* r
         }
     }
     // What the programs would read must be what the user sent.
-    const char* const kDiffers = "the settings file would read back other than the form";
     SettingsMap back;
-    if (!readSettingsText(settingsText(fields), back))
-        return refuse(reason, std::string(kDiffers) + ": it would not read as a settings file");
+    xmlFault fault;
+    if (!readSettingsText(settingsText(fields), back, &fault))
+        return refuse(reason, unreadableFileWords(fields, fault));
     if (back.size() != fields.size())
         return refuse(reason, std::string(kDiffers) + ": it would read as " + std::to_string(back.size()) +
                                   " fields, not " + std::to_string(fields.size()) +
@@ -197,15 +359,15 @@ bool checkSettingsForm(const Fields& fields, std::string* reason, SettingsMap* r
     return true;
 }
 
-bool acceptSettingsForm(const Fields& fields, const std::string& program, std::string* reason,
-                        const OfferedSizes& offeredSizes)
+bool acceptSettingsForm(const Fields& fields, const std::string& program, const OfferedSizes& offeredSizes,
+                        std::string* reason)
 {
     SettingsMap stored;
     if (!checkSettingsForm(fields, reason, &stored))
         return false;
-    zutl::String model;
-    if (const char* refused = analyticsProgramRefusal(program, stored, "..", &model, offeredSizes))
-        return refuse(reason, programRefusalWords(program, fields, refused, model));
+    ProgramJudgement judgement;
+    if (const char* refused = analyticsProgramRefusal(program, stored, "..", &judgement, offeredSizes))
+        return refuse(reason, programRefusalWords(program, fields, refused, judgement));
     return true;
 }
 

@@ -28,7 +28,6 @@
 #include "ProgramPass.h"
 #include "SettingsFile.h"
 #include "cgiCommon.h"
-#include "cgiKit.h"
 
 namespace cgi {
 
@@ -63,10 +62,11 @@ bool checkSettingsForm(const Fields& fields, std::string* reason = nullptr, Sett
 // rather than stored and signalled, since the program would then stay down
 // until the file is mended by hand. A check of the frame's pixels (an
 // AssetRemoved zone's area) is made at the size the program will run at,
-// from the sizes that offeredSizes answers (by default the camera kit's,
-// asked only when such a check needs them); when they cannot be had, at the
-// form's video_resolution.
-bool acceptSettingsForm(const Fields& fields, const std::string& program, std::string* reason = nullptr,
-                        const OfferedSizes& offeredSizes = &askOfferedSizes);
+// from the sizes that offeredSizes answers (applyConfig's main asks the
+// camera kit, and only when such a check needs them); when they cannot be
+// had (offeredSizes empty, answering false or no size), at the form's
+// video_resolution.
+bool acceptSettingsForm(const Fields& fields, const std::string& program, const OfferedSizes& offeredSizes,
+                        std::string* reason = nullptr);
 
 }  // namespace cgi

@@ -3,9 +3,10 @@
 // argument) or else the smallest size the camera offers. It opens the kit
 // itself and stops it on every path once it started.
 #include <cstdio>
+#include <set>
 
+#include "KitStart.h"
 #include "cgiCommon.h"
-#include "cgiKit.h"
 #include "csdk.h"
 
 namespace {
@@ -31,11 +32,7 @@ void print_error(const char* message) { printError(message); }
 
 int main(int argc, char** argv)
 {
-    csdk_settings.app_name = kAppName;
-    csdk_settings.vendor_name = kVendorName;
-    csdk_settings.mode = CSDK_MODE_JPEG;
-    csdk_settings.enabled = 1;
-    csdk_settings.flags |= CSDK_FLAG_SNAPSHOT;
+    fillWebKitSettings(kAppName, kVendorName, true);
     if (csdk_init() != 0) {
         std::printf("Content-Type: text/plain\r\n\r\n%s video failed to initialize\n", kVendorName);
         return 1;
@@ -52,8 +49,8 @@ int main(int argc, char** argv)
         size.fromString(argv[1]);
 
     if (!size.isPositive()) {
-        zusl::Set<zuvl::Resolution> offered;
-        cgi::collectResolutions(offered);
+        std::set<zuvl::Resolution> offered;
+        collectOfferedSizes(offered);
         if (offered.empty())
             return fail("Unable to find any resolutions");
         size = *offered.begin();

@@ -85,7 +85,7 @@ const char* zuFuzzCgi(const uint8_t* data, size_t size)
         return true;
     };
     for (const AnalyticsProgramEntry& program : kAnalyticsPrograms) {
-        if (cgi::acceptSettingsForm(fields, program.name, &reason, offered))
+        if (cgi::acceptSettingsForm(fields, program.name, offered, &reason))
             continue;
         if (const char* fault = refusalLineFault(reason))
             return fault;

@@ -42,13 +42,13 @@ bool readsAsEmpty(const zutl::String& text)
     return true;
 }
 
-bool readSettingsText(const zutl::String& text, SettingsMap& settings)
+bool readSettingsText(const zutl::String& text, SettingsMap& settings, xmlFault* fault)
 {
     // The parser reads up to the first NUL byte; the raw values are cut from
     // that same document so both see one text.
     const std::string document(text.c_str());
     SettingsTree tree;
-    if (!tree.parse(document.c_str()))
+    if (!tree.parse(document.c_str(), fault))
         return false;
 
     const treeNode& root = tree.root();

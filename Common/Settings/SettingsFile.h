@@ -25,6 +25,8 @@
 
 typedef zusl::StringMap<zutl::String> SettingsMap;
 
+struct xmlFault;
+
 enum { kSettingsFileMaxBytes = 1024 * 1024 };
 
 // True for a text of only bytes up to 0x20 (blanks, line breaks, control
@@ -33,8 +35,10 @@ bool readsAsEmpty(const zutl::String& text);
 
 // Parses a settings text into the map. False when the text is not a document
 // the tree parser accepts, or holds no element, or has a self-closing root;
-// the map is then unchanged.
-bool readSettingsText(const zutl::String& text, SettingsMap& settings);
+// the map is then unchanged. fault, when given, receives the tree parser's
+// reason (xml2Tree.h: which bound, in which key), kXmlFaultNone for a
+// document it read.
+bool readSettingsText(const zutl::String& text, SettingsMap& settings, xmlFault* fault = nullptr);
 
 // Reads home + "/html/settings_xml.txt", or when that cannot be read or is
 // empty, home + "/html/default_settings_xml.txt" (logging INFO "No custom

@@ -16,8 +16,12 @@ public:
 
     // True when the text parsed and has a root element that was opened and
     // closed (a text without elements or with a self-closing first tag has
-    // no root record to read).
-    bool parse(const char* text) { return xml2Tree(text, &mRoot) == 0 && mRoot.closed == 1 && mRoot.name[0] != '\0'; }
+    // no root record to read). fault, when given, says why the parser
+    // refused it (kXmlFaultNone when it did not).
+    bool parse(const char* text, xmlFault* fault = nullptr)
+    {
+        return xml2TreeFault(text, &mRoot, fault) == 0 && mRoot.closed == 1 && mRoot.name[0] != '\0';
+    }
 
     const treeNode& root() const { return mRoot; }
 

@@ -15,6 +15,7 @@ bool PassContext::frameSize(zuvl::Resolution& size)
             mOffered.clear();
     }
     size = chooseResolution(mOffered, requested);
+    mFrameSize = size;
     return size.isPositive();
 }
 

@@ -57,6 +57,11 @@ struct PassContext {
     // either (the camera then chooses a size the pass cannot know). The
     // camera is asked once per pass, when first needed.
     bool frameSize(zuvl::Resolution& size);
+    // What frameSize answered last (0x0 before it was asked), and the
+    // camera's sizes it chose from (empty when the camera was not asked,
+    // could not be asked or offers none): for the words of a refusal.
+    const zuvl::Resolution& answeredFrameSize() const { return mFrameSize; }
+    const std::set<zuvl::Resolution>& offered() const { return mOffered; }
 
     // video_resolution once readPassSettings read it (none before).
     zuvl::Resolution requested;
@@ -70,6 +75,7 @@ struct PassContext {
 private:
     bool mAsked;                          // offeredSizes was called
     std::set<zuvl::Resolution> mOffered;  // its answer; empty when it failed
+    zuvl::Resolution mFrameSize;          // frameSize's last answer
 };
 
 // A program's own part of one pass; a new one is made for every pass, so

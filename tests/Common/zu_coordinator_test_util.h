@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "AnalyticsProgram.h"
 #include "Coordinator.h"
+#include "KitStart.h"
 #include "zu_memory_logger.h"
 #include "zu_program_home.h"
 
@@ -27,7 +27,7 @@ public:
             setenv(name.c_str(), entry.substr(eq + 1).c_str(), 1);
             mNames.push_back(name);
         }
-        fillKitSettings("MotionWarden", "/dev/null");
+        fillProgramKitSettings("MotionWarden", "/dev/null");
         Coordinator::clearRequests();
     }
     ~KitEnvironment()

@@ -38,8 +38,8 @@
 #include "ClassificationModel.h"
 #include "CommandLineArgs.h"
 #include "Coordinator.h"
+#include "KitStart.h"
 #include "SettingsFile.h"
-#include "cgiKit.h"
 #include "cgiSettingsForm.h"
 #include "cgi_test_util.h"
 #include "zu_coordinator_test_util.h"
@@ -49,6 +49,10 @@
 #include "zu_test_support.h"
 
 namespace {
+
+// The sizes the kit stand-in offers, asked in this process as applyConfig's
+// main asks them.
+const OfferedSizes kCamera = [](std::set<zuvl::Resolution>& sizes) { return askOfferedSizes(sizes) == 0; };
 
 // A program and the form its rows start from: its shipped settings, with
 // one key changed where given.
@@ -383,12 +387,12 @@ TEST_P(StartAgreement, TheJudgeStoresExactlyTheFormsTheProgramRunsFrom)
                 form.insert(key, value);
 
             std::string why;
-            const bool judged = cgi::acceptSettingsForm(form, program.name, &why);
+            const bool judged = cgi::acceptSettingsForm(form, program.name, kCamera, &why);
             // The judge's reason, as the program would log it.
             const char* refusal = nullptr;
             SettingsMap read;
             if (!judged && readSettingsText(cgi::settingsText(form), read)) {
-                refusal = analyticsProgramRefusal(program.name, read, home.home(), nullptr, &cgi::askOfferedSizes);
+                refusal = analyticsProgramRefusal(program.name, read, home.home(), nullptr, kCamera);
                 EXPECT_NE(nullptr, refusal) << why;
             }
 
@@ -474,8 +478,9 @@ TEST_P(StartAgreement, TheJudgeLoadsTheModelsAndLeavesKeysTheProgramNeverReads)
     auto agree = [&](const cgi::Fields& form) {
         SettingsMap read;
         EXPECT_TRUE(readSettingsText(cgi::settingsText(form), read));
-        zutl::String model;
-        const char* refusal = analyticsProgramRefusal(program.name, read, home.home(), &model, &cgi::askOfferedSizes);
+        ProgramJudgement judgement;
+        const char* refusal = analyticsProgramRefusal(program.name, read, home.home(), &judgement, kCamera);
+        const zutl::String& model = judgement.refusedModel;
         const bool stored = storedByApplyConfig(home, form);
         EXPECT_EQ(refusal == nullptr, stored) << (refusal ? refusal : "");
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -183,6 +184,9 @@ TEST_F(ApplyConfigTest, RefusedFormsKeepTheOldFileSignalNothingAndSayWhy)
     std::string fields65;
     for (int i = 0; i < 64; ++i)
         fields65 += "k" + std::to_string(i) + "=1&";
+    std::string points65;
+    for (int i = 0; i < 65; ++i)
+        points65 += "%3Cpoint%3E%3Cx%3E0.5%3C/x%3E%3Cy%3E0.5%3C/y%3E%3C/point%3E";
     const std::string line =
         "%3Cfirst%3E%3Cx%3E0%3C/x%3E%3Cy%3E0%3C/y%3E%3C/first%3E"
         "%3Csecond%3E%3Cx%3E1%3C/x%3E%3Cy%3E1%3C/y%3E%3C/second%3E";
@@ -210,6 +214,14 @@ TEST_F(ApplyConfigTest, RefusedFormsKeepTheOldFileSignalNothingAndSayWhy)
          {"REQUEST_METHOD=GET", "QUERY_STRING=zones=%3Cpolygon%3E" + res},
          "",
          "the settings file would read back other than the form"},
+        {"a zone of 65 points",
+         {"REQUEST_METHOD=GET", "QUERY_STRING=zones=%3Cpolygon%3E" + points65 + "%3C/polygon%3E" + res},
+         "",
+         "zones holds a polygon of more than 64 points, the most the programs' reader takes"},
+        {"a zones text of 15 KB",
+         {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=15361"},
+         "zones=" + std::string(15 * 1024 - 30, 'z') + "&video_resolution=320x240",
+         "zones holds a text of more than 255 bytes"},
         {"%00", {"REQUEST_METHOD=GET", "QUERY_STRING=a=%00" + res}, "", "a holds a zero byte"},
         {"%GG", {"REQUEST_METHOD=GET", "QUERY_STRING=a=%GG" + res}, "", "a holds a zero byte"},
         {"256-byte value",
@@ -333,7 +345,9 @@ TEST(ApplyConfigRefusalTest, TheLineNamesTheValueOrFileToChange)
          "light_sensitivity \"-1\": not a whole number from 0 to 100"},
         {"AreaBreach", "video_resolution=320x240&zones=abc", "zones \"abc\": text but no polygon"},
         {"AssetRemoved", "video_resolution=320x240", "zones (not sent): no zone"},
-        {"AssetRemoved", "video_resolution=320x240&zones=" + narrow, "a zone that gives no area"},
+        {"AssetRemoved", "video_resolution=320x240&zones=" + narrow,
+         "a zone that gives no area (fewer than three points, narrower or lower than 16 pixels, or outside the "
+         "frame) at 320x240, the video_resolution the program runs at"},
         {"Tripbeam", "video_resolution=320x240&line=" + dot, "line \"<first>"},
         {"Tripbeam", "video_resolution=320x240&line=" + dot, "two equal points, which no object can cross"},
         {"Tripbeam", "video_resolution=320x240&line=" + line + "&line_direction=3",
@@ -341,7 +355,12 @@ TEST(ApplyConfigRefusalTest, TheLineNamesTheValueOrFileToChange)
         {"Tripbeam", "video_resolution=320x240", "line (not sent): not a line"},
         {"Contraflow", "video_resolution=320x240&min_age=-1&min_age_unit=seconds",
          "min_age \"-1\": with min_age_unit, a time window below 0 ms"},
-        {"Contraflow", "video_resolution=320x240&min_age=2", "min_age \"2\": with min_age_unit, a time window of 0 ms"},
+        // The word at fault is named, not the number.
+        {"Contraflow", "video_resolution=320x240&min_age=2", "min_age_unit (not sent): not a unit word"},
+        {"Contraflow", "video_resolution=320x240&min_age=2&min_age_unit=secs",
+         "min_age_unit \"secs\": not a unit word"},
+        {"Contraflow", "video_resolution=320x240&min_age=0&min_age_unit=Seconds",
+         "min_age \"0\": with min_age_unit, a time window of 0 ms"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.query);
@@ -357,6 +376,39 @@ TEST(ApplyConfigRefusalTest, TheLineNamesTheValueOrFileToChange)
         EXPECT_EQ(kOldFile, file);
         expectFalseLine(a, c.program, kRefused, c.words);
     }
+}
+
+// A model file in the html folder that the web server's user cannot read
+// may well be a model: the line says it cannot be read, not that it is no
+// model. Run by root, applyConfig runs as another user, whom the file's
+// mode keeps out as it keeps out any user but root.
+TEST(ApplyConfigRefusalTest, AModelFileTheWebServerCannotReadIsSaidSo)
+{
+    const cgitest::ScopedUmask mask{077};
+    ProgramHome home("MotionWarden");
+    ASSERT_TRUE(home.ok());
+    ASSERT_TRUE(home.writeHtmlFile("settings_xml.txt", kOldFile));
+    ASSERT_TRUE(home.writeHtmlFile("person.bin", "a model this user may not read\n"));
+    ASSERT_EQ(0, chmod((home.html() + "/person.bin").c_str(), 0));
+    std::string program = ZU_APPLY_CONFIG;
+    std::vector<std::string> env = {"REQUEST_METHOD=GET", "QUERY_STRING=video_resolution=320x240&classification=1"};
+    std::vector<std::string> prefix;
+    if (geteuid() == 0) {
+        const std::string bin = cgitest::shareWithOtherUser(
+            home, {{ZU_APPLY_CONFIG, "applyConfig"},
+                   {ZU_SDK_LIBRARY, std::filesystem::path(ZU_SDK_LIBRARY).filename().string()}});
+        ASSERT_FALSE(HasFailure()) << "the home and its bin folder shared with the other user";
+        program = bin + "/applyConfig";
+        env.push_back("LD_LIBRARY_PATH=" + bin);
+        prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    const Answer a = cgitest::runCgi(home, program, env, "", {}, "", prefix);
+    EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out);
+    std::string file;
+    EXPECT_TRUE(home.readHtmlFile("settings_xml.txt", file));
+    EXPECT_EQ(kOldFile, file);
+    expectFalseLine(a, "MotionWarden", kRefused,
+                    "the file \"person.bin\" in the html folder cannot be read by the web server's user");
 }
 
 TEST_F(ApplyConfigTest, FalseWhenTheProgramCannotBeIdentified)
@@ -571,9 +623,11 @@ TEST_F(ApplyConfigTest, RunningWhenTheSignalCannotBeSent)
 
 // AssetRemoved's zones are measured at the size the program will run at: the
 // form's video_resolution when the camera offers it, else the camera's
-// smallest size. When the camera cannot be asked, or offers nothing, at the
-// form's size. The platform file names no program, so nothing is signalled:
-// the file tells what was stored.
+// smallest size. The camera is asked as a web program asks it (listFrameSizes'
+// settings of the kit), never as an analytics program: one may be running.
+// When the camera cannot be asked, or offers nothing, at the form's size, and
+// a line on standard error says so. The platform file names no program, so
+// nothing is signalled: the file tells what was stored.
 TEST(ApplyConfigAssetRemoved, ZonesAreJudgedAtTheSizeTheProgramRunsAt)
 {
     ProgramHome home("AssetRemoved");
@@ -585,27 +639,82 @@ TEST(ApplyConfigAssetRemoved, ZonesAreJudgedAtTheSizeTheProgramRunsAt)
                                         right + "</x><y>" + bottom + "</y></point><point><x>" + left + "</x><y>" +
                                         bottom + "</y></point></polygon>");
     };
-    // 32 pixels wide at 1280, 8 at 320, 4 at 160; the shipped zone.
+    // 32 pixels wide at 1280, 8 at 320, 4 at 160; 77 at 1280, 9.6 at 160;
+    // the shipped zone.
     const std::string narrow = zone("0.5", "0.525", "0.2", "0.8");
+    const std::string tenth = zone("0.5", "0.56", "0.2", "0.8");
     const std::string shipped = zone("0.375", "0.625", "0.375", "0.625");
     const std::string noKit = "CSDK_SIM_INIT_ERROR=-1:no camera";
+    const std::string notAsked =
+        "applyConfig: AssetRemoved: the camera kit could not be asked which sizes it offers (csdk_init answered -1: "
+        "\"no camera\"): the zones are judged at the form's video_resolution\n";
+    const std::string noSize =
+        "applyConfig: AssetRemoved: the camera kit offers no size: the zones are judged at the form's "
+        "video_resolution\n";
+    // The kit's sizes by default, as the refusal names them.
+    const std::string why = " (fewer than three points, narrower or lower than 16 pixels, or outside the frame)";
+    const std::string smallest = why +
+                                 " at 160x120, the camera's smallest size, which the program runs at since the camera "
+                                 "does not offer video_resolution 1280x720 (it offers 160x120, 176x144, 320x240, "
+                                 "640x480)";
+    const std::string drawAt160 =
+        ": draw every zone at least 16 by 16 pixels at 160x120 inside the frame, or send a "
+        "video_resolution the camera offers (";
+    const std::string formsSize = why +
+                                  " at 1x1, the form's video_resolution (the sizes the camera offers could not be "
+                                  "had): no zone can at 1x1; send a video_resolution of at least 16 by 16 pixels (";
     struct Case {
         const char* name;
         const char* resolution;
         std::string zones;
         std::vector<std::string> kit;
         bool stored;
+        std::string note;   // the line on standard error before any refusal
+        std::string words;  // in the refusal's line: where the zone was judged and what to change
     };
     const Case cases[] = {
-        {"not offered: runs at 160x120", "1280x720", narrow, {}, false},
-        {"offered", "1280x720", narrow, {"CSDK_SIM_RESOLUTIONS=160x120,1280x720"}, true},
-        {"offered, smallest first", "160x120", narrow, {"CSDK_SIM_RESOLUTIONS=1280x720,160x120"}, false},
-        {"1x1: runs at 160x120", "1x1", shipped, {}, true},
-        {"4097x1: runs at 160x120", "4097x1", shipped, {}, true},
-        {"0x0: runs at 160x120", "0x0", narrow, {}, false},
-        {"the camera does not start: the form's size", "1280x720", narrow, {noKit}, true},
-        {"the camera does not start: 1x1", "1x1", shipped, {noKit}, false},
-        {"the camera offers nothing: the form's size", "1x1", shipped, {"CSDK_SIM_RESOLUTIONS="}, false},
+        {"not offered: runs at 160x120", "1280x720", narrow, {}, false, "", smallest + drawAt160},
+        {"not offered, 9.6 pixels wide at 160x120", "1280x720", tenth, {}, false, "", smallest + drawAt160},
+        {"offered", "1280x720", narrow, {"CSDK_SIM_RESOLUTIONS=160x120,1280x720"}, true, "", ""},
+        {"offered, smallest first",
+         "160x120",
+         narrow,
+         {"CSDK_SIM_RESOLUTIONS=1280x720,160x120"},
+         false,
+         "",
+         why + " at 160x120, the video_resolution the program runs at: draw every zone at least 16 by 16 pixels at "
+               "160x120 inside the frame ("},
+        {"1x1: runs at 160x120", "1x1", shipped, {}, true, "", ""},
+        {"4097x1: runs at 160x120", "4097x1", shipped, {}, true, "", ""},
+        {"0x0: runs at 160x120",
+         "0x0",
+         narrow,
+         {},
+         false,
+         "",
+         why +
+             " at 160x120, the camera's smallest size, which the program runs at for video_resolution 0x0 (the "
+             "camera offers 160x120, 176x144, 320x240, 640x480)" +
+             drawAt160},
+        // No zone gives an area at 3x3: only another video_resolution does.
+        {"not offered: runs at 3x3",
+         "1280x720",
+         shipped,
+         {"CSDK_SIM_RESOLUTIONS=320x240,3x3"},
+         false,
+         "",
+         why + " at 3x3, the camera's smallest size, which the program runs at since the camera does not offer "
+               "video_resolution 1280x720 (it offers 3x3, 320x240): no zone can at 3x3; send a video_resolution the "
+               "camera offers of at least 16 by 16 pixels (320x240) ("},
+        {"the camera does not start: the form's size", "1280x720", narrow, {noKit}, true, notAsked, ""},
+        {"the camera does not start: 1x1", "1x1", shipped, {noKit}, false, notAsked, formsSize},
+        {"the camera offers nothing: the form's size",
+         "1x1",
+         shipped,
+         {"CSDK_SIM_RESOLUTIONS="},
+         false,
+         noSize,
+         formsSize},
     };
     const std::string old = "<Settings>\n  <old>1</old>\n</Settings>\n";
     for (const Case& c : cases) {
@@ -624,10 +733,28 @@ TEST(ApplyConfigAssetRemoved, ZonesAreJudgedAtTheSizeTheProgramRunsAt)
         std::string text;
         ASSERT_TRUE(home.readHtmlFile("settings_xml.txt", text));
         EXPECT_EQ(c.stored, text != old) << text;
+        EXPECT_EQ(c.note, a.err.substr(0, c.note.size()));
+        // Then the one line of the false answer.
+        const std::string rest = a.err.substr(std::min(c.note.size(), a.err.size()));
+        EXPECT_EQ(0u, rest.find(std::string("applyConfig: AssetRemoved: success=false: ") +
+                                (c.stored ? "the settings were stored" : "form refused")))
+            << a.err;
+        EXPECT_EQ(rest.size() - 1, rest.find('\n')) << a.err;
+        if (!c.stored)
+            EXPECT_NE(std::string::npos, rest.find(": a zone that gives no area" + c.words)) << rest;
     }
-    // Every kit that started was stopped again.
-    EXPECT_EQ(7u, home.traceLinesStarting("csdk_init -> 0").size());
-    EXPECT_EQ(7u, home.traceLinesStarting("csdk_deinit").size());
+    // Every kit that started was stopped again; each start was a web
+    // program's.
+    const size_t started =
+        std::count_if(std::begin(cases), std::end(cases), [&](const Case& c) { return c.note != notAsked; });
+    EXPECT_EQ(started, home.traceLinesStarting("csdk_init -> 0").size());
+    EXPECT_EQ(started, home.traceLinesStarting("csdk_deinit").size());
+    const std::vector<std::string> starts = home.traceLinesStarting("csdk_init app=");
+    EXPECT_EQ(std::size(cases), starts.size());
+    for (const std::string& line : starts)
+        EXPECT_EQ(0u, line.find("csdk_init app=\"Resolution\" vendor=\"Corvane, Inc.\" mode=1 enabled=1 flags=0x00 "
+                                "log=(null) errlog=(null) use_callbacks=0 "))
+            << line;
 }
 
 }  // namespace

@@ -31,10 +31,22 @@ TEST(QuotedForLogTest, EscapesAndBoundsOutsideText)
 
 TEST(RefusalLineTest, OneBoundedLineOfVisibleAscii)
 {
-    EXPECT_EQ("applyConfig: MotionWarden: success=false: the reason\n", cgi::refusalLine("MotionWarden", "the reason"));
-    EXPECT_EQ("applyConfig: no program: success=false: x\n", cgi::refusalLine("", "x"));
-    // A reason that held a raw line feed or escape byte stays one line.
-    EXPECT_EQ("applyConfig: P: success=false: a\\x0Ab\\x1B[2J\n", cgi::refusalLine("P", "a\nb\x1b[2J"));
+    struct Case {
+        std::string program;
+        std::string reason;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"MotionWarden", "the reason", "applyConfig: MotionWarden: success=false: the reason\n"},
+        {"", "x", "applyConfig: no program: success=false: x\n"},
+        // A reason that held a raw line feed or escape byte stays one line.
+        {"P", "a\nb\x1b[2J", "applyConfig: P: success=false: a\\x0Ab\\x1B[2J\n"},
+        // Nor does a byte above 0x7E reach the line as it is.
+        {"P", "caf\xC3\xA9 \x7F~", "applyConfig: P: success=false: caf\\xC3\\xA9 \\x7F~\n"},
+        {"\xFFP", "\x80", "applyConfig: \\xFFP: success=false: \\x80\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.line, cgi::refusalLine(c.program, c.reason)) << c.reason;
 
     const std::string line = cgi::refusalLine("P", std::string(5000, '\n'));
     EXPECT_LE(line.size(), cgi::kMaxRefusalLineBytes);

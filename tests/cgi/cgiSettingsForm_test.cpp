@@ -118,6 +118,56 @@ TEST(SettingsFormCheckTest, RefusesFormsTheFileCannotCarry)
     EXPECT_EQ("the settings file would read back other than the form: the value of zones would read differently", why);
 }
 
+// A zones or line value beyond a bound of the programs' reader: the reason
+// names the key and the bound it passes.
+TEST(SettingsFormCheckTest, NamesTheKeyAndTheBoundAValuePasses)
+{
+    const auto repeat = [](const std::string& s, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const std::string point = "<point><x>0.5</x><y>0.5</y></point>";
+    const std::string zone = "<polygon>" + repeat(point, 3) + "</polygon>";
+    struct Case {
+        const char* name;
+        cgi::Fields form;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a zone of 65 points", fields({{"zones", "<polygon>" + repeat(point, 65) + "</polygon>"}}),
+         "zones holds a polygon of more than 64 points, the most the programs' reader takes: draw every zone with at "
+         "most 64 points"},
+        {"65 zones", fields({{"zones", repeat(zone, 65)}}),
+         "zones holds more than 64 polygons, the most the programs' reader takes: send at most 64 zones"},
+        {"a zones text of 15 KB", fields({{"zones", std::string(15 * 1024, 'z')}}),
+         "zones holds a text of more than 255 bytes, the most the programs' reader takes in one element"},
+        {"a coordinate of 300 digits",
+         fields({{"line", "<first><x>0." + std::string(300, '1') + "</x><y>0</y></first>"}}),
+         "line holds a text of more than 255 bytes in \"x\", the most the programs' reader takes in one element"},
+        {"a point of 65 elements",
+         fields({{"zones", "<polygon><point>" + repeat("<x>1</x>", 65) + "</point></polygon>"}}),
+         "zones holds more than 64 elements in \"point\", the most the programs' reader takes in one element"},
+        {"a tag of 64 bytes", fields({{"zones", "<polygon><" + std::string(62, 'p') + "></polygon>"}}),
+         "zones holds a tag of more than 63 bytes in \"polygon\", the most the programs' reader takes"},
+        {"an element name of 61 bytes", fields({{"line", "<" + std::string(61, 'f') + ">"}}),
+         "line holds an element name that is empty or longer than 60 bytes, which the programs' reader does not "
+         "take"},
+        {"zones 33 deep", fields({{"zones", repeat("<polygon>", 31) + repeat("</polygon>", 31)}}),
+         "zones holds elements nested more than 32 deep in the file (its root and zones counted), the deepest the "
+         "programs' reader takes"},
+        {"an element left open", fields({{"zones", "<polygon>"}}),
+         "the settings file would read back other than the form: zones holds markup the programs' reader cannot "
+         "follow (an element left open, a closing tag that names no open element, or a \"<\" without a \">\")"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(cgi::checkSettingsForm(c.form, &why)) << c.name;
+        EXPECT_EQ(c.reason, why) << c.name;
+    }
+}
+
 // The file the check lets through reads back to the same fields.
 TEST(SettingsFormCheckTest, AcceptedFormReadsBackThroughTheProgramsReader)
 {
@@ -154,7 +204,7 @@ TEST(AcceptSettingsFormTest, HoldsAnUnknownProgramToAResolution)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " for \"" + program + "\"");
             std::string why;
-            EXPECT_EQ(c.accepted, cgi::acceptSettingsForm(c.form, program, &why)) << why;
+            EXPECT_EQ(c.accepted, cgi::acceptSettingsForm(c.form, program, OfferedSizes(), &why)) << why;
             EXPECT_EQ(c.accepted, why.empty()) << why;
         }
     }
@@ -173,8 +223,9 @@ TEST(AcceptSettingsFormTest, NamesTheModelFileThatWouldStopMotionWarden)
     ASSERT_EQ(0, chdir(home.html().c_str()));
     std::string withModels, without;
     const bool refused = !cgi::acceptSettingsForm(fields({{"video_resolution", "320x240"}, {"classification", "1"}}),
-                                                  "MotionWarden", &withModels);
-    const bool stored = cgi::acceptSettingsForm(fields({{"video_resolution", "320x240"}}), "MotionWarden", &without);
+                                                  "MotionWarden", OfferedSizes(), &withModels);
+    const bool stored =
+        cgi::acceptSettingsForm(fields({{"video_resolution", "320x240"}}), "MotionWarden", OfferedSizes(), &without);
     ASSERT_EQ(0, chdir(here));
     EXPECT_TRUE(refused);
     EXPECT_NE(std::string::npos, withModels.find("Unable to set classification parameters")) << withModels;

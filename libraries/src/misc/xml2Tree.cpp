@@ -52,9 +52,8 @@ void freeQuietly(treeNode* node)
     free(node);
 }
 
-}  // namespace
-
-const char* parseXmlBuf(const char* pos, char* name, char* closeName, char* text, int* kind)
+// parseXmlBuf, with the fault (a kXmlFault value) of a refused tag.
+const char* parseTag(const char* pos, char* name, char* closeName, char* text, int* kind, int* fault)
 {
     const char* lt = strchr(pos, '<');
     if (!lt)
@@ -62,12 +61,14 @@ const char* parseXmlBuf(const char* pos, char* name, char* closeName, char* text
     const char* gt = strchr(lt + 1, '>');
     if (!gt) {
         *kind = kXmlTagRefused;
+        *fault = kXmlFaultMarkup;
         return nullptr;
     }
     // Both pointers lie inside the text, so the difference cannot wrap.
     const size_t tagLen = static_cast<size_t>(gt - lt) + 1;
     if (tagLen > kTreeNodeNameSize - 1) {
         *kind = kXmlTagRefused;
+        *fault = kXmlFaultTag;
         return nullptr;
     }
     char tag[kTreeNodeNameSize];
@@ -82,6 +83,7 @@ const char* parseXmlBuf(const char* pos, char* name, char* closeName, char* text
             const size_t textLen = static_cast<size_t>(lt - pos);
             if (textLen > kTreeNodeTextSize - 1) {
                 *kind = kXmlTagRefused;
+                *fault = kXmlFaultText;
                 return nullptr;
             }
             memcpy(text, pos, textLen);
@@ -112,12 +114,35 @@ const char* parseXmlBuf(const char* pos, char* name, char* closeName, char* text
         const size_t nameLen = tagLen - 2;
         if (nameLen == 0 || nameLen > kTreeNodeMaxNameLength) {
             *kind = kXmlTagRefused;
+            *fault = kXmlFaultName;
             return nullptr;
         }
         copyName(name, tag + 1, nameLen);
         *kind = kXmlTagOpen;
     }
     return gt + 1;
+}
+
+// Refuses the document with the fault, in the element open at depth
+// (open[1] is the root) and the root's child open at depth 2.
+int refuse(xmlFault* fault, int kind, treeNode* const* open, int depth)
+{
+    if (fault) {
+        fault->kind = kind;
+        if (depth >= 1)
+            copyName(fault->element, open[depth]->name, strlen(open[depth]->name));
+        if (depth >= 2)
+            copyName(fault->rootChild, open[2]->name, strlen(open[2]->name));
+    }
+    return -1;
+}
+
+}  // namespace
+
+const char* parseXmlBuf(const char* pos, char* name, char* closeName, char* text, int* kind)
+{
+    int fault = kXmlFaultNone;
+    return parseTag(pos, name, closeName, text, kind, &fault);
 }
 
 treeNode* findPoint2Add(treeNode* node, int level)
@@ -187,13 +212,17 @@ treeNode* closeNode(treeNode* root, const char* name, int level, const char* tex
     return node;
 }
 
-int xml2Tree(const char* text, treeNode* root)
+int xml2Tree(const char* text, treeNode* root) { return xml2TreeFault(text, root, nullptr); }
+
+int xml2TreeFault(const char* text, treeNode* root, xmlFault* fault)
 {
+    if (fault)
+        memset(fault, 0, sizeof *fault);
     if (!root)
-        return -1;
+        return refuse(fault, kXmlFaultMarkup, nullptr, 0);
     memset(root, 0, sizeof(treeNode));
     if (!text)
-        return -1;
+        return refuse(fault, kXmlFaultMarkup, nullptr, 0);
 
     // The open records are exactly the chain from the root to the innermost
     // open element, one per depth, so a stack of them finds the same parent and
@@ -213,17 +242,19 @@ int xml2Tree(const char* text, treeNode* root)
         memset(closeName, 0, sizeof closeName);
         memset(txt, 0, sizeof txt);
         int kind = kXmlTagOpen;
-        const char* next = parseXmlBuf(pos, name, closeName, txt, &kind);
+        int tagFault = kXmlFaultNone;
+        const char* next = parseTag(pos, name, closeName, txt, &kind, &tagFault);
         if (!next) {
             if (kind == kXmlTagRefused)
-                return -1;
-            return depth == 0 ? 0 : -1;  // an element still open at the end
+                return refuse(fault, tagFault, open, depth);
+            // An element still open at the end.
+            return depth == 0 ? 0 : refuse(fault, kXmlFaultMarkup, open, depth);
         }
         pos = next;
 
         if (kind == kXmlTagOpen) {
             if (depth >= kTreeMaxDepth)
-                return -1;
+                return refuse(fault, kXmlFaultDepth, open, depth);
             ++depth;
             if (depth == 1) {
                 root->level = 1;
@@ -234,18 +265,18 @@ int xml2Tree(const char* text, treeNode* root)
             }
             treeNode* node = newNode(depth, name);
             if (!node)
-                return -1;
+                return refuse(fault, kXmlFaultMemory, open, depth - 1);
             if (!attach(open[depth - 1], node)) {
                 free(node);
-                return -1;
+                return refuse(fault, kXmlFaultChildren, open, depth - 1);
             }
             open[depth] = node;
         } else if (kind == kXmlTagClose) {
             if (depth == 0)
-                return -1;  // nothing is open
+                return refuse(fault, kXmlFaultMarkup, open, depth);  // nothing is open
             treeNode* node = open[depth];
             if (strcmp(node->name, closeName) != 0)
-                return -1;
+                return refuse(fault, kXmlFaultMarkup, open, depth);
             node->level = depth - 1;
             node->closed = 1;
             memcpy(node->text, txt, sizeof txt);
@@ -254,14 +285,14 @@ int xml2Tree(const char* text, treeNode* root)
                 return 0;
         } else {
             if (depth >= kTreeMaxDepth)
-                return -1;
+                return refuse(fault, kXmlFaultDepth, open, depth);
             treeNode* node = newNode(depth, name);  // closed at once: level = depth
             if (!node)
-                return -1;
+                return refuse(fault, kXmlFaultMemory, open, depth);
             node->closed = 1;
             if (!attach(open[depth], node)) {
                 free(node);
-                return -1;
+                return refuse(fault, kXmlFaultChildren, open, depth);
             }
             if (depth == 0)
                 return 0;

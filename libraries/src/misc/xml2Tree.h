@@ -43,6 +43,31 @@ enum { kXmlTagOpen = 0, kXmlTagClose = 1, kXmlTagEmpty = 2, kXmlTagRefused = -1 
 // past a record.
 int xml2Tree(const char* text, treeNode* root);
 
+// Why a document was refused, so that a caller can name the bound it passed.
+enum {
+    kXmlFaultNone = 0,      // not refused
+    kXmlFaultMarkup = 1,    // a '<' with no later '>', a closing tag that names no open element, an element left open
+    kXmlFaultTag = 2,       // a tag of 64 characters or more
+    kXmlFaultName = 3,      // an opening tag whose name is empty or longer than kTreeNodeMaxNameLength
+    kXmlFaultText = 4,      // a non-blank text of 256 characters or more before a closing tag
+    kXmlFaultChildren = 5,  // a child beyond kTreeNodeMaxChildren
+    kXmlFaultDepth = 6,     // an element deeper than kTreeMaxDepth
+    kXmlFaultMemory = 7     // a record could not be allocated
+};
+
+// Where a document was refused: the fault, the element it lies in (the
+// innermost open one; for kXmlFaultChildren the one that would take the
+// child; empty outside the root) and the root's child that holds it (empty
+// when the fault lies in the root itself or outside it).
+struct xmlFault {
+    int32_t kind;
+    char element[kTreeNodeNameSize];
+    char rootChild[kTreeNodeNameSize];
+};
+
+// xml2Tree, and fault (when not null) filled in: kXmlFaultNone after 0.
+int xml2TreeFault(const char* text, treeNode* root, xmlFault* fault);
+
 // Reads the next tag at or after pos. Returns the position just past its '>',
 // or null when no '<' is left (kind untouched) or the tag is refused (kind set
 // to kXmlTagRefused: a '<' with no '>', a tag of 64 characters or more, an

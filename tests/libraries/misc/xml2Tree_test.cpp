@@ -191,6 +191,11 @@ struct DocCase {
     const char* label;
     std::string text;
     int expected;
+    // Why it was refused: the fault, the element and the root's child it
+    // lies in.
+    int fault;
+    const char* element;
+    const char* rootChild;
 };
 
 void PrintTo(const DocCase& c, std::ostream* os) { *os << c.label; }
@@ -203,39 +208,59 @@ TEST_P(Xml2TreeDocTest, AnswersAsExpected)
     EXPECT_EQ(GetParam().expected, t.parse(GetParam().text)) << GetParam().label;
 }
 
+TEST_P(Xml2TreeDocTest, NamesTheFaultAndWhereItLies)
+{
+    Tree t;
+    xmlFault fault;
+    memset(&fault, 0x5a, sizeof fault);
+    EXPECT_EQ(GetParam().expected, xml2TreeFault(GetParam().text.c_str(), &t.root, &fault));
+    EXPECT_EQ(GetParam().fault, fault.kind);
+    EXPECT_STREQ(GetParam().element, fault.element);
+    EXPECT_STREQ(GetParam().rootChild, fault.rootChild);
+}
+
 const std::string kTag61(61, 'n');  // "<" + 61 + ">" = 63 characters
 const std::string kTag62(62, 'n');
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, Xml2TreeDocTest,
     ::testing::Values(
-        DocCase{"BlankRunOf1000", "<r><a>" + std::string(1000, ' ') + "</a></r>", 0},
-        DocCase{"BlankRunOfControls", "<r><a>" + std::string(1000, '\n') + "</a></r>", 0},
-        DocCase{"Text255", "<r><a>" + std::string(255, 'x') + "</a></r>", 0},
-        DocCase{"Text256", "<r><a>" + std::string(256, 'x') + "</a></r>", -1},
-        DocCase{"TextWithHighBytes", "<r><a>" + std::string(300, '\xC3') + "</a></r>", -1},
-        DocCase{"LongTextOneNonBlank", "<r><a>" + std::string(600, ' ') + "x</a></r>", -1},
-        DocCase{"Name60Closes", "<" + std::string(60, 'n') + "></" + std::string(60, 'n') + ">", 0},
-        DocCase{"Name61CannotClose", "<" + kTag61 + "></" + std::string(60, 'n') + "></" + kTag61 + ">", -1},
-        DocCase{"Name61ClosedBy64", "<" + kTag61 + "></" + kTag61 + ">", -1},
-        DocCase{"ChildName61", "<r><" + kTag61 + ">1</" + kTag61 + "></r>", -1},
-        DocCase{"SelfClosing63", "<r><" + std::string(60, 'n') + "/></r>", 0},
-        DocCase{"OpenTag64", "<" + kTag62 + "></" + kTag62 + ">", -1},
-        DocCase{"SelfClosing64", "<r><" + std::string(61, 'n') + "/></r>", -1},
-        DocCase{"CloseTag64", "<r></" + std::string(61, 'n') + "></r>", -1},
-        DocCase{"LtWithoutGt", "<r><a>1</a><b", -1}, DocCase{"LtWithoutGtFirst", "text <", -1},
-        DocCase{"SixtyFiveChildren", "<r>" + repeat("<c/>", 65) + "</r>", -1},
-        DocCase{"SixtyFiveOpenChildren", "<r>" + repeat("<c>1</c>", 65) + "</r>", -1},
-        DocCase{"TooDeep", nested(kTreeMaxDepth + 1), -1},
-        DocCase{"TooDeepSelfClosing", repeat("<e>", kTreeMaxDepth) + "<x/>" + repeat("</e>", kTreeMaxDepth), -1},
-        DocCase{"VeryDeep", repeat("<e>", 5000), -1}, DocCase{"EmptyClosingFirst", "</><r></r>", -1},
-        DocCase{"ClosingFirst", "</r><r></r>", -1}, DocCase{"ElementLeftOpen", "<r><a>1</a>", -1},
-        DocCase{"XmlDeclaration", "<?xml version=\"1.0\"?><r></r>", -1}, DocCase{"Comment", "<r><!-- note --></r>", -1},
-        DocCase{"CaseMismatch", "<r><a>1</A></r>", -1},
-        DocCase{"AttributesOnOpeningTag", "<r><a x=\"1\">1</a></r>", -1},
-        DocCase{"BlankInsideTag", "<r><a >1</a></r>", -1}, DocCase{"WrongInnermost", "<r><a><b></a></b></r>", -1},
-        DocCase{"EmptyNames", "<></>", -1}, DocCase{"EmptyChildName", "<r><>1</></r>", -1},
-        DocCase{"LoneGt", "<r>></r>", 0}),
+        DocCase{"BlankRunOf1000", "<r><a>" + std::string(1000, ' ') + "</a></r>", 0, kXmlFaultNone, "", ""},
+        DocCase{"BlankRunOfControls", "<r><a>" + std::string(1000, '\n') + "</a></r>", 0, kXmlFaultNone, "", ""},
+        DocCase{"Text255", "<r><a>" + std::string(255, 'x') + "</a></r>", 0, kXmlFaultNone, "", ""},
+        DocCase{"Text256", "<r><a>" + std::string(256, 'x') + "</a></r>", -1, kXmlFaultText, "a", "a"},
+        DocCase{"TextWithHighBytes", "<r><a>" + std::string(300, '\xC3') + "</a></r>", -1, kXmlFaultText, "a", "a"},
+        DocCase{"LongTextOneNonBlank", "<r><a>" + std::string(600, ' ') + "x</a></r>", -1, kXmlFaultText, "a", "a"},
+        DocCase{"Name60Closes", "<" + std::string(60, 'n') + "></" + std::string(60, 'n') + ">", 0, kXmlFaultNone, "",
+                ""},
+        DocCase{"Name61CannotClose", "<" + kTag61 + "></" + std::string(60, 'n') + "></" + kTag61 + ">", -1,
+                kXmlFaultName, "", ""},
+        DocCase{"Name61ClosedBy64", "<" + kTag61 + "></" + kTag61 + ">", -1, kXmlFaultName, "", ""},
+        DocCase{"ChildName61", "<r><" + kTag61 + ">1</" + kTag61 + "></r>", -1, kXmlFaultName, "r", ""},
+        DocCase{"SelfClosing63", "<r><" + std::string(60, 'n') + "/></r>", 0, kXmlFaultNone, "", ""},
+        DocCase{"OpenTag64", "<" + kTag62 + "></" + kTag62 + ">", -1, kXmlFaultTag, "", ""},
+        DocCase{"SelfClosing64", "<r><" + std::string(61, 'n') + "/></r>", -1, kXmlFaultTag, "r", ""},
+        DocCase{"CloseTag64", "<r></" + std::string(61, 'n') + "></r>", -1, kXmlFaultTag, "r", ""},
+        DocCase{"LtWithoutGt", "<r><a>1</a><b", -1, kXmlFaultMarkup, "r", ""},
+        DocCase{"LtWithoutGtFirst", "text <", -1, kXmlFaultMarkup, "", ""},
+        DocCase{"SixtyFiveChildren", "<r>" + repeat("<c/>", 65) + "</r>", -1, kXmlFaultChildren, "r", ""},
+        DocCase{"SixtyFiveOpenChildren", "<r>" + repeat("<c>1</c>", 65) + "</r>", -1, kXmlFaultChildren, "r", ""},
+        DocCase{"TooDeep", nested(kTreeMaxDepth + 1), -1, kXmlFaultDepth, "e", "e"},
+        DocCase{"TooDeepSelfClosing", repeat("<e>", kTreeMaxDepth) + "<x/>" + repeat("</e>", kTreeMaxDepth), -1,
+                kXmlFaultDepth, "e", "e"},
+        DocCase{"VeryDeep", repeat("<e>", 5000), -1, kXmlFaultDepth, "e", "e"},
+        DocCase{"EmptyClosingFirst", "</><r></r>", -1, kXmlFaultMarkup, "", ""},
+        DocCase{"ClosingFirst", "</r><r></r>", -1, kXmlFaultMarkup, "", ""},
+        DocCase{"ElementLeftOpen", "<r><a>1</a>", -1, kXmlFaultMarkup, "r", ""},
+        DocCase{"XmlDeclaration", "<?xml version=\"1.0\"?><r></r>", -1, kXmlFaultMarkup, "?xml version=\"1.0\"?", ""},
+        DocCase{"Comment", "<r><!-- note --></r>", -1, kXmlFaultMarkup, "!-- note --", "!-- note --"},
+        DocCase{"CaseMismatch", "<r><a>1</A></r>", -1, kXmlFaultMarkup, "a", "a"},
+        DocCase{"AttributesOnOpeningTag", "<r><a x=\"1\">1</a></r>", -1, kXmlFaultMarkup, "a x=\"1\"", "a x=\"1\""},
+        DocCase{"BlankInsideTag", "<r><a >1</a></r>", -1, kXmlFaultMarkup, "a ", "a "},
+        DocCase{"WrongInnermost", "<r><a><b></a></b></r>", -1, kXmlFaultMarkup, "b", "a"},
+        DocCase{"EmptyNames", "<></>", -1, kXmlFaultName, "", ""},
+        DocCase{"EmptyChildName", "<r><>1</></r>", -1, kXmlFaultName, "r", ""},
+        DocCase{"LoneGt", "<r>></r>", 0, kXmlFaultNone, "", ""}),
     [](const ::testing::TestParamInfo<DocCase>& info) { return std::string(info.param.label); });
 
 TEST(Xml2TreeTest, RefusedDocumentLeavesReleasableTree)
