@@ -188,6 +188,17 @@ measure_readers() {
   grep -h "took no bytes\|Reading from\|Sending frame" "$work/program.log" | sed 's/^/   log: /' || true
 }
 
+# Starts 8 clients of one mode, their lines appended to the log; sets cpids.
+start_eight() {  # log mode args...
+  local log=$1 i
+  shift
+  cpids=()
+  for i in 1 2 3 4 5 6 7 8; do
+    "$client" "$port" "$@" >>"$log" 2>&1 &
+    cpids+=("$!"); pids+=("$!")
+  done
+}
+
 mtu_of_lo() { ip -o link show lo | sed -n 's/.* mtu \([0-9]*\).*/\1/p'; }
 # The bytes queued in the send buffers of the service's connections, and
 # the most on one of them.
@@ -207,11 +218,7 @@ measure_kernel() {
   echo "   the program processed $fps frames per second meanwhile"
   stop_program
   start_program 640x480
-  cpids=()
-  for i in 1 2 3 4 5 6 7 8; do
-    "$client" "$port" sip "$sendq_seconds" 8 >>"$work/sendq.log" 2>&1 &
-    cpids+=("$!"); pids+=("$!")
-  done
+  start_eight "$work/sendq.log" sip "$sendq_seconds" 8
   peak=0; begin=$SECONDS; q=0; one=0
   while [ $((SECONDS - begin)) -lt $((sendq_seconds - 1)) ]; do
     read -r q most < <(send_q_sum)
@@ -282,14 +289,10 @@ measure_paces() {
 }
 
 measure_orphans() {
-  local seconds=${ZU_ORPHAN_SECONDS:-150} mtu begin total gone most peak=0 peak_gone=0 peak_one=0 i
+  local seconds=${ZU_ORPHAN_SECONDS:-150} mtu begin total gone most peak=0 peak_gone=0 peak_one=0
   mtu=$(mtu_of_lo)
   start_program 640x480
-  cpids=()
-  for i in 1 2 3 4 5 6 7 8; do
-    "$client" "$port" hoard "$seconds" 42 >>"$work/hoard.log" 2>&1 &
-    cpids+=("$!"); pids+=("$!")
-  done
+  start_eight "$work/hoard.log" hoard "$seconds" 42
   begin=$SECONDS
   while [ $((SECONDS - begin)) -lt $((seconds - 1)) ]; do
     # Every state but LISTEN: established, and those the service let go of.
