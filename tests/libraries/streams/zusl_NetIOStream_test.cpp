@@ -431,11 +431,13 @@ TEST(NetStreamClose, APeerThatTakesItsBytesEndsInOrderAndOneThatTakesNoneIsReset
         // makes the close wait all of it.
         limits.closeBoundMs = reads ? 20000 : 300;
         zusl::NetIOStream stream(a, 50, limits);
-        if (c.peer == EndsFirstAndReads || c.peer == EndsFirstAndReadsNothing)
+        if (c.peer == EndsFirstAndReads || c.peer == EndsFirstAndReadsNothing) {
             ASSERT_TRUE(zutest::sendAll(b, endOfFile.data(), endOfFile.size()));
+        }
         stream.write(zutest::Blob(payload));
-        if (!reads)
+        if (!reads) {
             ASSERT_TRUE(eventually([&] { return zutest::kernelSendQueue(ours, theirs) > 0; }));
+        }
         if (c.peer == FailsAndReadsNothing) {
             const std::vector<uint8_t> huge = zutest::recordHeader(zusl::TypeIds::Integer, limits.maxPayload + 1);
             ASSERT_TRUE(zutest::sendAll(b, huge.data(), huge.size()));
