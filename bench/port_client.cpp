@@ -52,6 +52,13 @@
 //                                        fast as the socket takes them
 //   zu_port_client PORT stuck SECONDS    the same request; never reads (the
 //                                        program's log says when it was closed)
+//   zu_port_client PORT hoard SECONDS [EVERY]
+//                                        connects with a receive buffer of
+//                                        4 KiB, makes the same request and
+//                                        never reads; connects anew every
+//                                        EVERY (42) s, keeping every socket
+//                                        open until SECONDS; says how many of
+//                                        its connections the service reset
 //
 // Each mode ends by itself after SECONDS and prints one line; view, listen
 // and oneping print what arrived when, in seconds since connecting.
@@ -368,6 +375,36 @@ int stuck(int socket, int seconds)
     return 0;
 }
 
+// Connections that never read, a new one every period, none closed before
+// the end: what the service lets go of must not stay in its kernel.
+int hoard(uint16_t port, int seconds, int every)
+{
+    std::vector<int> sockets;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point due = start;
+    while (since(start) < seconds) {
+        if (Clock::now() >= due) {
+            const int socket = zutest::connectLoopback(port, 4096);
+            if (socket >= 0 && requestEveryFrame(socket))
+                sockets.push_back(socket);
+            else if (socket >= 0)
+                ::close(socket);
+            due += std::chrono::seconds(every);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    unsigned reset = 0;
+    for (int socket : sockets) {
+        int error = 0;
+        socklen_t size = sizeof(error);
+        if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == ECONNRESET)
+            ++reset;
+        ::close(socket);
+    }
+    std::printf("hoard: %zu connections in %d s, %u of them reset by the service\n", sockets.size(), seconds, reset);
+    return 0;
+}
+
 // Sends records of a type the service passes over, each with the largest
 // payload it takes, as fast as the socket takes them, reading nothing; the
 // service reads one record a cycle, so the rest waits in its socket.
@@ -542,13 +579,15 @@ int knock(uint16_t port, int seconds)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 2 ? argv[2] : "";
-    if (argc != (mode == "gaps" ? 5 : 4) && !((mode == "slow" || mode == "sip" || mode == "switch") && argc == 5)) {
+    if (argc != (mode == "gaps" ? 5 : 4) &&
+        !((mode == "slow" || mode == "sip" || mode == "switch" || mode == "hoard") && argc == 5)) {
         std::fprintf(stderr,
-                     "usage: %s PORT view|bad|ping|listen|oneping|churn|knock|slow|switch|sip|full|flood|stuck "
+                     "usage: %s PORT view|bad|ping|listen|oneping|churn|knock|slow|switch|sip|full|flood|stuck|hoard "
                      "SECONDS\n"
                      "       %s PORT gaps SECONDS FPS\n       %s PORT slow SECONDS LEFT\n"
-                     "       %s PORT sip SECONDS KIB\n       %s PORT switch SECONDS SEED\n",
-                     argv[0], argv[0], argv[0], argv[0], argv[0]);
+                     "       %s PORT sip SECONDS KIB\n       %s PORT switch SECONDS SEED\n"
+                     "       %s PORT hoard SECONDS EVERY\n",
+                     argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     const int port = std::atoi(argv[1]);
@@ -557,6 +596,8 @@ int main(int argc, char** argv)
         return churn(static_cast<uint16_t>(port), seconds);
     if (mode == "knock")
         return knock(static_cast<uint16_t>(port), seconds);
+    if (mode == "hoard")
+        return hoard(static_cast<uint16_t>(port), seconds, argc == 5 ? std::max(1, std::atoi(argv[4])) : 42);
     const int socket = zutest::connectLoopback(static_cast<uint16_t>(port));
     const Clock::time_point connected = Clock::now();
     if (socket < 0) {

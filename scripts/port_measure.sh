@@ -48,6 +48,13 @@
 #  - paces (ZU_MEASURE=paces only): at 640x480, two clients each reading 1,
 #    2, 4 and 8 KiB once a second (every frame with the seven images) for
 #    ZU_READER_SECONDS (90): which of them the service closed, and when.
+#  - orphans (ZU_MEASURE=orphans only): at 640x480, 8 clients that never
+#    read (receive buffer 4 KiB), each connecting anew every 42 s while
+#    keeping its old sockets open, for ZU_ORPHAN_SECONDS (150): the bytes in
+#    the send queues of the service's sockets in every state but LISTEN,
+#    sampled every 0.5 s, the largest sum, the largest part of it in
+#    sockets no longer established (connections the service let go of) and
+#    the largest single socket's.
 #
 #   bash scripts/port_measure.sh [MotionWarden] [zu_port_client]
 #
@@ -190,10 +197,22 @@ measure_readers() {
   grep -h "took no bytes\|Reading from\|Sending frame" "$work/program.log" | sed 's/^/   log: /' || true
 }
 
+# Starts 8 clients of one mode, their lines appended to the log; sets cpids.
+start_eight() {  # log mode args...
+  local log=$1 i
+  shift
+  cpids=()
+  for i in 1 2 3 4 5 6 7 8; do
+    "$client" "$port" "$@" >>"$log" 2>&1 &
+    cpids+=("$!"); pids+=("$!")
+  done
+}
+
 mtu_of_lo() { ip -o link show lo | sed -n 's/.* mtu \([0-9]*\).*/\1/p'; }
-# The bytes queued in the send buffers of the service's connections.
+# The bytes queued in the send buffers of the service's connections, and
+# the most on one of them.
 send_q_sum() {
-  ss -Htn state established "( sport = :$port )" | awk '{ sum += $2 } END { print sum + 0 }'
+  ss -Htn state established "( sport = :$port )" | awk '{ sum += $2; if ($2 > most) most = $2 } END { print sum + 0, most + 0 }'
 }
 
 measure_kernel() {
@@ -208,15 +227,12 @@ measure_kernel() {
   echo "   the program processed $fps frames per second meanwhile"
   stop_program
   start_program 640x480
-  cpids=()
-  for i in 1 2 3 4 5 6 7 8; do
-    "$client" "$port" sip "$sendq_seconds" 8 >>"$work/sendq.log" 2>&1 &
-    cpids+=("$!"); pids+=("$!")
-  done
-  peak=0; begin=$SECONDS; q=0
+  start_eight "$work/sendq.log" sip "$sendq_seconds" 8
+  peak=0; begin=$SECONDS; q=0; one=0
   while [ $((SECONDS - begin)) -lt $((sendq_seconds - 1)) ]; do
-    q=$(send_q_sum)
+    read -r q most < <(send_q_sum)
     [ "$q" -gt "$peak" ] && peak=$q
+    [ "$most" -gt "$one" ] && one=$most
     sleep 0.5
   done
   n=$(ss -Htn state established "( sport = :$port )" | wc -l)
@@ -224,6 +240,7 @@ measure_kernel() {
   stop_program
   echo "== 8 clients reading 8 KiB a second, every frame with 7 images, 640x480, loopback MTU $mtu, $sendq_seconds s"
   echo "   Send-Q summed over the service's connections: at most $peak bytes ($(mib $((peak / 1024))) MiB), last $q bytes, over $n connections"
+  echo "   Send-Q of one connection: at most $one bytes"
   sed 's/port [0-9]*/port P/' "$work/sendq.log" | sort | uniq -c | sed 's/^/   /'
   start_program 640x480
   "$client" "$port" flood 25 >"$work/flood.log" 2>&1 &
@@ -347,9 +364,38 @@ measure_fatal() {
                                  k == "run" ? "this build" : "compared", ok[k], n[k], late[k] + 0, n[k], lo[k], hi[k] }' "$work/fatal.sum"
 }
 
+measure_orphans() {
+  local seconds=${ZU_ORPHAN_SECONDS:-150} mtu begin total gone most peak=0 peak_gone=0 peak_one=0
+  mtu=$(mtu_of_lo)
+  start_program 640x480
+  start_eight "$work/hoard.log" hoard "$seconds" 42
+  begin=$SECONDS
+  while [ $((SECONDS - begin)) -lt $((seconds - 1)) ]; do
+    # Every state but LISTEN: established, and those the service let go of.
+    read -r total gone most < <(ss -Htn state all "( sport = :$port )" | awk '
+      $1 != "LISTEN" { sum += $3; if ($1 != "ESTAB") off += $3; if ($3 > most) most = $3 }
+      END { print sum + 0, off + 0, most + 0 }')
+    [ "$total" -gt "$peak" ] && peak=$total
+    [ "$gone" -gt "$peak_gone" ] && peak_gone=$gone
+    [ "$most" -gt "$peak_one" ] && peak_one=$most
+    sleep 0.5
+  done
+  ss -Htn state all "( sport = :$port )" | awk '$1 != "LISTEN" { n[$1]++; q[$1] += $3 } END { for (s in n) printf "%s %d %d\n", s, n[s], q[s] }' >"$work/states.log"
+  for c in "${cpids[@]}"; do wait "$c" 2>/dev/null || true; done
+  stop_program
+  echo "== 8 clients that never read (receive buffer 4 KiB), each connecting anew every 42 s and keeping its old sockets, every frame with 7 images, 640x480, loopback MTU $mtu, $seconds s"
+  echo "   Send-Q of the service's sockets in every state but LISTEN: at most $peak bytes ($(mib $((peak / 1024))) MiB) in all"
+  echo "   of it in sockets no longer established: at most $peak_gone bytes; on one socket: at most $peak_one bytes"
+  echo "   at the end (state, sockets, Send-Q):"
+  sed 's/^/     /' "$work/states.log"
+  sort "$work/hoard.log" | uniq -c | sed 's/^/   /'
+  grep -h "took no bytes" "$work/program.log" | sed 's/^/   log: /' || true
+}
+
 case "${ZU_MEASURE:-}" in
 fatal) measure_fatal; exit 0 ;;
 kernel) measure_kernel; exit 0 ;;
+orphans) measure_orphans; exit 0 ;;
 paces) measure_paces; exit 0 ;;
 rss) measure_rss same; measure_rss distinct; measure_rss switch; exit 0 ;;
 rss-same) measure_rss same; exit 0 ;;

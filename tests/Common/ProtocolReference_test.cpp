@@ -706,8 +706,8 @@ TEST(ProtocolReference, LimitsTableHoldsTheServicesValues)
         {"Heartbeat period", CameraInterface::HEARTBEAT_MS},
         {"Heartbeat period while the video is lost", CameraInterface::VIDEO_LOSS_HEARTBEAT_MS},
         {"Wait for the client's end-of-file after the service's", stream.closeBoundMs},
-        {"Socket send buffer asked for each client (Linux holds up to twice it)", service.server.sendBufferBytes},
-        {"Socket receive buffer asked for each client (Linux holds up to twice it)", service.server.receiveBufferBytes},
+        {"Socket send buffer asked for each client (Linux doubles it)", service.server.sendBufferBytes},
+        {"Socket receive buffer asked for each client (Linux doubles it)", service.server.receiveBufferBytes},
     };
     EXPECT_EQ(expected, limitsTable(referenceText()));
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace zutest {
@@ -158,6 +159,66 @@ void resetClose(int socket)
     l.l_linger = 0;
     ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
     ::close(socket);
+}
+
+long kernelSendQueue(uint16_t localPort, uint16_t remotePort)
+{
+    FILE* table = std::fopen("/proc/net/tcp", "r");
+    if (table == nullptr)
+        return -1;
+    long found = -1;
+    char line[512];
+    // The heading line, then one line a socket:
+    // "sl local:port remote:port st tx_queue:rx_queue ...", all hex.
+    bool heading = true;
+    while (std::fgets(line, sizeof(line), table) != nullptr) {
+        if (heading) {
+            heading = false;
+            continue;
+        }
+        unsigned local = 0, remote = 0, state = 0;
+        unsigned long tx = 0, rx = 0;
+        if (std::sscanf(line, " %*u: %*8x:%4x %*8x:%4x %2x %8lx:%8lx", &local, &remote, &state, &tx, &rx) != 5)
+            continue;
+        if (local == localPort && remote == remotePort && static_cast<long>(tx) > found)
+            found = static_cast<long>(tx);
+    }
+    std::fclose(table);
+    return found;
+}
+
+int readToEnd(int socket, size_t& bytes, std::vector<uint8_t>& last, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::vector<uint8_t> chunk(64u << 10);
+    bytes = 0;
+    last.clear();
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return -1;
+        pollfd p;
+        p.fd = socket;
+        p.events = POLLIN;
+        p.revents = 0;
+        const int r = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return -1;
+        const ssize_t n = ::recv(socket, chunk.data(), chunk.size(), 0);
+        if (n == 0)
+            return 0;
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return errno;
+        }
+        bytes += static_cast<size_t>(n);
+        last.insert(last.end(), chunk.begin(), chunk.begin() + n);
+        if (last.size() > 8)
+            last.erase(last.begin(), last.end() - 8);
+    }
 }
 
 Trickle::Trickle(int socket, std::vector<uint8_t> bytes, int periodMs) : mStop(false), mSent(0)

@@ -35,6 +35,15 @@ long recvWithin(int socket, void* data, size_t length, int ms);
 bool recvExactly(int socket, void* data, size_t length, int ms);
 // Closes with SO_LINGER 0, so the peer sees a reset.
 void resetClose(int socket);
+// What the kernel holds to send on the IPv4 TCP socket from localPort to
+// remotePort, in any state (an orphan closed by its program included), as
+// /proc/net/tcp shows it: its bytes not yet acknowledged; -1 when there is
+// no such socket (or the table cannot be read).
+long kernelSendQueue(uint16_t localPort, uint16_t remotePort);
+// Reads until the peer's end or error, at most ms in all; answers 0 for an
+// orderly end, the error number for an error (ECONNRESET for a reset), -1
+// on time-out. bytes receives the count read; last up to its last 8 bytes.
+int readToEnd(int socket, size_t& bytes, std::vector<uint8_t>& last, int ms);
 
 // Sends bytes one at a time, one every periodMs, on its own thread, until
 // all are sent or it is stopped (the destructor stops it).

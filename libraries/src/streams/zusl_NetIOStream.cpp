@@ -1,7 +1,9 @@
 #include "zusl_NetIOStream.h"
 
 #include <errno.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -61,6 +63,24 @@ int pollOne(int socket, short events, unsigned int ms)
     p.revents = 0;
     const int timeout = ms > 0x7FFFFFFFu ? -1 : static_cast<int>(ms);
     return ::poll(&p, 1, timeout);
+}
+
+// The bytes the kernel holds for the peer: queued on the socket and not yet
+// acknowledged, so not yet in the peer's receive buffer. 0 for a connection
+// that is over (reset: nothing of it goes out any more) and when it cannot
+// be told.
+uint32_t heldForPeer(int socket)
+{
+    struct pollfd p;
+    p.fd = socket;
+    p.events = 0;
+    p.revents = 0;
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP)) != 0)
+        return 0;
+    int bytes = 0;
+    if (::ioctl(socket, SIOCOUTQ, &bytes) != 0 || bytes < 0)
+        return 0;
+    return static_cast<uint32_t>(bytes);
 }
 
 std::atomic<uint64_t> gHeldBytes(0);
@@ -142,6 +162,7 @@ NetIOStream::NetIOStream(int socket, unsigned int capacity, const Limits& limits
       mProgressMs(zutl::LogicClock::milliseconds()),
       mQueuedCount(0),
       mCounted(false),
+      mShutDown(false),
       mClosing(false)
 {
     mPumpStopObjects.push_back(&mEOFSent);
@@ -368,13 +389,38 @@ bool NetIOStream::drainArrived() const
     return mFailed.load();
 }
 
+bool NetIOStream::conversationOver() const
+{
+    if (!drainArrived())
+        return false;
+    return mFailed.load() || heldForPeer(mSocket.load()) == 0;
+}
+
+void NetIOStream::shutdown()
+{
+    if (!mSocketLock.lock(kSocketLockMs))
+        return;
+    Held held(mSocketLock);
+    const int socket = mSocket.load();
+    if (socket < 0 || mShutDown.exchange(true))
+        return;
+    // Looked at under the socket lock, so that no send adds bytes between
+    // the look and the shutdown. A graceful close would leave those bytes to
+    // an orphan socket for as long as the peer keeps its window shut.
+    if (heldForPeer(socket) > 0) {
+        struct linger reset;
+        reset.l_onoff = 1;
+        reset.l_linger = 0;
+        ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+    }
+    ::shutdown(socket, SHUT_RDWR);
+}
+
 bool NetIOStream::finishClose(uint32_t pumpStopMs)
 {
     // Shut down first, so that the pump's send returns; join it; only then
     // close the descriptor, which no other thread uses any more.
-    const int socket = mSocket.load();
-    if (socket >= 0)
-        ::shutdown(socket, SHUT_RDWR);
+    shutdown();
     if (!stop(pumpStopMs > kPumpStopMinMs ? pumpStopMs : kPumpStopMinMs))
         return false;  // the pump still runs: the descriptor stays open
     closeSocket();
@@ -397,10 +443,15 @@ uint32_t NetIOStream::close()
                 std::vector<zust::WaitObject*> objects{&mEOFSent, &mError};
                 unsigned int position = 0;
                 const bool sent = zust::Wait(objects, bound.remaining(), position) && position == 0;
-                // Drain what the peer still sends, up to its EndOfFile.
-                while (sent && !bound.isExpired() && !drainArrived()) {
+                // Drain what the peer still sends, up to its EndOfFile; then
+                // wait for it to take our last bytes, which no event tells.
+                while (sent && !bound.isExpired() && !conversationOver()) {
                     const uint32_t left = bound.remaining();
-                    pollOne(mSocket.load(), POLLIN, left < mLimits.pollPeriodMs ? left : mLimits.pollPeriodMs);
+                    const uint32_t ms = left < mLimits.pollPeriodMs ? left : mLimits.pollPeriodMs;
+                    if (mAssembler.isWhole())
+                        mError.wait(ms);
+                    else
+                        pollOne(mSocket.load(), POLLIN, ms);
                 }
             }
         } catch (...) {
@@ -430,7 +481,7 @@ bool NetIOStream::closeStep()
         bool done = mFailed.load() || mError.wait(0);
         if (!done && mEOFSent.wait(0)) {
             try {
-                done = drainArrived();
+                done = conversationOver();
             } catch (...) {
                 done = true;
             }

@@ -23,6 +23,13 @@
 //    is sent or dropped, so a stream keeps at most maxQueuedBytes (or its
 //    one larger record) alive, plus the record being sent.
 //  - close() ends within closeBound, its EndOfFile wait and drain included.
+//  - Once the stream lets go of its connection, the kernel keeps nothing of
+//    it: a close that ends while the kernel still holds bytes the peer has
+//    not taken (the bound passed, the stream failed, or shutdown() came
+//    first) resets the connection (SO_LINGER 0) rather than leave them to an
+//    orphan socket for as long as the peer keeps its window shut. A peer
+//    that takes its bytes gets every one and the EndOfFile, and its close
+//    stays graceful.
 // Waits for the socket use poll() with a time-out of pollPeriod, so no loop
 // spins and a closed or failed stream is noticed within one period.
 //
@@ -122,16 +129,21 @@ public:
 
     // OStream
     void flush() override;
-    // Sends an EndOfFile, drains the peer's records and closes the socket,
-    // all within the close bound; answers 0.
+    // Sends an EndOfFile, drains the peer's records up to its EndOfFile,
+    // waits until the peer has taken every byte and closes the socket, all
+    // within the close bound; answers 0.
     uint32_t close() override;
     // The same close in steps that never wait, for a thread that serves
     // other streams meanwhile: the first call queues the EndOfFile, each
     // call drains what has arrived, and the call that finds the peer's
-    // EndOfFile, a failure or the close bound passed closes the socket and
-    // answers true (as does any call after). Only the pump's join waits
-    // (briefly: the socket is shut down first).
+    // EndOfFile with every byte taken, a failure or the close bound passed
+    // closes the socket and answers true (as does any call after). Only the
+    // pump's join waits (briefly: the socket is shut down first).
     bool closeStep();
+    // Shuts the socket down both ways now (once), so that sending fails and
+    // a close that follows waits on nothing; when the kernel still holds
+    // bytes for the peer, the close will reset the connection.
+    void shutdown();
     // Encodes and queues the object; answers the record's length. Throws on
     // a closed or failed stream and when the object cannot be encoded.
     uint32_t write(const Serializable& object) override;
@@ -217,8 +229,12 @@ private:
     // EndOfFile (left unread); true when that is next or the stream failed.
     // Under the read lock.
     bool drainArrived() const;
-    // Shuts the socket down, joins the pump within the time (at least a
-    // second) and closes the socket; false when the pump did not end.
+    // After the EndOfFile went out: whether the peer's EndOfFile is next and
+    // the peer has taken every byte, or the stream failed. Under the read
+    // lock.
+    bool conversationOver() const;
+    // Shuts the socket down (shutdown()), joins the pump within the time (at
+    // least a second) and closes the socket; false when the pump did not end.
     bool finishClose(uint32_t pumpStopMs);
     void countClosed();
 
@@ -237,6 +253,7 @@ private:
     uint32_t mQueuedCount;              // under the queue's lock
     std::shared_ptr<std::atomic<uint32_t>> mCloseCounter;
     std::atomic<bool> mCounted;
+    std::atomic<bool> mShutDown;
     bool mClosing;                                    // closeStep() has begun
     zutl::MonotonicCountdown mCloseBound;             // closeStep()'s bound
     std::vector<zust::WaitObject*> mPumpStopObjects;  // the pump's stop test

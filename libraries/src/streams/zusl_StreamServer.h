@@ -6,7 +6,7 @@
 // in a vault so that the listener is never replaced while it takes a stream.
 //
 // zusl::NetStreamServer: the TCP server. Its worker thread listens on one
-// port on all interfaces (the protocol has no authentication: remote
+// port on every IPv4 interface (the protocol has no authentication: remote
 // clients are the feature; the programs open it only when given a port)
 // and, once per poll period, accepts at most one connection, wraps it in a
 // zusl::NetIOStream (send queue of 50 records, server-side Limits) and hands
@@ -21,13 +21,15 @@
 // told (StreamListener::onRefused). Memory: each client's send queue keeps
 // at most maxQueuedBytes (4 MiB) of records alive, plus the one record being
 // sent (a single record above the bound is kept alone), its receive buffer
-// at most maxPayload (64 KiB), and the kernel its socket buffers, at most
-// twice sendBufferBytes and receiveBufferBytes (256 and 64 KiB); so the
-// whole service keeps at most maxClients x (4 MiB + one record + 64 KiB +
-// 320 KiB), with the defaults 8 x that, besides the streams still closing
-// after giving way. A
-// connection dropped because no listener is set gets its EndOfFile within
-// the stream's close bound, on the server's thread. An exception thrown by
+// at most maxPayload (64 KiB), and the kernel its socket buffers: twice
+// sendBufferBytes (256 KiB), which the send queue passes by at most the one
+// packet being built (64 KiB), and twice receiveBufferBytes (64 KiB); so
+// the whole service keeps at most maxClients x (4 MiB + one record + 64 KiB
+// + 384 KiB), with the defaults 8 x that, besides the streams still closing
+// after giving way. A stream that lets go of its connection while the peer
+// has not taken its bytes resets it, so nothing stays in the kernel after
+// (NetIOStream). A connection dropped because no listener is set gets its
+// EndOfFile within the stream's close bound, on the server's thread. An exception thrown by
 // the listener's addStream, giveWay or one of its notices is caught there,
 // and the accept loop goes on.
 //
@@ -105,8 +107,9 @@ struct NetStreamServerOptions {
     // Records in each client's send queue.
     uint32_t queueCapacity = 50;
     // The socket buffers asked for each served connection (SO_SNDBUF and
-    // SO_RCVBUF; Linux doubles each value for its bookkeeping and holds up
-    // to twice it); 0: the system's own sizing. Left alone, the kernel grows
+    // SO_RCVBUF; Linux doubles each value for its bookkeeping, and a send
+    // queue may pass the doubled value by the one packet being built, up to
+    // 64 KiB); 0: the system's own sizing. Left alone, the kernel grows
     // the send buffer of a client that reads slowly up to its largest
     // (4 MiB by default), so 8 such clients would hold 32 MB of a small
     // camera's memory in the kernel, and the receive buffer of a client that

@@ -4,6 +4,7 @@
 // Time is injected short and asserted only with generous margins.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -378,6 +379,108 @@ TEST(NetStreamStall, CountsOnlyWhileRecordsWaitAndNoBytesGo)
     EXPECT_EQ(0u, stream.stalledMs());
     EXPECT_FALSE(stream.hasFailed());
     ::close(b);
+}
+
+}  // namespace
+
+namespace {
+
+// How a close ends by what the peer does. A peer that takes its bytes gets
+// every byte and the EndOfFile, then an orderly end: the close stays
+// graceful. A peer that takes none (a small receive buffer it never reads)
+// gets a reset once the close gives up, after what reached its buffer, and
+// the kernel keeps no socket with a send queue for it: a graceful close would
+// leave the unsent bytes to an orphan for as long as the window stays shut.
+TEST(NetStreamClose, APeerThatTakesItsBytesEndsInOrderAndOneThatTakesNoneIsReset)
+{
+    enum Peer { ReadsAndAnswers, EndsFirstAndReads, ReadsNothing, EndsFirstAndReadsNothing, FailsAndReadsNothing };
+    struct Case {
+        const char* name;
+        Peer peer;
+        bool steps;  // closeStep() until done, else close()
+    };
+    const Case cases[] = {
+        {"reads and answers our EndOfFile", ReadsAndAnswers, false},
+        {"reads and answers our EndOfFile, closed in steps", ReadsAndAnswers, true},
+        {"sent its EndOfFile first and reads", EndsFirstAndReads, false},
+        {"sent its EndOfFile first and reads, closed in steps", EndsFirstAndReads, true},
+        {"reads nothing", ReadsNothing, false},
+        {"reads nothing, closed in steps", ReadsNothing, true},
+        {"sent its EndOfFile first and reads nothing", EndsFirstAndReadsNothing, true},
+        {"failed the stream with an over-long header and reads nothing", FailsAndReadsNothing, false},
+        {"failed the stream with an over-long header and reads nothing, closed in steps", FailsAndReadsNothing, true},
+    };
+    const std::vector<uint8_t> endOfFile = zutest::recordHeader(zusl::TypeIds::EndOfFile, 0);
+    // More than both sockets' buffers hold while the peer takes nothing.
+    const uint32_t payload = 1u << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool reads = c.peer == ReadsAndAnswers || c.peer == EndsFirstAndReads;
+        int a, b;
+        ASSERT_TRUE(zutest::tcpPair(a, b));
+        const int sendBuffer = 64 << 10;
+        ASSERT_EQ(0, setsockopt(a, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof(sendBuffer)));
+        if (!reads) {
+            const int small = 4096;
+            ASSERT_EQ(0, setsockopt(b, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)));
+        }
+        const uint16_t ours = zutest::localPort(a);
+        const uint16_t theirs = zutest::localPort(b);
+        zusl::NetStreamLimits limits = shortLimits();
+        // Room for a reader on a loaded machine; a peer that reads nothing
+        // makes the close wait all of it.
+        limits.closeBoundMs = reads ? 20000 : 300;
+        zusl::NetIOStream stream(a, 50, limits);
+        if (c.peer == EndsFirstAndReads || c.peer == EndsFirstAndReadsNothing) {
+            ASSERT_TRUE(zutest::sendAll(b, endOfFile.data(), endOfFile.size()));
+        }
+        stream.write(zutest::Blob(payload));
+        if (!reads) {
+            ASSERT_TRUE(eventually([&] { return zutest::kernelSendQueue(ours, theirs) > 0; }));
+        }
+        if (c.peer == FailsAndReadsNothing) {
+            const std::vector<uint8_t> huge = zutest::recordHeader(zusl::TypeIds::Integer, limits.maxPayload + 1);
+            ASSERT_TRUE(zutest::sendAll(b, huge.data(), huge.size()));
+            ASSERT_TRUE(eventually([&] { return !stream.hasWholeRecord() && stream.hasFailed(); }));
+        }
+
+        size_t bytes = 0;
+        std::vector<uint8_t> last;
+        int end = -2;
+        std::thread reader;
+        if (reads) {
+            reader = std::thread([&] {
+                // Everything up to our EndOfFile, the answer, then the end.
+                std::vector<uint8_t> all(payload + 16);
+                if (!zutest::recvExactly(b, all.data(), payload + 16, 20000))
+                    return;
+                bytes = payload + 16;
+                last.assign(all.end() - 8, all.end());
+                if (c.peer == ReadsAndAnswers)
+                    zutest::sendAll(b, endOfFile.data(), endOfFile.size());
+                size_t more = 0;
+                std::vector<uint8_t> after;
+                end = zutest::readToEnd(b, more, after, 20000);
+                bytes += more;
+            });
+        }
+        if (c.steps)
+            EXPECT_TRUE(eventually([&] { return stream.closeStep(); }));
+        else
+            stream.close();
+        EXPECT_EQ(-1, stream.getSocket());
+        if (reads) {
+            reader.join();
+            EXPECT_EQ(payload + 16, bytes) << "every byte, the EndOfFile last";
+            EXPECT_EQ(endOfFile, last);
+            EXPECT_EQ(0, end) << "an orderly end, not a reset";
+        } else {
+            EXPECT_LE(zutest::kernelSendQueue(ours, theirs), 0) << "an orphan keeps the unsent bytes";
+            end = zutest::readToEnd(b, bytes, last, 10000);
+            EXPECT_EQ(ECONNRESET, end) << "after " << bytes << " bytes";
+        }
+        ::close(b);
+    }
 }
 
 }  // namespace

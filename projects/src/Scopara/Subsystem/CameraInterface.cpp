@@ -1,7 +1,5 @@
 #include "CameraInterface.h"
 
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -383,9 +381,8 @@ void CameraInterface::closeStreams(StreamList& streams)
 {
     for (zutl::SmartPtr<zusl::IOStream>& stream : streams) {
         zusl::NetIOStream* net = dynamic_cast<zusl::NetIOStream*>(stream.get());
-        const int socket = net != nullptr ? net->getSocket() : -1;
-        if (socket >= 0)
-            ::shutdown(socket, SHUT_RDWR);
+        if (net != nullptr)
+            net->shutdown();
     }
     streams.clear();
 }

@@ -29,7 +29,10 @@
 // reads a client's record only once the stream holds a whole one (or has
 // failed), so a trickling or silent peer never blocks it and stop() ends
 // within one poll interval. At stop, every client socket is shut down first
-// and the streams are then released within one overall close bound.
+// and the streams are then released within one overall close bound. A
+// connection let go of while the kernel still holds bytes its peer has not
+// taken (stalled, failed, ended at stop) is reset, so nothing of it stays in
+// the kernel (zusl::NetIOStream).
 //
 // The service has no authentication, so every peer that reaches the port is
 // a client, bounded by the server's client slots. No client is closed for
@@ -258,7 +261,8 @@ protected:
     // records waited; then logs it.
     bool cutWhenStalled(const zusl::IOStream& stream);
     // Shuts down the sockets of the given streams, so that no close waits on
-    // its peer, then releases them.
+    // its peer (a connection whose peer has not taken its bytes is reset),
+    // then releases them.
     static void closeStreams(std::vector<zutl::SmartPtr<zusl::IOStream>>& streams);
 
     zust::Vault<ListenerList> mListeners;

@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -719,6 +721,73 @@ TEST(CameraInterfaceHostile, AClientThatTakesNoBytesIsClosedAfterTheStallWindow)
     EXPECT_TRUE(iface.record(0).active);
     EXPECT_NE(held.get(), iface.record(0).stream.get());
     EXPECT_TRUE(eventually([&] { return iface.mServer->getOpenClients() == 1; })) << "its slot stays held";
+}
+
+// However the service gives up on a client that takes no bytes (the stall
+// cut, a record it cannot read, a header over the cap, its stop), the
+// client's connection is reset once let go of: no socket of the service
+// keeps a send queue for it, where an orphan would keep the unsent frames in
+// the kernel for as long as the client keeps its window shut. The client
+// sees the reset after what reached its receive buffer.
+TEST(CameraInterfaceHostile, AConnectionGivenUpLeavesNothingInTheKernel)
+{
+    typedef std::unique_ptr<TestInterface> Service;
+    struct Case {
+        const char* name;
+        std::function<void(Service&, int client, zutl::ManualLogicClock&)> giveUp;
+    };
+    const auto sends = [](std::vector<uint8_t> bytes) {
+        return [bytes](Service&, int client, zutl::ManualLogicClock&) {
+            ASSERT_TRUE(zutest::sendAll(client, bytes.data(), bytes.size()));
+        };
+    };
+    const Case cases[] = {
+        {"the stall cut",
+         [](Service& service, int, zutl::ManualLogicClock& clock) {
+             EXPECT_TRUE(eventually([&] {
+                 clock.advance(1000);
+                 return service->getListenerCount() == 0;
+             }));
+         }},
+        {"a record it cannot read", sends(badCommand())},
+        {"a header over the cap", sends(zutest::recordHeader(zusl::TypeIds::Integer, (64u << 10) + 1))},
+        {"its stop", [](Service& service, int, zutl::ManualLogicClock&) { service.reset(); }},
+    };
+    Frame frame;
+    zuil::FlatImage<1> image;
+    image.resize(160, 120, 90);
+    frame.setImage("Processed Image", image, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zutl::ManualLogicClock clock(1000, 0);
+        Service service(new TestInterface(nullptr, 10));
+        const uint16_t port = service->listen(zutl::Countdown::NEVER);
+        ASSERT_TRUE(service->startStreamServers());
+        const int client = zutest::connectLoopback(port, 4096);
+        ASSERT_GE(client, 0);
+        const uint16_t clientPort = zutest::localPort(client);
+        FrameRequest request("Processed Image");
+        request.mFps = zutl::Integer(0);
+        zusl::StreamData asking;
+        ASSERT_TRUE(asking.fromObj(ConnectionCmd::frameRequest(kCamera, request)));
+        ASSERT_TRUE(zutest::sendAll(client, asking.buffer.get(), asking.length));
+        ASSERT_TRUE(eventually([&] { return service->getListenerCount() == 1 && service->record(0).active; }));
+        // Frames beyond what both ends' socket buffers hold.
+        for (int i = 0; i < 40; ++i) {
+            service->updateFrameListeners(frame);
+            clock.advance(10);
+        }
+        ASSERT_TRUE(eventually([&] { return zutest::kernelSendQueue(port, clientPort) > 0; }));
+
+        c.giveUp(service, client, clock);
+        EXPECT_TRUE(eventually([&] { return zutest::kernelSendQueue(port, clientPort) <= 0; }))
+            << "an orphan keeps " << zutest::kernelSendQueue(port, clientPort) << " bytes";
+        size_t bytes = 0;
+        std::vector<uint8_t> last;
+        EXPECT_EQ(ECONNRESET, zutest::readToEnd(client, bytes, last, 10000)) << "after " << bytes << " bytes";
+        service.reset();
+        close(client);
+    }
 }
 
 // Stopping the service (as a program does when it stops or reloads) logs
