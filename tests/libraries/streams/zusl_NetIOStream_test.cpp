@@ -380,4 +380,33 @@ TEST(NetStreamStall, CountsOnlyWhileRecordsWaitAndNoBytesGo)
     ::close(b);
 }
 
+// The record the pump is sending counts as sent only once it left: a
+// writer that drops it from the queue does not make it go (the service's
+// trim counts it among what a client holds).
+TEST(NetStreamSending, TheRecordBeingSentIsCountedUntilItLeaves)
+{
+    int a, b;
+    ASSERT_TRUE(zutest::tcpPair(a, b));
+    zusl::NetStreamLimits l = shortLimits();
+    l.sendDeadlineMs = zutl::Countdown::NEVER;
+    zusl::NetIOStream stream(a, 50, l);
+    EXPECT_EQ(0u, stream.sendingBytes());
+    const uint32_t record = (8u << 20) + 8;  // more than the socket's buffers
+    stream.write(zutest::Blob(record - 8));
+    ASSERT_TRUE(waitUntilFull(a, b));
+    EXPECT_EQ(record, stream.sendingBytes());
+    stream.write(zutest::Blob(16));  // drops it from the queue
+    EXPECT_EQ(24u, stream.queuedBytes());
+    EXPECT_EQ(record, stream.sendingBytes());
+    std::vector<uint8_t> buffer(64u << 10);
+    size_t taken = 0;
+    EXPECT_TRUE(eventually([&] {
+        const long n = zutest::recvWithin(b, buffer.data(), buffer.size(), 0);
+        taken += n > 0 ? static_cast<size_t>(n) : 0;
+        return taken == record + 24;
+    }));
+    EXPECT_TRUE(eventually([&] { return stream.sendingBytes() == 0; }));
+    ::close(b);
+}
+
 }  // namespace
