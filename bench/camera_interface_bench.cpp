@@ -29,13 +29,16 @@
 // the pool took from the system per frame (each faulted in by the
 // encoder's copy).
 //
-// The switching pair: 8 clients of the 640x480 frame that read nothing
+// The switching cases: 8 clients of the 640x480 frame that read nothing
 // (full queues, as with clients slower than the frames), each asking anew
 // every 20 to 50 frames (2 to 5 s at the clip's 10 frames a second) for a
 // random set of the seven images (each in or out at even odds; the same
 // sequence in every variant): free buffers resized for records of other
-// sizes, against buffers that keep their size (as before), and heap
-// buffers, in one run.
+// sizes, against buffers that keep their size (the pool as it was before;
+// the push's budget, which now counts the records still being sent, is the
+// same in every variant), and heap buffers, in one run. For heap buffers
+// pages_per_frame counts the pages of new heap blocks, which the heap may
+// serve from pages it kept.
 #include <benchmark/benchmark.h>
 
 #include <sys/socket.h>

@@ -66,7 +66,7 @@ public:
     };
 
     // What encode throws when the system gives no buffer for the record
-    // (nor room to grow a free one): std::bad_alloc, with the record's
+    // (nor resizes a free one for it): std::bad_alloc, with the record's
     // length (header and payload).
     class NoBuffer : public std::bad_alloc {
     public:
@@ -95,8 +95,8 @@ public:
     // the new record counted alive), so that the pool never holds free
     // buffers beyond the allowance besides its records alive. Throws
     // zutl::Exception with NetIOStream::WRITE_ENCODE_FAILED when it cannot
-    // be encoded, and NoBuffer when the system gives no buffer or no room
-    // to grow one (the free buffer then stays the pool's, as it was).
+    // be encoded, and NoBuffer when the system gives no buffer or does not
+    // resize one (the free buffer then stays the pool's, as it was).
     zutl::ConstSmartPtr<StreamData> encode(const Serializable& object);
     // Ends a round (see above), and frees free buffers, those returned
     // longest ago first, while the pool's bytes exceed
