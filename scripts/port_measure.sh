@@ -313,33 +313,34 @@ spread() {
 column_max() { awk -v c="$2" '$c > m { m = $c } END { print m + 0 }' "$1"; }
 column_mean() { awk -v c="$2" '{ s += $c } END { if (NR) printf "%.3f", s / NR; else print 0 }' "$1"; }
 
+# One phase of measure_switch_cost: 8 clients of mode $1, client i with the
+# argument i + $2, sampled into $3; sets fps.
+cost_phase() {
+  local frames i
+  cpids=()
+  for i in 0 1 2 3 4 5 6 7; do
+    "$client" "$port" "$1" "$seconds" $((i + $2)) >>"$log" 2>&1 &
+    cpids+=("$!"); pids+=("$!")
+  done
+  frames=$(refreshes)
+  sample_cost "$seconds" "$3" "$settle"
+  fps=$(per_second $(($(refreshes) - frames)) "$seconds")
+  for c in "${cpids[@]}"; do wait "$c" 2>/dev/null || true; done
+}
+
 measure_switch_cost() {
-  local seconds=${ZU_COST_SECONDS:-60} settle=${ZU_COST_SETTLE:-10} idle frames fixed_fps switch_fps after i log
+  local seconds=${ZU_COST_SECONDS:-60} settle=${ZU_COST_SETTLE:-10} idle fps fixed_fps switch_fps after log
   log=$work/cost.log
   : >"$log"
   start_program 640x480
   sleep 5
   idle=$(rss_kb "$pid")
   sample_cost 10 "$work/cost-idle.txt" 0
-  cpids=()
-  for i in 0 1 2 3 4 5 6 7; do
-    "$client" "$port" slow "$seconds" "$i" >>"$log" 2>&1 &
-    cpids+=("$!"); pids+=("$!")
-  done
-  frames=$(refreshes)
-  sample_cost "$seconds" "$work/cost-fixed.txt" "$settle"
-  fixed_fps=$(per_second $(($(refreshes) - frames)) "$seconds")
-  for c in "${cpids[@]}"; do wait "$c" 2>/dev/null || true; done
+  cost_phase slow 0 "$work/cost-fixed.txt"
+  fixed_fps=$fps
   sleep 5
-  cpids=()
-  for i in 0 1 2 3 4 5 6 7; do
-    "$client" "$port" switch "$seconds" $((i + 1)) >>"$log" 2>&1 &
-    cpids+=("$!"); pids+=("$!")
-  done
-  frames=$(refreshes)
-  sample_cost "$seconds" "$work/cost-switch.txt" "$settle"
-  switch_fps=$(per_second $(($(refreshes) - frames)) "$seconds")
-  for c in "${cpids[@]}"; do wait "$c" 2>/dev/null || true; done
+  cost_phase switch 1 "$work/cost-switch.txt"
+  switch_fps=$fps
   sleep 3
   after=$(rss_kb "$pid")
   stop_program

@@ -46,10 +46,8 @@ TEST(RecordBuffer, AResizedBufferKeepsItsFirstBytes)
         uint32_t to;
     };
     const Case cases[] = {
-        {"grown by a page", 3 * page(), 4 * page()},
-        {"grown many times", 2 * page(), 300 * page()},
-        {"shrunk to one page", 50 * page(), 1},
-        {"shrunk by a page", 50 * page(), 49 * page() - 1},
+        {"grown by a page", 3 * page(), 4 * page()},     {"grown many times", 2 * page(), 300 * page()},
+        {"shrunk to one page", 50 * page(), 1},          {"shrunk by a page", 50 * page(), 49 * page() - 1},
         {"the same pages", 5 * page() - 10, 5 * page()},
     };
     for (const Case& c : cases) {

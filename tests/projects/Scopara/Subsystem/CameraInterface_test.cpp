@@ -200,6 +200,17 @@ public:
     mutable int encodings = 0;
 };
 
+// Two grey images of the size, Native and Processed, and one object.
+void fillTwoImages(Frame& frame, uint32_t width, uint32_t height)
+{
+    frame.getObjects()[zutl::Integer(4)] = Object();
+    zuil::FlatImage<1> image;
+    image.resize(width, height, 90);
+    frame.setImage("Native Image", image, zuil::MultiImage::FlatGray);
+    image.resize(width, height, 30);
+    frame.setImage("Processed Image", image, zuil::MultiImage::FlatGray);
+}
+
 // The record of the frame as the client's own write would encode it alone:
 // the frame with the client's image names, flags word and objects flag.
 std::vector<uint8_t> encodedAlone(const Frame& frame, const zusl::Set<zutl::String>& images, uint32_t flags,
@@ -285,12 +296,7 @@ TEST(CameraInterfacePush, EachClientReceivesItsOwnRecordEncodedOncePerSelection)
         frame.mFlags = kOwnFlags;
         frame.setTimePosition(zutl::TimeStamp(1700000000, 250), zutl::ElapsedTime(1234));
         frame.setAttribute("native-resolution", "32x24");
-        frame.getObjects()[zutl::Integer(4)] = Object();
-        zuil::FlatImage<1> image;
-        image.resize(32, 24, 90);
-        frame.setImage(kNative, image, zuil::MultiImage::FlatGray);
-        image.resize(32, 24, 30);
-        frame.setImage(kProcessed, image, zuil::MultiImage::FlatGray);
+        fillTwoImages(frame, 32, 24);
         const Frame before(frame);
         iface.updateFrameListeners(frame);
 
@@ -360,12 +366,7 @@ TEST(CameraInterfacePush, ARecordThatCannotBeMappedDropsOnlyTheClientsThatNeedIt
     TestInterface iface(&logger);
     Frame frame;
     frame.mFlags = 0x0001;
-    frame.getObjects()[zutl::Integer(4)] = Object();
-    zuil::FlatImage<1> image;
-    image.resize(160, 120, 90);
-    frame.setImage(kNative, image, zuil::MultiImage::FlatGray);
-    image.resize(160, 120, 30);
-    frame.setImage(kProcessed, image, zuil::MultiImage::FlatGray);
+    fillTwoImages(frame, 160, 120);
     const Frame before(frame);
 
     std::vector<int> peers;
