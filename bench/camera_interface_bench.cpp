@@ -25,15 +25,30 @@
 // leaves the process at once); the HeapBuffers variants run the same
 // pushes with the pool's buffers from the heap, as they were before, in
 // the same run. Counter maps_per_frame: record buffers mapped per frame
-// (system calls; 0 once the pool holds enough).
+// (system calls; 0 once the pool holds enough); pages_per_frame: the pages
+// the pool took from the system per frame (each faulted in by the
+// encoder's copy).
+//
+// The switching cases: 8 clients of the 640x480 frame that read nothing
+// (full queues, as with clients slower than the frames), each asking anew
+// every 20 to 50 frames (2 to 5 s at the clip's 10 frames a second) for a
+// random set of the seven images (each in or out at even odds; the same
+// sequence in every variant): free buffers resized for records of other
+// sizes, against buffers that keep their size (the pool as it was before;
+// the push's budget, which now counts the records still being sent, is the
+// same in every variant), and heap buffers, in one run. For heap buffers
+// pages_per_frame counts the pages of new heap blocks, which the heap may
+// serve from pages it kept.
 #include <benchmark/benchmark.h>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -77,6 +92,12 @@ public:
             l.imageTypes = images;
         }
         mRequestedImages.assign(zusl::Set<zutl::String>(), LOCK_MS);
+    }
+    // The i-th client's images from now on.
+    void setImages(size_t i, const zusl::Set<zutl::String>& images)
+    {
+        zust::VaultSafePointer<ListenerList> list = mListeners.getWritePtr(LOCK_MS);
+        (*list)[i].imageTypes = images;
     }
 };
 
@@ -173,12 +194,17 @@ const std::vector<zusl::Set<zutl::String>>& distinctSelections()
     return selections;
 }
 
+// Called before the push of each frame (counted from 0, the warm-up's
+// included).
+typedef std::function<void(PushOnly&, uint64_t)> BeforePush;
+
 // Client i asks for selections[i % size]. paced: each frame is pushed once
 // every record of the one before has been sent (the wait untimed), as when
 // the clients keep up with the camera.
 void push(benchmark::State& state, PushOnly* pushing, int draining, int stalled, Frame& frame,
           const std::vector<zusl::Set<zutl::String>>& selections,
-          const zusl::NetStreamLimits& limits = zusl::NetStreamLimits(), bool paced = false)
+          const zusl::NetStreamLimits& limits = zusl::NetStreamLimits(), bool paced = false,
+          const BeforePush& beforePush = BeforePush())
 {
     std::unique_ptr<PushOnly> service(pushing);
     std::vector<std::unique_ptr<Drain>> drains;
@@ -197,14 +223,26 @@ void push(benchmark::State& state, PushOnly* pushing, int draining, int stalled,
     }
     zusl::Set<zutl::String> requested;
     zuvl::Resolution resolution;
+    uint64_t frames = 0;
     // Warm-up: the frame's selection and the image set take their shape.
     for (int i = 0; i < 20; ++i) {
+        if (beforePush)
+            beforePush(*service, frames++);
         service->getRequestedImages(requested, resolution);
         service->updateFrameListeners(frame);
     }
     const uint64_t before = zutest::heapAllocations();
     const uint64_t mappings = zusl::RecordBuffer::mappings();
+    const uint64_t pages = service->getRecordPoolPagesTaken();
+    uint64_t hookBlocks = 0;  // the hook's own, not the push's
     for (auto _ : state) {
+        if (beforePush) {
+            state.PauseTiming();
+            const uint64_t hookBefore = zutest::heapAllocations();
+            beforePush(*service, frames++);
+            hookBlocks += zutest::heapAllocations() - hookBefore;
+            state.ResumeTiming();
+        }
         service->getRequestedImages(requested, resolution);
         service->updateFrameListeners(frame);
         if (paced) {
@@ -214,13 +252,15 @@ void push(benchmark::State& state, PushOnly* pushing, int draining, int stalled,
             state.ResumeTiming();
         }
     }
-    const double blocks = static_cast<double>(zutest::heapAllocations() - before);
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["heap_per_frame"] = benchmark::Counter(blocks / frames);
+    const double blocks = static_cast<double>(zutest::heapAllocations() - before - hookBlocks);
+    const double timed = static_cast<double>(state.iterations());
+    state.counters["heap_per_frame"] = benchmark::Counter(blocks / timed);
     state.counters["maps_per_frame"] =
-        benchmark::Counter(static_cast<double>(zusl::RecordBuffer::mappings() - mappings) / frames);
+        benchmark::Counter(static_cast<double>(zusl::RecordBuffer::mappings() - mappings) / timed);
+    state.counters["pages_per_frame"] =
+        benchmark::Counter(static_cast<double>(service->getRecordPoolPagesTaken() - pages) / timed);
     if (draining + stalled > 0)
-        state.counters["heap_per_due_client"] = benchmark::Counter(blocks / frames / (draining + stalled));
+        state.counters["heap_per_due_client"] = benchmark::Counter(blocks / timed / (draining + stalled));
     service.reset();
     drains.clear();
     for (int s : silent)
@@ -310,5 +350,59 @@ void BM_FramePush640PerClientEncoding(benchmark::State& state)
     push640(state, new PerClientEncoding(), "each encoding its own (as before)");
 }
 BENCHMARK(BM_FramePush640PerClientEncoding)->Apply(push640Cases);
+
+// 8 clients that read nothing, each asking anew every 20 to 50 frames for
+// a random set of the seven images (see above).
+void push640Switching(benchmark::State& state, zusl::RecordPool::Buffers buffers, const char* label)
+{
+    struct Client {
+        uint64_t nextSwitch;
+    };
+    std::mt19937 rng(1);
+    std::uniform_int_distribution<uint64_t> pause(20, 50);
+    std::uniform_int_distribution<unsigned> masks(0, 127);
+    std::vector<Client> clients(8, Client{0});
+    const BeforePush switchSelections = [&](PushOnly& service, uint64_t frame) {
+        for (size_t i = 0; i < clients.size(); ++i) {
+            if (frame < clients[i].nextSwitch)
+                continue;
+            const unsigned mask = masks(rng);
+            zusl::Set<zutl::String> images;
+            size_t bit = 0;
+            for (const zutl::String& name : sevenImages()) {
+                if ((mask >> bit++) & 1u)
+                    images.insert(name);
+            }
+            service.setImages(i, images);
+            clients[i].nextSwitch = frame + pause(rng);
+        }
+    };
+    zusl::NetStreamLimits limits;
+    limits.sendDeadlineMs = 3600 * 1000;
+    push(state, new PushOnly(buffers), 0, static_cast<int>(clients.size()), benchFrame(640, 480, sevenImages()),
+         {sevenImages()}, limits, false, switchSelections);
+    state.SetLabel(std::string("640x480 frame, seven grey images (synthetic), 8 clients not reading, each asking "
+                               "every 20-50 frames for a random set of them, ") +
+                   label);
+}
+
+void BM_FramePush640Switching(benchmark::State& state)
+{
+    push640Switching(state, zusl::RecordPool::Buffers::Mapped, "free buffers resized");
+}
+BENCHMARK(BM_FramePush640Switching)->Unit(benchmark::kMicrosecond);
+
+void BM_FramePush640SwitchingOneSizeBuffers(benchmark::State& state)
+{
+    push640Switching(state, zusl::RecordPool::Buffers::MappedOneSize,
+                     "mapped buffers that keep their size (as before)");
+}
+BENCHMARK(BM_FramePush640SwitchingOneSizeBuffers)->Unit(benchmark::kMicrosecond);
+
+void BM_FramePush640SwitchingHeapBuffers(benchmark::State& state)
+{
+    push640Switching(state, zusl::RecordPool::Buffers::Heap, "heap record buffers (as before)");
+}
+BENCHMARK(BM_FramePush640SwitchingHeapBuffers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

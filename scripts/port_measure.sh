@@ -45,6 +45,16 @@
 #    its connections, sampled every 0.5 s, the largest and the last; then
 #    one client sending 64 KiB records as fast as it can for 25 s: the
 #    service's Recv-Q on it, the largest of samples every 0.5 s.
+#  - the cost of selections that change (ZU_MEASURE=switch-cost only): at
+#    640x480, in one program run, 8 clients of distinct selections reading
+#    64 KiB a second for ZU_COST_SECONDS (60), then, once they have left, 8
+#    clients that switch to a random request every 2 to 5 s (seeded 1 to
+#    8) for as long; the program's CPU time (utime + stime) and minor page
+#    faults each second (/proc/PID/stat), after the first ZU_COST_SETTLE
+#    (10) seconds of each phase: the mean, the least and the most, and
+#    switching's CPU over fixed selections'; VmRSS idle, the largest
+#    during each phase and 3 s after the switching clients left, and the
+#    frames per second the program processed.
 #  - paces (ZU_MEASURE=paces only): at 640x480, two clients each reading 1,
 #    2, 4 and 8 KiB once a second (every frame with the seven images) for
 #    ZU_READER_SECONDS (90): which of them the service closed, and when.
@@ -62,7 +72,8 @@
 # benchmarks' folder for the client; ZU_JOBS caps the build's parallel jobs).
 # ZU_MEASURE_SECONDS sets how long clients run (20). ZU_MEASURE=rss measures
 # the resident size alone (the three kinds of selections), ZU_MEASURE=rss-same,
-# rss-distinct or rss-switch one of them. ZU_MEASURE=readers measures alone whether 3
+# rss-distinct or rss-switch one of them; ZU_MEASURE=switch-cost the cost of
+# selections that change (above). ZU_MEASURE=readers measures alone whether 3
 # clients that read 64 KiB once a second stay connected for
 # ZU_READER_SECONDS (60) with the system's default buffers, and when a client
 # that never reads is closed; run it also in a network namespace whose
@@ -392,6 +403,77 @@ measure_orphans() {
   grep -h "took no bytes" "$work/program.log" | sed 's/^/   log: /' || true
 }
 
+# minflt and utime + stime (clock ticks) of the process, from its stat
+# line (the fields after the command's closing parenthesis).
+faults_and_ticks() {
+  sed 's/.*) //' "/proc/$1/stat" | awk '{ print $8, $12 + $13 }'
+}
+
+# Samples the program every second for $1 seconds into $2, one line per
+# second: "CPU_MS FAULTS RSS_KB"; the first $3 seconds are left out.
+sample_cost() {
+  local seconds=$1 file=$2 settle=$3 tick i f t f0 t0 now
+  tick=$(getconf CLK_TCK)
+  : >"$file"
+  read -r f0 t0 < <(faults_and_ticks "$pid")
+  now=$(date +%s.%N)
+  for ((i = 1; i <= seconds; ++i)); do
+    now=$(echo "$now + 1" | bc)
+    sleep "$(echo "$now - $(date +%s.%N)" | bc | sed 's/^-.*/0/')"
+    read -r f t < <(faults_and_ticks "$pid")
+    [ "$i" -gt "$settle" ] && echo "$(( (t - t0) * 1000 / tick )) $((f - f0)) $(rss_kb "$pid")" >>"$file"
+    f0=$f; t0=$t
+  done
+}
+
+# "mean (least to most)" of column $2 of file $1.
+spread() {
+  awk -v c="$2" 'NR == 1 { lo = hi = $c } { s += $c; if ($c < lo) lo = $c; if ($c > hi) hi = $c }
+    END { if (NR) printf "%.1f (%d to %d)", s / NR, lo, hi; else printf "-" }' "$1"
+}
+column_max() { awk -v c="$2" '$c > m { m = $c } END { print m + 0 }' "$1"; }
+column_mean() { awk -v c="$2" '{ s += $c } END { if (NR) printf "%.3f", s / NR; else print 0 }' "$1"; }
+
+# One phase of measure_switch_cost: 8 clients of mode $1, client i with the
+# argument i + $2, sampled into $3; sets fps.
+cost_phase() {
+  local frames i
+  cpids=()
+  for i in 0 1 2 3 4 5 6 7; do
+    "$client" "$port" "$1" "$seconds" $((i + $2)) >>"$log" 2>&1 &
+    cpids+=("$!"); pids+=("$!")
+  done
+  frames=$(refreshes)
+  sample_cost "$seconds" "$3" "$settle"
+  fps=$(per_second $(($(refreshes) - frames)) "$seconds")
+  for c in "${cpids[@]}"; do wait "$c" 2>/dev/null || true; done
+}
+
+measure_switch_cost() {
+  local seconds=${ZU_COST_SECONDS:-60} settle=${ZU_COST_SETTLE:-10} idle fps fixed_fps switch_fps after log
+  log=$work/cost.log
+  : >"$log"
+  start_program 640x480
+  sleep 5
+  idle=$(rss_kb "$pid")
+  sample_cost 10 "$work/cost-idle.txt" 0
+  cost_phase slow 0 "$work/cost-fixed.txt"
+  fixed_fps=$fps
+  sleep 5
+  cost_phase switch 1 "$work/cost-switch.txt"
+  switch_fps=$fps
+  sleep 3
+  after=$(rss_kb "$pid")
+  stop_program
+  echo "== 8 clients at 640x480 reading 64 KiB/s: distinct fixed selections, then selections that change every 2-5 s, $seconds s each (per second after the first $settle s)"
+  echo "   idle:      CPU $(spread "$work/cost-idle.txt" 1) ms/s, $(spread "$work/cost-idle.txt" 2) faults/s, RSS $(mib "$idle") MiB"
+  echo "   fixed:     CPU $(spread "$work/cost-fixed.txt" 1) ms/s, $(spread "$work/cost-fixed.txt" 2) faults/s, RSS at most +$(mib $(($(column_max "$work/cost-fixed.txt" 3) - idle))) MiB over idle; $fixed_fps frames/s"
+  echo "   switching: CPU $(spread "$work/cost-switch.txt" 1) ms/s, $(spread "$work/cost-switch.txt" 2) faults/s, RSS at most +$(mib $(($(column_max "$work/cost-switch.txt" 3) - idle))) MiB over idle; $switch_fps frames/s"
+  echo "   switching over fixed: $(echo "scale=2; $(column_mean "$work/cost-switch.txt" 1) / $(column_mean "$work/cost-fixed.txt" 1)" | bc) times the CPU"
+  echo "   3 s after: $(mib "$after") MiB (+$(mib $((after - idle))) MiB over idle)"
+  echo "   connected throughout: $(grep -c 'connected throughout' "$log" || true) of 16 clients"
+}
+
 case "${ZU_MEASURE:-}" in
 fatal) measure_fatal; exit 0 ;;
 kernel) measure_kernel; exit 0 ;;
@@ -401,6 +483,7 @@ rss) measure_rss same; measure_rss distinct; measure_rss switch; exit 0 ;;
 rss-same) measure_rss same; exit 0 ;;
 rss-distinct) measure_rss distinct; exit 0 ;;
 rss-switch) measure_rss switch; exit 0 ;;
+switch-cost) measure_switch_cost; exit 0 ;;
 readers) measure_readers; exit 0 ;;
 esac
 

@@ -159,6 +159,7 @@ NetIOStream::NetIOStream(int socket, unsigned int capacity, const Limits& limits
       mAssembler(limits.maxPayload),
       mRecordStart(0),
       mQueuedBytes(0),
+      mSendingBytes(0),
       mProgressMs(zutl::LogicClock::milliseconds()),
       mQueuedCount(0),
       mCounted(false),
@@ -296,7 +297,10 @@ void NetIOStream::pump()
         unsigned int position = 0;
         if (zust::Wait(mPumpStopObjects, 0, position))
             return;
-        if (!blockingWrite(record->buffer.get(), record->length)) {
+        mSendingBytes.store(record->length);
+        const bool sent = blockingWrite(record->buffer.get(), record->length);
+        mSendingBytes.store(0);
+        if (!sent) {
             fail();
             return;
         }

@@ -190,6 +190,9 @@ public:
 
     // Counters for bounds and tests.
     uint32_t queuedBytes() const { return mQueuedBytes.load(); }
+    // The length of the record the pump is sending, 0 while it sends none;
+    // the record stays alive until sent, also when the queue dropped it.
+    uint32_t sendingBytes() const { return mSendingBytes.load(); }
     // How long records have waited while the socket took none of their
     // bytes, in ms of zutl::LogicClock::milliseconds(): since the last send
     // that took bytes, or since a record was queued while none waited; 0
@@ -249,6 +252,7 @@ private:
     mutable RecordAssembler mAssembler;
     mutable uint32_t mRecordStart;  // tick of the current record's first byte
     std::atomic<uint32_t> mQueuedBytes;
+    std::atomic<uint32_t> mSendingBytes;
     std::atomic<uint64_t> mProgressMs;  // see stalledMs
     uint32_t mQueuedCount;              // under the queue's lock
     std::shared_ptr<std::atomic<uint32_t>> mCloseCounter;

@@ -25,6 +25,16 @@ namespace {
 std::atomic<uint64_t> gMappedBytes(0);
 std::atomic<uint64_t> gMappings(0);
 
+void* systemMap(size_t size)
+{
+    return ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+}
+
+void* systemRemap(void* data, size_t size, size_t newSize) { return ::mremap(data, size, newSize, MREMAP_MAYMOVE); }
+
+const RecordBuffer::Mapper kSystemMapper = {systemMap, systemRemap};
+std::atomic<const RecordBuffer::Mapper*> gMapper(&kSystemMapper);
+
 uint64_t pageSize()
 {
     static const uint64_t page = [] {
@@ -90,7 +100,7 @@ uint32_t RecordBuffer::mappedSize(uint32_t n)
 RecordBuffer RecordBuffer::mapped(uint32_t n)
 {
     const uint32_t size = mappedSize(n);
-    void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* data = gMapper.load()->map(size);
     if (data == MAP_FAILED)
         throw std::bad_alloc();
     RecordBuffer buffer;
@@ -100,6 +110,26 @@ RecordBuffer RecordBuffer::mapped(uint32_t n)
     gMappedBytes.fetch_add(size);
     gMappings.fetch_add(1);
     return buffer;
+}
+
+void RecordBuffer::resize(uint32_t n)
+{
+    const uint32_t size = mappedSize(n);
+    if (!mMapped || size == mSize)
+        return;
+    // The shadow left behind (the tail given back, or the old place when the
+    // pages move) must be clean for later mappings there.
+    unpoison(mData, mSize);
+    void* data = gMapper.load()->remap(mData, mSize, size);
+    if (data == MAP_FAILED)
+        throw std::bad_alloc();
+    if (size > mSize)
+        gMappedBytes.fetch_add(size - mSize);
+    else
+        gMappedBytes.fetch_sub(mSize - size);
+    mData = static_cast<unsigned char*>(data);
+    mSize = size;
+    unpoison(mData, mSize);
 }
 
 void RecordBuffer::reset()
@@ -136,5 +166,9 @@ void RecordBuffer::limitTo(uint32_t n) const
 uint64_t RecordBuffer::mappedBytes() { return gMappedBytes.load(); }
 
 uint64_t RecordBuffer::mappings() { return gMappings.load(); }
+
+const RecordBuffer::Mapper& RecordBuffer::systemMapper() { return kSystemMapper; }
+
+void RecordBuffer::setMapper(const Mapper* mapper) { gMapper.store(mapper != nullptr ? mapper : &kSystemMapper); }
 
 }  // namespace zusl

@@ -29,7 +29,7 @@ public:
             return;  // freed with the record
         --mShared->records;
         try {
-            mShared->free.push_back(std::move(buffer));
+            mShared->free.push_back(Free{std::move(buffer), false});
         } catch (...) {
             mShared->bytes -= buffer.size();  // freed with the record instead
         }
@@ -43,7 +43,7 @@ RecordPool::RecordPool(Buffers buffers) : mShared(std::make_shared<Shared>()), m
 
 RecordPool::~RecordPool()
 {
-    std::vector<RecordBuffer> dropped;
+    std::vector<Free> dropped;
     std::lock_guard<std::mutex> guard(mShared->lock);
     mShared->open = false;
     dropped.swap(mShared->free);
@@ -77,7 +77,7 @@ void RecordPool::dropWhile(Shared& shared, uint64_t extra, size_t records, std::
     size_t n = 0;
     try {
         while (n < shared.free.size() && shared.bytes + extra > allowed) {
-            dropped.push_back(std::move(shared.free[n]));  // unmoved when it throws
+            dropped.push_back(std::move(shared.free[n].buffer));  // unmoved when it throws
             shared.bytes -= dropped.back().size();
             ++n;
         }
@@ -85,6 +85,76 @@ void RecordPool::dropWhile(Shared& shared, uint64_t extra, size_t records, std::
         // No room to carry them out of the lock: the rest stays free.
     }
     shared.free.erase(shared.free.begin(), shared.free.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+bool RecordPool::fits(uint32_t size, uint32_t length)
+{
+    return size >= length && size - length <= length / 32 + page();
+}
+
+std::vector<RecordPool::Free>::iterator RecordPool::choose(uint32_t length, uint32_t room, bool& resize)
+{
+    std::vector<Free>& free = mShared->free;
+    resize = false;
+    // The tightest fit as it is, those free longest first among equals.
+    auto best = free.end();
+    for (auto it = free.begin(); it != free.end(); ++it) {
+        if (fits(it->buffer.size(), length) && (best == free.end() || it->buffer.size() < best->buffer.size()))
+            best = it;
+    }
+    if (best != free.end() || mBuffers != Buffers::Mapped)
+        return best;
+    // Else one resized, but not one that a record of a size the writer
+    // encoded in this round or the last takes as it is: one such is kept
+    // for each size (the tightest), since the writer will likely ask for
+    // it again, while the one that its new record replaces is still held
+    // (queued before the old one goes). Taking it would make that record
+    // take another in turn, and so on, each resizing a buffer.
+    for (Free& f : free)
+        f.kept = false;
+    for (const std::vector<uint32_t>* lengths : {&mShared->lengths, &mShared->lastLengths}) {
+        for (const uint32_t wanted : *lengths) {
+            auto keep = free.end();
+            bool kept = false;
+            for (auto it = free.begin(); it != free.end() && !kept; ++it) {
+                if (!fits(it->buffer.size(), wanted))
+                    continue;
+                kept = it->kept;
+                if (keep == free.end() || it->buffer.size() < keep->buffer.size())
+                    keep = it;
+            }
+            if (!kept && keep != free.end())
+                keep->kept = true;
+        }
+    }
+    // The smallest larger one (shrunk, it takes no pages), else the largest
+    // (grown, it takes the fewest).
+    auto larger = free.end();
+    auto largest = free.end();
+    for (auto it = free.begin(); it != free.end(); ++it) {
+        if (it->kept || !it->buffer.isMapped())
+            continue;
+        const uint32_t size = it->buffer.size();
+        if (size >= room && (larger == free.end() || size < larger->buffer.size()))
+            larger = it;
+        if (largest == free.end() || size > largest->buffer.size())
+            largest = it;
+    }
+    best = larger != free.end() ? larger : largest;
+    resize = best != free.end();
+    return best;
+}
+
+void RecordPool::noteLength(Shared& shared, uint32_t length)
+{
+    std::vector<uint32_t>& lengths = shared.lengths;
+    if (lengths.size() >= kLengthsKept || std::find(lengths.begin(), lengths.end(), length) != lengths.end())
+        return;
+    try {
+        lengths.push_back(length);
+    } catch (...) {
+        // Only a hint: without it, a buffer may be resized that was wanted.
+    }
 }
 
 zutl::ConstSmartPtr<StreamData> RecordPool::encode(const Serializable& object)
@@ -97,30 +167,46 @@ zutl::ConstSmartPtr<StreamData> RecordPool::encode(const Serializable& object)
     zutl::ConstSmartPtr<StreamData> held(record);
     std::vector<RecordBuffer> dropped;  // freed outside the lock
     const uint32_t room = roomFor(length);
+    RecordBuffer resized;  // a free buffer to resize, outside the lock
     {
         std::lock_guard<std::mutex> guard(mShared->lock);
-        std::vector<RecordBuffer>& free = mShared->free;
-        auto best = free.end();
-        for (auto it = free.begin(); it != free.end(); ++it) {
-            const uint32_t size = it->size();
-            if (size < length || size - length > length / 32 + page())
-                continue;
-            if (best == free.end() || size < best->size())
-                best = it;
-        }
-        if (best != free.end()) {
-            record->buffer = std::move(*best);
-            free.erase(best);
+        bool resize = false;
+        const auto best = choose(length, room, resize);
+        noteLength(*mShared, length);
+        if (best != mShared->free.end()) {
+            (resize ? resized : record->buffer) = std::move(best->buffer);
+            mShared->free.erase(best);
             ++mShared->records;
+            if (resize && resized.size() < room)  // growing: it may push older free buffers out
+                dropWhile(*mShared, room - resized.size(), mShared->records, dropped);
         } else {
             dropWhile(*mShared, room, mShared->records + 1, dropped);
         }
     }
-    if (record->buffer.isNull()) {
-        dropped.clear();
-        RecordBuffer buffer = mBuffers == Buffers::Mapped ? RecordBuffer::mapped(room) : RecordBuffer::heap(room);
+    dropped.clear();
+    if (!resized.isNull()) {
+        const uint32_t before = resized.size();
+        try {
+            resized.resize(room);
+        } catch (const std::bad_alloc&) {
+            record->buffer = std::move(resized);  // back to the pool with the record
+            throw NoBuffer(length);
+        }
+        std::lock_guard<std::mutex> guard(mShared->lock);
+        mShared->bytes = mShared->bytes + resized.size() - before;
+        if (resized.size() > before)
+            mShared->taken += resized.size() - before;
+        record->buffer = std::move(resized);
+    } else if (record->buffer.isNull()) {
+        RecordBuffer buffer;
+        try {
+            buffer = mBuffers == Buffers::Heap ? RecordBuffer::heap(room) : RecordBuffer::mapped(room);
+        } catch (const std::bad_alloc&) {
+            throw NoBuffer(length);
+        }
         std::lock_guard<std::mutex> guard(mShared->lock);
         mShared->bytes += buffer.size();
+        mShared->taken += buffer.size();
         ++mShared->records;
         record->buffer = std::move(buffer);
     }
@@ -134,6 +220,8 @@ void RecordPool::trim(uint64_t budget)
     std::vector<RecordBuffer> dropped;  // freed outside the lock
     std::lock_guard<std::mutex> guard(mShared->lock);
     mShared->budget = budget;
+    mShared->lastLengths.swap(mShared->lengths);
+    mShared->lengths.clear();
     dropWhile(*mShared, 0, mShared->records, dropped);
 }
 
@@ -153,6 +241,12 @@ size_t RecordPool::recordCount() const
 {
     std::lock_guard<std::mutex> guard(mShared->lock);
     return mShared->records;
+}
+
+uint64_t RecordPool::pagesTaken() const
+{
+    std::lock_guard<std::mutex> guard(mShared->lock);
+    return mShared->taken / RecordBuffer::mappedSize(1);
 }
 
 void RecordPool::setBuffers(Buffers buffers) { mBuffers = buffers; }

@@ -330,7 +330,9 @@ bool waitUntilFull(int a, int b)
 // The stall measure counts only while bytes wait and the socket takes none
 // of them: from the last bytes taken, or from when a record was queued after
 // an idle spell (which is no stall), on the test's clock. Records dropped
-// from a full queue are no progress.
+// from a full queue are no progress. The record being sent counts until
+// it left, also once dropped from the queue (the service's trim counts it
+// among what a client holds).
 TEST(NetStreamStall, CountsOnlyWhileRecordsWaitAndNoBytesGo)
 {
     zutl::ManualLogicClock clock(1000, 0);
@@ -350,15 +352,17 @@ TEST(NetStreamStall, CountsOnlyWhileRecordsWaitAndNoBytesGo)
     // The peer takes nothing: once the socket is full the measure grows with
     // the clock.
     ASSERT_TRUE(waitUntilFull(a, b));
+    EXPECT_EQ(record, stream.sendingBytes());
     EXPECT_TRUE(eventually([&] {
         clock.advance(1000);
         return stream.stalledMs() >= 5000;
     }));
     // A record that drops the waiting one from the queue (it is still being
-    // sent) does not start the measure again.
+    // sent, and counted so) does not start the measure again.
     const uint64_t stalled = stream.stalledMs();
     stream.write(zutest::Blob(16));
     EXPECT_EQ(24u, stream.queuedBytes());
+    EXPECT_EQ(record, stream.sendingBytes());
     EXPECT_EQ(stalled, stream.stalledMs());
     // The peer reads a little: bytes go, the measure starts again.
     std::vector<uint8_t> buffer(64u << 10);
@@ -374,7 +378,7 @@ TEST(NetStreamStall, CountsOnlyWhileRecordsWaitAndNoBytesGo)
         taken += n > 0 ? static_cast<size_t>(n) : 0;
         return taken == record + 24;
     }));
-    EXPECT_TRUE(eventually([&] { return stream.queuedBytes() == 0; }));
+    EXPECT_TRUE(eventually([&] { return stream.queuedBytes() == 0 && stream.sendingBytes() == 0; }));
     clock.advance(100000);
     EXPECT_EQ(0u, stream.stalledMs());
     EXPECT_FALSE(stream.hasFailed());

@@ -1,16 +1,23 @@
-// The record pool: which free buffer a record takes, that a record still
-// held is never written over, that every record carries exactly its
-// object's bytes, the trim to a budget in record bytes with the pool's own
-// room, that a trimmed buffer leaves the process's mappings at once, a
-// failed encoding, and records that die on another thread or after the
-// pool.
+// The record pool: which free buffer a record takes, as it is or resized
+// once a round has passed, that a record still held is never written
+// over, that every record carries exactly its object's bytes, that records
+// whose sizes change take pages only as far as the pool's bytes grow, the
+// trim to a budget in record bytes with the pool's own room, that a
+// trimmed buffer leaves the process's mappings at once, a failed encoding,
+// a buffer the system refuses, and records that die on another thread or
+// after the pool.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <deque>
+#include <set>
+#include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,6 +28,7 @@
 #include "zusl_NetIOStream.h"
 #include "zusl_RecordBuffer.h"
 #include "zusl_RecordPool.h"
+#include "zu_refused_mappings.h"
 #include "zusl_TestRecords.h"
 #include "zutl_Exception.h"
 
@@ -50,17 +58,26 @@ std::vector<uint8_t> alone(const zusl::Serializable& object)
     return bytesOf(record);
 }
 
+uint64_t systemPage() { return static_cast<uint64_t>(::getpagesize()); }
+
+const zusl::RecordPool::Buffers kAllBuffers[] = {
+    zusl::RecordPool::Buffers::Mapped, zusl::RecordPool::Buffers::MappedOneSize, zusl::RecordPool::Buffers::Heap};
+
 }  // namespace
 
-// A record is freed, then another is encoded: whether it takes the freed
-// buffer depends on the sizes alone.
-TEST(RecordPool, AFreedBufferTakesARecordOfAboutItsSize)
+// A record is freed, then another is encoded: it takes the freed buffer
+// as it is when the sizes are close; else a mapped buffer is resized for
+// it once no record of its own size was encoded in this round or the last
+// (two trims later: the writer no longer asks for that size), and
+// otherwise it gets a new buffer, as buffers that keep their size always
+// do.
+TEST(RecordPool, AFreedBufferTakesARecordOfAboutItsSizeOrIsResizedOnceItsSizeIsGone)
 {
     struct Case {
         const char* name;
         uint32_t first;   // payload bytes
         uint32_t second;  // payload bytes
-        bool reused;
+        bool fits;
     };
     const uint32_t n = 100000;
     const uint32_t room = zusl::RecordPool::roomFor(n + kHeader);
@@ -69,31 +86,55 @@ TEST(RecordPool, AFreedBufferTakesARecordOfAboutItsSize)
         {"a little larger, within the room", n, room - kHeader, true},
         {"larger than the room", n, room - kHeader + 1, false},
         {"1/32 smaller", n, n - n / 32, true},
-        {"an eighth smaller: a new buffer", n, n - n / 8, false},
-        {"half the size: a new buffer", n, n / 2, false},
+        {"an eighth smaller", n, n - n / 8, false},
+        {"half the size", n, n / 2, false},
         {"a small record", n, 10, false},
+        {"ten times larger", n, 10 * n, false},
         {"an empty record", 0, 0, true},
     };
     for (const Case& c : cases) {
-        zusl::RecordPool pool;
-        const unsigned char* buffer = nullptr;
-        {
-            zutl::ConstSmartPtr<zusl::StreamData> first = pool.encode(blob(c.first, 1));
-            buffer = first->buffer.get();
-            EXPECT_GE(first->buffer.size(), c.first + kHeader) << c.name;
-        }
-        EXPECT_EQ(1u, pool.freeCount()) << c.name;
-        const uint64_t bytes = pool.bytes();
-        const zutest::Blob object = blob(c.second, 7);
-        zutl::ConstSmartPtr<zusl::StreamData> second = pool.encode(object);
-        EXPECT_EQ(alone(object), bytesOf(*second)) << c.name;
-        if (c.reused) {
-            EXPECT_EQ(buffer, second->buffer.get()) << c.name;
-            EXPECT_EQ(bytes, pool.bytes()) << c.name;
-            EXPECT_EQ(0u, pool.freeCount()) << c.name;
-        } else {
-            EXPECT_EQ(bytes + second->buffer.size(), pool.bytes()) << c.name;
-            EXPECT_EQ(1u, pool.freeCount()) << c.name;
+        for (const zusl::RecordPool::Buffers buffers : kAllBuffers) {
+            for (const int rounds : {0, 1, 2}) {
+                const std::string name = std::string(c.name) + ", " + std::to_string(rounds) + " rounds later" +
+                                         (buffers == zusl::RecordPool::Buffers::Mapped          ? ", resizable"
+                                          : buffers == zusl::RecordPool::Buffers::MappedOneSize ? ", one size"
+                                                                                                : ", heap");
+                zusl::RecordPool pool(buffers);
+                const unsigned char* buffer = nullptr;
+                uint64_t firstSize = 0;
+                {
+                    zutl::ConstSmartPtr<zusl::StreamData> first = pool.encode(blob(c.first, 1));
+                    buffer = first->buffer.get();
+                    firstSize = first->buffer.size();
+                    EXPECT_GE(firstSize, c.first + kHeader) << name;
+                }
+                EXPECT_EQ(1u, pool.freeCount()) << name;
+                for (int round = 0; round < rounds; ++round)
+                    pool.trim(uint64_t(1) << 40);  // keeps everything
+                const uint64_t bytes = pool.bytes();
+                const uint64_t pages = pool.pagesTaken();
+                const zutest::Blob object = blob(c.second, 7);
+                zutl::ConstSmartPtr<zusl::StreamData> second = pool.encode(object);
+                EXPECT_EQ(alone(object), bytesOf(*second)) << name;
+                const uint64_t secondSize = second->buffer.size();
+                if (c.fits) {
+                    EXPECT_EQ(buffer, second->buffer.get()) << name;
+                    EXPECT_EQ(bytes, pool.bytes()) << name;
+                    EXPECT_EQ(pages, pool.pagesTaken()) << name;
+                    EXPECT_EQ(0u, pool.freeCount()) << name;
+                } else if (rounds == 2 && buffers == zusl::RecordPool::Buffers::Mapped) {
+                    // Resized to the record's room: only a growth is new.
+                    EXPECT_EQ(zusl::RecordPool::roomFor(c.second + kHeader), secondSize) << name;
+                    EXPECT_EQ(secondSize, pool.bytes()) << name;
+                    EXPECT_EQ(0u, pool.freeCount()) << name;
+                    EXPECT_EQ(pages + (std::max(secondSize, firstSize) - firstSize) / systemPage(), pool.pagesTaken())
+                        << name;
+                } else {
+                    EXPECT_EQ(bytes + secondSize, pool.bytes()) << name;
+                    EXPECT_EQ(1u, pool.freeCount()) << name;
+                    EXPECT_EQ(pages + secondSize / systemPage(), pool.pagesTaken()) << name;
+                }
+            }
         }
     }
 }
@@ -131,6 +172,72 @@ TEST(RecordPool, HeldRecordsAreNeverWrittenOver)
     zutl::ConstSmartPtr<zusl::StreamData> again = pool.encode(blob(4900, 5));
     EXPECT_EQ(smallBuffer, again->buffer.get());
     EXPECT_EQ(alone(blob(4900, 5)), bytesOf(*again));
+}
+
+// Writers (clients of their own selections) each encode a record a round
+// into a queue of two, which drops its oldest once the new one is queued,
+// and each round ends with a trim to what the queues may hold. Then they
+// change their sizes. The buffers that come back serve the new sizes,
+// resized: a writer takes at most a new buffer for its first record of the
+// new size (the buffers of its old size are kept for it for a round), and
+// then only what its other buffers grow by; none when it swaps sizes with
+// another. Buffers that keep their size would take new ones for all.
+TEST(RecordPool, ChangingSizesTakePagesOnlyAsFarAsThePoolGrows)
+{
+    const size_t kDepth = 2;
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> before;  // payload bytes of each writer's records
+        std::vector<uint32_t> after;
+    };
+    const Case cases[] = {
+        {"each to a smaller size", {300000, 200000, 100000}, {150000, 120000, 20000}},
+        {"sizes swapped", {300000, 100000, 200000}, {100000, 200000, 300000}},
+        {"one much smaller, one a little larger", {300000, 100000}, {20000, 250000}},
+        {"all to the smallest", {300000, 200000, 100000}, {100000, 100000, 100000}},
+        {"all empty", {300000, 200000}, {0, 0}},
+        {"one three times larger", {100000, 100000}, {100000, 300000}},
+    };
+    const auto pagesOf = [](uint32_t payload) { return zusl::RecordPool::roomFor(payload + kHeader) / systemPage(); };
+    for (const Case& c : cases) {
+        zusl::RecordPool pool;
+        std::vector<std::deque<zutl::ConstSmartPtr<zusl::StreamData>>> queues(c.before.size());
+        uint32_t largest = 0;
+        for (size_t i = 0; i < c.before.size(); ++i)
+            largest = std::max({largest, c.before[i] + kHeader, c.after[i] + kHeader});
+        // Every queue full of the largest records, one being sent, one more.
+        const uint64_t budget = (queues.size() * (kDepth + 1) + 1) * static_cast<uint64_t>(largest);
+        uint8_t seed = 0;
+        const auto rounds = [&](const std::vector<uint32_t>& sizes) {
+            for (size_t round = 0; round < kDepth + 3; ++round) {
+                for (size_t i = 0; i < queues.size(); ++i) {
+                    const zutest::Blob object = blob(sizes[i], ++seed);
+                    queues[i].push_back(pool.encode(object));
+                    EXPECT_EQ(alone(object), bytesOf(*queues[i].back())) << c.name;
+                    if (queues[i].size() > kDepth)
+                        queues[i].pop_front();
+                }
+                pool.trim(budget);
+            }
+        };
+        rounds(c.before);
+        const uint64_t pages = pool.pagesTaken();
+        rounds(c.after);
+        uint64_t most = 0;
+        const std::multiset<uint32_t> sizes(c.before.begin(), c.before.end());
+        if (sizes != std::multiset<uint32_t>(c.after.begin(), c.after.end())) {
+            for (size_t i = 0; i < queues.size(); ++i) {
+                if (c.after[i] != c.before[i])
+                    most += pagesOf(c.after[i]) +
+                            kDepth * (std::max(pagesOf(c.after[i]), pagesOf(c.before[i])) - pagesOf(c.before[i]));
+            }
+        }
+        EXPECT_LE(pool.pagesTaken() - pages, most) << c.name;
+        for (size_t i = 0; i < queues.size(); ++i) {
+            for (const zutl::ConstSmartPtr<zusl::StreamData>& record : queues[i])
+                EXPECT_EQ(c.after[i] + kHeader, record->length) << c.name;
+        }
+    }
 }
 
 // trim frees the buffers free longest first, down to the budget, and never
@@ -206,24 +313,32 @@ TEST(RecordPool, TheBudgetIsInRecordBytesAndThePoolAddsItsRoom)
     EXPECT_EQ(3200u + 100u + 2u * zusl::RecordPool::page(), zusl::RecordPool::allowance(3200, 2));
 }
 
-// A record that needs a new buffer first frees the free buffers beyond
-// the last trim's allowance: the pool never maps more than it may keep.
-TEST(RecordPool, ANewBufferFirstFreesWhatTheBudgetNoLongerHolds)
+// A record that needs a new buffer, or a free one grown, first frees the
+// free buffers beyond the last trim's allowance: the pool never maps more
+// than it may keep.
+TEST(RecordPool, ANewOrGrownBufferFirstFreesWhatTheBudgetNoLongerHolds)
 {
-    zusl::RecordPool pool;
-    zutl::ConstSmartPtr<zusl::StreamData> alive = pool.encode(blob(100000, 1));
-    zutl::ConstSmartPtr<zusl::StreamData> freed = pool.encode(blob(50000, 2));
-    const uint64_t budget = alive->length + freed->length;
-    const uint64_t kept = alive->buffer.size();
-    freed = zutl::ConstSmartPtr<zusl::StreamData>();
-    pool.trim(budget);
-    EXPECT_EQ(1u, pool.freeCount());
-    // A size no free buffer takes: the free one would pass the allowance.
-    zutl::ConstSmartPtr<zusl::StreamData> large = pool.encode(blob(300000, 3));
-    EXPECT_EQ(0u, pool.freeCount());
-    EXPECT_EQ(kept + large->buffer.size(), pool.bytes());
-    EXPECT_EQ(alone(blob(300000, 3)), bytesOf(*large));
-    EXPECT_EQ(alone(blob(100000, 1)), bytesOf(*alive));
+    for (const zusl::RecordPool::Buffers buffers : kAllBuffers) {
+        zusl::RecordPool pool(buffers);
+        zutl::ConstSmartPtr<zusl::StreamData> alive = pool.encode(blob(100000, 1));
+        zutl::ConstSmartPtr<zusl::StreamData> freed = pool.encode(blob(50000, 2));
+        zutl::ConstSmartPtr<zusl::StreamData> small = pool.encode(blob(20000, 4));
+        const uint64_t budget = alive->length + freed->length + small->length;
+        const uint64_t kept = alive->buffer.size();
+        freed = zutl::ConstSmartPtr<zusl::StreamData>();
+        small = zutl::ConstSmartPtr<zusl::StreamData>();
+        pool.trim(budget);
+        pool.trim(budget);  // their sizes are gone: the larger may grow
+        EXPECT_EQ(2u, pool.freeCount());
+        // A size no free buffer takes as it is: with it, the free ones (or
+        // the other free one, when the larger is grown) would pass the
+        // allowance.
+        zutl::ConstSmartPtr<zusl::StreamData> large = pool.encode(blob(300000, 3));
+        EXPECT_EQ(0u, pool.freeCount()) << int(buffers);
+        EXPECT_EQ(kept + large->buffer.size(), pool.bytes()) << int(buffers);
+        EXPECT_EQ(alone(blob(300000, 3)), bytesOf(*large)) << int(buffers);
+        EXPECT_EQ(alone(blob(100000, 1)), bytesOf(*alive)) << int(buffers);
+    }
 }
 
 // The pool's buffers are mapped from the system, and a buffer that trim
@@ -288,6 +403,26 @@ TEST(RecordPool, BytesPastARecordAreOutOfBoundsUnderAddressSanitizer)
     EXPECT_EQ(nullptr, __asan_region_is_poisoned(const_cast<unsigned char*>(data), longer->length));
     EXPECT_EQ(alone(blob(5600, 2)), bytesOf(*longer));
 }
+
+// A buffer resized for a record of another size (grown, possibly moved,
+// or shrunk) keeps the bytes past its record out of bounds.
+TEST(RecordPool, BytesPastARecordInAResizedBufferAreOutOfBoundsUnderAddressSanitizer)
+{
+    zusl::RecordPool pool;
+    pool.encode(blob(5000, 1));
+    for (uint32_t n : {200000u, 3000u, 90000u}) {
+        pool.trim(uint64_t(1) << 30);
+        pool.trim(uint64_t(1) << 30);  // the free buffer's size is gone: it is resized
+        zutl::ConstSmartPtr<zusl::StreamData> record = pool.encode(blob(n, 2));
+        unsigned char* data = const_cast<unsigned char*>(record->buffer.get());
+        EXPECT_EQ(zusl::RecordPool::roomFor(n + kHeader), record->buffer.size()) << n << ": resized";
+        EXPECT_EQ(nullptr, __asan_region_is_poisoned(data, record->length)) << n;
+        EXPECT_TRUE(__asan_address_is_poisoned(data + record->length)) << n;
+        EXPECT_TRUE(__asan_address_is_poisoned(data + record->buffer.size() - 1)) << n;
+        EXPECT_EQ(alone(blob(n, 2)), bytesOf(*record)) << n;
+    }
+    EXPECT_EQ(1u, pool.freeCount());
+}
 #endif
 
 // An object that cannot be encoded fails as a stream's write does, and the
@@ -306,6 +441,54 @@ TEST(RecordPool, AFailedEncodingThrowsTheWriteTextAndKeepsTheBuffer)
     zutl::ConstSmartPtr<zusl::StreamData> record = pool.encode(blob(4, 9));
     EXPECT_EQ(alone(blob(4, 9)), bytesOf(*record));
     EXPECT_EQ(0u, pool.freeCount());
+}
+
+// When the system gives no buffer (none new, or no room to grow a free
+// one), encode throws NoBuffer with the record's length, and the pool is
+// as it was: the free buffer it meant to grow is still free and still
+// serves a record it fits.
+TEST(RecordPool, ABufferTheSystemRefusesThrowsTheRecordsLengthAndLeavesThePoolAsItWas)
+{
+    struct Case {
+        const char* name;
+        uint32_t freed;  // payload bytes of a record freed a round before; 0: none
+        uint32_t refused;
+    };
+    const Case cases[] = {
+        {"a new buffer", 0, 300000},
+        {"a free buffer grown", 50000, 300000},
+    };
+    for (const Case& c : cases) {
+        zusl::RecordPool pool;
+        if (c.freed > 0) {
+            pool.encode(blob(c.freed, 1));
+            pool.trim(uint64_t(1) << 30);
+            pool.trim(uint64_t(1) << 30);  // its size is gone: it may grow
+        }
+        const uint64_t bytes = pool.bytes();
+        const uint64_t pages = pool.pagesTaken();
+        const size_t freeBuffers = pool.freeCount();
+        {
+            const zutest::RefusedMappings refused(200000);
+            try {
+                pool.encode(blob(c.refused, 2));
+                ADD_FAILURE() << c.name << ": no exception";
+            } catch (const zusl::RecordPool::NoBuffer& e) {
+                EXPECT_EQ(c.refused + kHeader, e.length()) << c.name;
+            }
+            EXPECT_EQ(bytes, pool.bytes()) << c.name;
+            EXPECT_EQ(pages, pool.pagesTaken()) << c.name;
+            EXPECT_EQ(freeBuffers, pool.freeCount()) << c.name;
+            EXPECT_EQ(0u, pool.recordCount()) << c.name;
+            if (c.freed > 0) {
+                zutl::ConstSmartPtr<zusl::StreamData> fits = pool.encode(blob(c.freed, 3));
+                EXPECT_EQ(alone(blob(c.freed, 3)), bytesOf(*fits)) << c.name;
+                EXPECT_EQ(bytes, pool.bytes()) << c.name;
+            }
+        }
+        zutl::ConstSmartPtr<zusl::StreamData> later = pool.encode(blob(c.refused, 4));
+        EXPECT_EQ(alone(blob(c.refused, 4)), bytesOf(*later)) << c.name << ": once the system gives it";
+    }
 }
 
 // Records die on the send threads, and may outlive the pool.

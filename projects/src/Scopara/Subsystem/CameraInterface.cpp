@@ -561,6 +561,10 @@ void CameraInterface::updateFrameListeners(Frame& frame)
                                            listener.tracks};
             listener.pendingFlags = 0;
             listener.recordBytes = pushFrame(frame, selection, *listener.stream);
+        } catch (const zusl::RecordPool::NoBuffer& e) {
+            mFailedPushes.push_back(listener.stream.get());
+            logConnectionError(zutl::String::fromFormat(
+                "Sending frame to client: a frame record of %u bytes could not be mapped", unsigned(e.length())));
         } catch (const std::exception& e) {
             mFailedPushes.push_back(listener.stream.get());
             logConnectionError(zutl::String::fromFormat("Sending frame to client: %s", e.what()));
@@ -576,9 +580,10 @@ void CameraInterface::updateFrameListeners(Frame& frame)
             listener.nextDue = zutl::ElapsedTime(due + period);
     }
     // What the active clients' queues may keep alive: the queue's cap (or a
-    // larger record kept alone) and the record being sent; and one record
-    // more, the next push's new one, queued before the one it replaces goes.
-    // In record bytes: the pool adds its buffers' room to that.
+    // larger record kept alone) and the record being sent (the last one, or
+    // an older, larger one still on its way); and one record more, the next
+    // push's new one, queued before the one it replaces goes. In record
+    // bytes: the pool adds its buffers' room to that.
     uint64_t largest = 0;
     uint64_t held = 0;
     for (const Listener& listener : *list) {
@@ -586,7 +591,8 @@ void CameraInterface::updateFrameListeners(Frame& frame)
         if (!listener.active || net == nullptr)
             continue;
         const uint64_t record = listener.recordBytes;
-        held += std::max<uint64_t>(net->limits().maxQueuedBytes, record) + record;
+        held +=
+            std::max<uint64_t>(net->limits().maxQueuedBytes, record) + std::max<uint64_t>(record, net->sendingBytes());
         largest = std::max(largest, record);
     }
     held += largest;

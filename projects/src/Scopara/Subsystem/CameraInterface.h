@@ -151,11 +151,14 @@ public:
     // when the last queue drops it, for a later frame's record. After the
     // push the pool keeps free buffers only while its bytes stay within
     // what the active TCP clients' queues may hold alive: for each, its
-    // queue's byte cap (or its last record, when larger) plus its last
-    // record (the one being sent), and the largest of those records once
-    // more (a push queues a client's new record before its queue drops the
-    // one it replaces), in record bytes: the pool adds its buffers' room
+    // queue's byte cap (or its last record, when larger) plus the record
+    // being sent (its last record, or an older, larger one still being
+    // sent), and the largest of the last records once more (a push queues
+    // a client's new record before its queue drops the one it replaces), in
+    // record bytes: the pool adds its buffers' room
     // (zusl::RecordPool::allowance); without active clients it keeps none.
+    // A client whose record gets no buffer from the system is dropped, as
+    // any whose write fails, with its own log line.
     virtual void updateFrameListeners(Frame& frame);
 
     // Takes an accepted connection: greets it with a heartbeat and lists it
@@ -215,10 +218,13 @@ public:
     uint64_t getRecordPoolBytes() const { return mRecordPool.bytes(); }
     // The record pool's buffers in records alive.
     size_t getRecordPoolRecords() const { return mRecordPool.recordCount(); }
+    // The pages the record pool has taken from the system so far.
+    uint64_t getRecordPoolPagesTaken() const { return mRecordPool.pagesTaken(); }
 
 protected:
-    // Where the record pool's new buffers come from (mapped; heap buffers
-    // for comparisons).
+    // Where the record pool's new buffers come from (mapped, and resized for
+    // records of other sizes; mapped buffers that keep their size, or heap
+    // buffers, as before, for comparisons).
     void setRecordBuffers(zusl::RecordPool::Buffers buffers) { mRecordPool.setBuffers(buffers); }
     // What of a frame's record is each client's own: the image names it
     // carries, the flags word and whether it carries the objects.

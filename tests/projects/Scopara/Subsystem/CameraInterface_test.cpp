@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "Object.h"
 #include "zu_memory_logger.h"
 #include "zu_raw_peer.h"
+#include "zu_refused_mappings.h"
 #include "zuil_FlatImage.h"
 #include "zuil_MultiImage.h"
 #include "zusl_Command.h"
@@ -26,6 +28,7 @@
 #include "zusl_MemIOStream.h"
 #include "zusl_NetIOStream.h"
 #include "zusl_Ping.h"
+#include "zusl_RecordPool.h"
 #include "zusl_Result.h"
 #include "zusl_TypeIds.h"
 #include "zutl_LogicClock.h"
@@ -197,6 +200,17 @@ public:
     mutable int encodings = 0;
 };
 
+// Two grey images of the size, Native and Processed, and one object.
+void fillTwoImages(Frame& frame, uint32_t width, uint32_t height)
+{
+    frame.getObjects()[zutl::Integer(4)] = Object();
+    zuil::FlatImage<1> image;
+    image.resize(width, height, 90);
+    frame.setImage("Native Image", image, zuil::MultiImage::FlatGray);
+    image.resize(width, height, 30);
+    frame.setImage("Processed Image", image, zuil::MultiImage::FlatGray);
+}
+
 // The record of the frame as the client's own write would encode it alone:
 // the frame with the client's image names, flags word and objects flag.
 std::vector<uint8_t> encodedAlone(const Frame& frame, const zusl::Set<zutl::String>& images, uint32_t flags,
@@ -282,12 +296,7 @@ TEST(CameraInterfacePush, EachClientReceivesItsOwnRecordEncodedOncePerSelection)
         frame.mFlags = kOwnFlags;
         frame.setTimePosition(zutl::TimeStamp(1700000000, 250), zutl::ElapsedTime(1234));
         frame.setAttribute("native-resolution", "32x24");
-        frame.getObjects()[zutl::Integer(4)] = Object();
-        zuil::FlatImage<1> image;
-        image.resize(32, 24, 90);
-        frame.setImage(kNative, image, zuil::MultiImage::FlatGray);
-        image.resize(32, 24, 30);
-        frame.setImage(kProcessed, image, zuil::MultiImage::FlatGray);
+        fillTwoImages(frame, 32, 24);
         const Frame before(frame);
         iface.updateFrameListeners(frame);
 
@@ -331,6 +340,79 @@ TEST(CameraInterfacePush, EachClientReceivesItsOwnRecordEncodedOncePerSelection)
         streams.clear();
         iface.clearListeners();
     }
+}
+
+// A frame record whose buffer the system refuses (as under a limit of the
+// address space) is logged with its length, and only the clients whose
+// record needed it are dropped; the others get their own records.
+TEST(CameraInterfacePush, ARecordThatCannotBeMappedDropsOnlyTheClientsThatNeedIt)
+{
+    const char* const kNative = "Native Image";
+    const char* const kProcessed = "Processed Image";
+    struct Client {
+        std::vector<const char*> images;
+        bool tracks;
+    };
+    // The two images' record is refused, the others of one image are not.
+    const Client clients[] = {
+        {{kNative, kProcessed}, false},
+        {{kNative}, false},
+        {{kNative, kProcessed}, false},
+        {{kProcessed}, true},
+    };
+    const auto refused = [&](const Client& client) { return client.images.size() == 2; };
+    zutl::ManualLogicClock clock(5000, 0);
+    zutest::MemoryLogger logger;
+    TestInterface iface(&logger);
+    Frame frame;
+    frame.mFlags = 0x0001;
+    fillTwoImages(frame, 160, 120);
+    const Frame before(frame);
+
+    std::vector<int> peers;
+    std::vector<std::vector<uint8_t>> expected;
+    size_t largestServed = 0;
+    size_t refusedLength = 0;
+    for (const Client& client : clients) {
+        int a = -1, b = -1;
+        ASSERT_TRUE(zutest::tcpPair(a, b));
+        peers.push_back(b);
+        Listener l(zutl::SmartPtr<zusl::IOStream>(new zusl::NetIOStream(a, 50, camtest::serverLimits())));
+        l.active = true;
+        l.setRate(0);
+        l.tracks = client.tracks;
+        for (const char* name : client.images)
+            l.imageTypes.insert(name);
+        iface.addRecord(l);
+        expected.push_back(encodedAlone(before, l.imageTypes, frame.mFlags, client.tracks));
+        if (refused(client))
+            refusedLength = expected.back().size();
+        else
+            largestServed = std::max(largestServed, expected.back().size());
+    }
+    const uint32_t limit = zusl::RecordPool::roomFor(static_cast<uint32_t>(largestServed));
+    ASSERT_GT(zusl::RecordPool::roomFor(static_cast<uint32_t>(refusedLength)), limit);
+    {
+        const zutest::RefusedMappings refusing(limit);
+        iface.updateFrameListeners(frame);
+    }
+
+    // One line for the first; the second, within the log's window, counted.
+    const std::string line = "ERR  Sending frame to client: a frame record of " + std::to_string(refusedLength) +
+                             " bytes could not be mapped";
+    EXPECT_EQ(1u, logger.count(line)) << (logger.lines().empty() ? "" : logger.lines().front());
+    EXPECT_EQ(2u, iface.getConnectionErrors());
+    EXPECT_EQ(2u, iface.getListenerCount());
+    for (size_t i = 0; i < peers.size(); ++i) {
+        if (refused(clients[i]))
+            continue;
+        std::vector<uint8_t> received(expected[i].size());
+        EXPECT_TRUE(zutest::recvExactly(peers[i], received.data(), received.size(), 10000)) << i;
+        EXPECT_EQ(expected[i], received) << i;
+    }
+    for (int peer : peers)
+        ::close(peer);
+    iface.clearListeners();
 }
 
 // A memory stream writes the frame itself, with its own selection, next to
