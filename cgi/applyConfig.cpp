@@ -16,8 +16,8 @@
 // which depends on the sizes the camera offers: only then, and only here,
 // the camera kit is asked, as a web program asks it (askOfferedSizes,
 // KitStart.h). When it cannot be asked or offers no size, the zones are
-// judged at the form's video_resolution and a line on standard error says
-// so.
+// judged at the form's video_resolution (by their points alone when that
+// names no size) and a line on standard error says so.
 //
 // Its files are written through temporary files named kTempPrefix and six
 // letters or digits. A run killed in mid-write leaves one behind in the html
@@ -32,6 +32,7 @@
 #include <string>
 
 #include "KitStart.h"
+#include "SettingsStart.h"
 #include "cgiCommon.h"
 #include "cgiRedirect.h"
 #include "cgiRefusal.h"
@@ -63,18 +64,38 @@ void logLine(const std::string& line)
 
 void logFalse(const std::string& program, const std::string& reason) { logLine(cgi::refusalLine(program, reason)); }
 
-bool askCamera(const std::string& program, std::set<zuvl::Resolution>& sizes)
+// What the zones are judged by when the camera gave no size: the form's
+// video_resolution, or, when that names no size (0x0), their points alone.
+std::string judgedWithoutCamera(const cgi::Fields& fields)
 {
-    const char* const judged = ": the zones are judged at the form's video_resolution";
+    SettingsMap form;
+    const auto sent = fields.find("video_resolution");
+    if (sent != fields.end())
+        form["video_resolution"] = sent->second;
+    zuvl::Resolution requested;
+    if (!readRequestedResolution(form, requested) || requested.isPositive())
+        return ": the zones are judged at the form's video_resolution";
+    return ": video_resolution " + cgi::quotedForLog(form["video_resolution"]) +
+           " names no size, so each zone is judged by its points alone (three or more)";
+}
+
+bool askCamera(const std::string& program, const cgi::Fields& fields, std::set<zuvl::Resolution>& sizes)
+{
     const int code = askOfferedSizes(sizes);
     if (code != 0) {
-        logLine(cgi::programLine(
-            program, "the camera kit could not be asked which sizes it offers (csdk_init answered " +
-                         std::to_string(code) + ": " + cgi::quotedForLog(csdk_strerr(code)) + ")" + judged));
+        // The kit's reason names what is wrong (a file, a device): kept whole
+        // where the line has room for it.
+        const char* said = csdk_strerr(code);
+        const std::string reason = said ? std::string(said, strnlen(said, cgi::kMaxRefusalLineBytes + 1)) : "";
+        const std::string before = "the camera kit could not be asked which sizes it offers (csdk_init answered " +
+                                   std::to_string(code) + ": ";
+        const std::string after = ")" + judgedWithoutCamera(fields);
+        const size_t room = cgi::kMaxRefusalLineBytes - cgi::programLine(program, before + after).size();
+        logLine(cgi::programLine(program, before + cgi::quotedWithin(reason, room) + after));
         return false;
     }
     if (sizes.empty())
-        logLine(cgi::programLine(program, std::string("the camera kit offers no size") + judged));
+        logLine(cgi::programLine(program, "the camera kit offers no size" + judgedWithoutCamera(fields)));
     return true;
 }
 
@@ -116,7 +137,9 @@ int main()
     // start from is refused like a malformed one.
     const std::string program = cgi::workingProgramName();
     zutl::String status = "false";
-    const OfferedSizes offered = [&program](std::set<zuvl::Resolution>& sizes) { return askCamera(program, sizes); };
+    const OfferedSizes offered = [&program, &fields](std::set<zuvl::Resolution>& sizes) {
+        return askCamera(program, fields, sizes);
+    };
     if (!readable || !cgi::acceptSettingsForm(fields, program, offered, &reason)) {
         logFalse(program, "form refused, the old settings kept: " + reason);
     } else if (!saveXML(fields)) {

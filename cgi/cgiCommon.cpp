@@ -111,7 +111,7 @@ bool parsePost(Fields& fields, int in, std::string* reason)
     }
     if (got < length)
         return refuse(reason, "the body ended after " + std::to_string(got) + " of the " + std::to_string(length) +
-                                  " bytes of its CONTENT_LENGTH");
+                                  " bytes of its CONTENT_LENGTH: send the whole body, or the body's own length");
     parseFields(body.data(), length, fields);
     return true;
 }

@@ -23,6 +23,11 @@ const size_t kMaxRefusalLineBytes = 1024;
 // and a backslash written as "\x" and two hexadecimal digits.
 std::string quotedForLog(const std::string& text, size_t max = kMaxQuotedBytes);
 
+// text quoted as quotedForLog writes it, with as many of its bytes as keep
+// the result (quotes and "..." included) within room bytes, for a text that
+// is kept whole where the line has room for it. At least the two quotes.
+std::string quotedWithin(const std::string& text, size_t room);
+
 // "applyConfig: " program (or "no program" when empty) ": " text and a line
 // feed. Any byte of either that is not visible ASCII or a blank is escaped
 // as quotedForLog does; a line that would pass kMaxRefusalLineBytes is cut

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <set>
 
@@ -53,9 +54,10 @@ struct ProgramRefusalWords {
 const ProgramRefusalWords kProgramRefusalWords[] = {
     {kResolutionUnreadable, nullptr, "video_resolution",
      "not a size: send a width, a lower-case x and a height (320x240), or a name such as cif"},
-    {pipelineRefusalText(PipelineRefusal::kSensitivity), nullptr, "sensitivity", "not a whole number from 0 to 100"},
+    {pipelineRefusalText(PipelineRefusal::kSensitivity), nullptr, "sensitivity",
+     "not from 0 to 100: send a whole number from 0 to 100"},
     {pipelineRefusalText(PipelineRefusal::kSceneSensitivity), nullptr, "light_sensitivity",
-     "not a whole number from 0 to 100"},
+     "not from 0 to 100: send a whole number from 0 to 100"},
     {kZonesUnreadable, nullptr, "zones",
      "not zones the program reads: send polygon elements of point elements, each an x and a y, or an empty value "
      "for no zones"},
@@ -69,11 +71,15 @@ const ProgramRefusalWords kProgramRefusalWords[] = {
     {TripbeamPass::kLineUnreadable, nullptr, "line", "not a line: send a first and a second point, each an x and a y"},
     {TripbeamPass::kLineOfEqualPoints, nullptr, "line",
      "two equal points, which no object can cross: send two different points"},
-    {pipelineRefusalText(PipelineRefusal::kEventDetector), "Tripbeam", "line_direction", "not 0, 1 or 2"},
+    {pipelineRefusalText(PipelineRefusal::kEventDetector), "Tripbeam", "line_direction",
+     "not 0, 1 or 2: send 0, 1 or 2"},
+    // The window is counted in whole milliseconds, rounded: 0.0001 seconds
+    // is 0 ms.
     {ContraflowPass::kZeroWindow, nullptr, "min_age",
-     "with min_age_unit, a time window of 0 ms: send a positive min_age"},
+     "with min_age_unit, a time window of 0 ms, counted in whole milliseconds: send a min_age that makes 1 ms or "
+     "more"},
     {Direction::kWindowNotSet, nullptr, "min_age",
-     "with min_age_unit, a time window below 0 ms: send a positive min_age"},
+     "with min_age_unit, a time window below 0 ms: send a min_age that makes 1 ms or more"},
 };
 
 // The form and what the judge found on its way.
@@ -84,13 +90,30 @@ struct Judged {
 
 std::string sizeText(const zuvl::Resolution& size) { return zutl::String(size); }
 
-// "160x120, 176x144" of the sizes that pass.
+// Bytes of the sizes a list names before "and N more". A camera may offer
+// up to 256 sizes; with two lists of this bound, sizes and a
+// video_resolution at the bounds of an int and the zones value's 60 bytes
+// all escaped, the zone's line still holds all of its words within 1024
+// bytes (AcceptSettingsFormTest.AZoneLineAtItsLongestKeepsWhatToSend).
+const size_t kListedSizeBytes = 70;
+
+// "160x120, 176x144" of the sizes that pass, as many as fit in
+// kListedSizeBytes, then "and N more" of the rest.
 std::string sizeList(const std::set<zuvl::Resolution>& sizes, bool (*passes)(const zuvl::Resolution&))
 {
     std::string list;
-    for (const zuvl::Resolution& size : sizes)
-        if (passes(size))
-            list += (list.empty() ? "" : ", ") + sizeText(size);
+    size_t more = 0;
+    for (const zuvl::Resolution& size : sizes) {
+        if (!passes(size))
+            continue;
+        const std::string item = (list.empty() ? "" : ", ") + sizeText(size);
+        if (more == 0 && list.size() + item.size() <= kListedSizeBytes)
+            list += item;
+        else
+            ++more;
+    }
+    if (more != 0)
+        list += " and " + std::to_string(more) + " more";
     return list;
 }
 
@@ -119,6 +142,9 @@ std::string zoneAreaWords(const Judged& judged)
         return "a zone of fewer than three points, which gives no area at any size: give every zone three points or "
                "more";
     const std::string at = sizeText(j.frameSize);
+    // The size the program takes when video_resolution is not offered: the
+    // first of the sizes ordered by width, then height.
+    const std::string narrowest = "the camera's narrowest size (the first by width, then height)";
     const bool answered = !j.offered.empty();
     const bool offeredAsked = answered && j.requested.isPositive() && j.offered.count(j.requested) != 0;
     std::string size;
@@ -127,20 +153,20 @@ std::string zoneAreaWords(const Judged& judged)
     else if (offeredAsked)
         size = ", the video_resolution the program runs at";
     else if (!j.requested.isPositive())
-        size = ", the camera's smallest size, which the program runs at for video_resolution " + sizeText(j.requested) +
+        size = ", " + narrowest + ", which the program runs at for video_resolution " + sizeText(j.requested) +
                " (the camera offers " + sizeList(j.offered, &anySize) + ")";
     else
-        size =
-            ", the camera's smallest size, which the program runs at since the camera does not offer "
-            "video_resolution " +
-            sizeText(j.requested) + " (it offers " + sizeList(j.offered, &anySize) + ")";
+        size = ", " + narrowest + ", which the program runs at since the camera does not offer video_resolution " +
+               sizeText(j.requested) + " (it offers " + sizeList(j.offered, &anySize) + ")";
     const std::string judgedAt = "a zone that gives no area" + why + " at " + at + size;
     if (!zonesCanGiveArea(j.frameSize)) {
         if (!answered)
             return judgedAt + ": no zone can at " + at + "; send a video_resolution of at least 16 by 16 pixels";
         const std::string larger = sizeList(j.offered, &zonesCanGiveArea);
         if (larger.empty())
-            return judgedAt + ": no zone can at " + at + ", and the camera offers no size of 16 by 16 pixels or more";
+            return judgedAt + ": no zone can at " + at +
+                   ", and the camera offers no size of 16 by 16 pixels or more: no form for AssetRemoved can pass "
+                   "on this camera";
         return judgedAt + ": no zone can at " + at + "; send a video_resolution the camera offers of at least 16 by " +
                "16 pixels (" + larger + ")";
     }
@@ -182,8 +208,9 @@ std::string sentValue(const Fields& fields, const char* key)
 }
 
 // A classifier model file that stops MotionWarden, as the user knows it: by
-// its name in the html folder; one the web server's user cannot read is
-// said to be so, since it may well be a model.
+// its name in the html folder. One that does not load may well be a model
+// the web server's user cannot open: why it cannot is said, not that it is
+// no model.
 std::string modelWords(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -193,9 +220,17 @@ std::string modelWords(const std::string& path)
     const std::string loaded =
         "with classification in the form, every file there whose name holds \"bin\" is loaded "
         "as a classifier model";
-    if (access(path.c_str(), R_OK) != 0)
-        return file + " cannot be read by the web server's user, so it cannot be judged: " + loaded +
-               "; let that user read the file, rename or remove it, or leave classification out";
+    if (access(path.c_str(), R_OK) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return file + " does not exist (a link that points nowhere?), so it cannot be judged: " + loaded +
+                   "; put the model there or remove the name, or leave classification out";
+        if (error == EACCES || error == EPERM)
+            return file + " cannot be read by the web server's user, so it cannot be judged: " + loaded +
+                   "; let that user read the file, rename or remove it, or leave classification out";
+        return file + " cannot be opened (" + std::strerror(error) + "), so it cannot be judged: " + loaded +
+               "; rename or remove it, or leave classification out";
+    }
     return file + " is no classifier model: " + loaded + "; rename or remove the file, or leave classification out";
 }
 
@@ -222,6 +257,10 @@ std::string programRefusalWords(const std::string& program, const Fields& fields
 }
 
 const char* const kDiffers = "the settings file would read back other than the form";
+// What to send for markup that reads back otherwise.
+const char* const kOwnElements =
+    ": send zones and line values made only of the elements the programs read there, each one closed (polygon, "
+    "point, x and y; first, second, x and y)";
 
 // Why the settings file would not read, in the user's words: the key and
 // the bound of the programs' reader (xml2Tree.h) that its value passes; for
@@ -232,7 +271,7 @@ std::string unreadableFileWords(const Fields& fields, const xmlFault& fault)
     const std::string differs = std::string(kDiffers) + ": ";
     const std::string key = fault.rootChild;
     if (key.empty() || fields.find(key) == fields.end())
-        return differs + "it would not read as a settings file";
+        return differs + "it would not read as a settings file" + kOwnElements;
     const std::string element = fault.element;
     const std::string in = element == key ? std::string() : " in " + quotedForLog(element);
     const std::string most = ", the most the programs' reader takes";
@@ -244,23 +283,30 @@ std::string unreadableFileWords(const Fields& fields, const xmlFault& fault)
         if (key == "zones" && element == "polygon")
             return "zones holds a polygon of more than " + limit + " points" + most +
                    ": draw every zone with at most " + limit + " points";
-        return key + " holds more than " + limit + " elements" + in + most + " in one element";
+        return key + " holds more than " + limit + " elements" + in + most + " in one element: send at most " + limit +
+               " in each";
     }
-    case kXmlFaultText:
-        return key + " holds a text of more than " + std::to_string(kTreeNodeTextSize - 1) + " bytes" + in + most +
-               " in one element";
+    case kXmlFaultText: {
+        const std::string limit = std::to_string(kTreeNodeTextSize - 1);
+        return key + " holds a text of more than " + limit + " bytes" + in + most + " in one element: send at most " +
+               limit + " bytes of text in each element";
+    }
     case kXmlFaultTag:
-        return key + " holds a tag of more than " + std::to_string(kTreeNodeNameSize - 1) + " bytes" + in + most;
+        return key + " holds a tag of more than " + std::to_string(kTreeNodeNameSize - 1) + " bytes" + in + most +
+               ": send tags of at most " + std::to_string(kTreeNodeNameSize - 1) + " bytes";
     case kXmlFaultName:
         return key + " holds an element name that is empty or longer than " + std::to_string(kTreeNodeMaxNameLength) +
-               " bytes" + in + ", which the programs' reader does not take";
+               " bytes" + in + ", which the programs' reader does not take: send element names of 1 to " +
+               std::to_string(kTreeNodeMaxNameLength) + " bytes";
     case kXmlFaultDepth:
         return key + " holds elements nested more than " + std::to_string(kTreeMaxDepth) +
-               " deep in the file (its root and " + key + " counted), the deepest the programs' reader takes";
+               " deep in the file (its root and " + key + " counted), the deepest the programs' reader takes: send " +
+               key + " with elements nested at most " + std::to_string(kTreeMaxDepth - 2) + " deep in it";
     default:
         return differs + key +
                " holds markup the programs' reader cannot follow (an element left open, a closing tag that names "
-               "no open element, or a \"<\" without a \">\")";
+               "no open element, or a \"<\" without a \">\")" +
+               kOwnElements;
     }
 }
 
@@ -311,7 +357,9 @@ bool checkSettingsForm(const Fields& fields, std::string* reason, SettingsMap* r
     // The file is replaced whole: a request without any field (a bare URL, a
     // prefetch) would leave the programs with no settings at all.
     if (fields.empty())
-        return refuse(reason, "the request holds no field: the settings file would hold no settings");
+        return refuse(reason,
+                      "the request holds no field: the settings file would hold no settings; send every key of the "
+                      "program");
     if (fields.size() > kMaxFormFields)
         return refuse(reason, "the form has " + std::to_string(fields.size()) + " fields, more than " +
                                   std::to_string(kMaxFormFields) + ": send only the keys of the program");
@@ -319,25 +367,29 @@ bool checkSettingsForm(const Fields& fields, std::string* reason, SettingsMap* r
         const std::string& key = f.first;
         const std::string& value = f.second;
         if (key.empty())
-            return refuse(reason, "a field has an empty name (a piece such as =1)");
+            return refuse(reason, "a field has an empty name (a piece such as =1): send a name before every \"=\"");
         if (key.size() > kMaxKeyBytes)
             return refuse(reason, "the field name " + quotedForLog(key) + " is longer than " +
-                                      std::to_string(kMaxKeyBytes) + " bytes");
+                                      std::to_string(kMaxKeyBytes) + " bytes: send only the keys of the program");
         for (const char c : key)
             if (!isKeyByte(c))
                 return refuse(reason, "the field name " + quotedForLog(key) +
                                           " holds a byte other than ASCII letters, digits, \"_\", \"-\", \".\" and "
-                                          "\":\"");
+                                          "\":\": send only the keys of the program");
         if (value.find('\0') != std::string::npos)
-            return refuse(reason, key + " holds a zero byte (%00, or an escape such as %GG)");
+            return refuse(reason, key +
+                                      " holds a zero byte (%00, or an escape such as %GG): send no %00, and a "
+                                      "\"%\" itself as %25");
         // The geometry itself is judged by the program that reads it.
         if (key != "zones" && key != "line") {
             if (value.size() > kMaxPlainValueBytes)
                 return refuse(reason, key + " holds " + std::to_string(value.size()) + " bytes, more than " +
+                                          std::to_string(kMaxPlainValueBytes) + ": send at most " +
                                           std::to_string(kMaxPlainValueBytes));
             if (value.find('<') != std::string::npos)
                 return refuse(reason,
-                              key + " " + quotedForLog(value) + " holds a \"<\": only zones and line take markup");
+                              key + " " + quotedForLog(value) +
+                                  " holds a \"<\": only zones and line take markup; send the value without \"<\"");
         }
     }
     // What the programs would read must be what the user sent.
@@ -348,11 +400,12 @@ bool checkSettingsForm(const Fields& fields, std::string* reason, SettingsMap* r
     if (back.size() != fields.size())
         return refuse(reason, std::string(kDiffers) + ": it would read as " + std::to_string(back.size()) +
                                   " fields, not " + std::to_string(fields.size()) +
-                                  " (an element hidden in the zones or line value?)");
+                                  " (an element hidden in the zones or line value?)" + kOwnElements);
     for (const auto& f : fields) {
         const auto it = back.find(f.first);
         if (it == back.end() || !sameValue(it->second, f.second))
-            return refuse(reason, std::string(kDiffers) + ": the value of " + f.first + " would read differently");
+            return refuse(
+                reason, std::string(kDiffers) + ": the value of " + f.first + " would read differently" + kOwnElements);
     }
     if (readBack)
         readBack->swap(back);

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,6 +33,15 @@ const std::string kWritten = "<Settings>\n  <a>1</a>\n  <video_resolution>320x24
 const char* const kReferrer = "HTTP_REFERER=http://cam/setup.html?tab=2&success=false";
 
 const std::string kRefused = "form refused, the old settings kept: ";
+// What to send for zones or line markup that reads back otherwise.
+const std::string kOwnElements =
+    ": send zones and line values made only of the elements the programs read there, each one closed (polygon, "
+    "point, x and y; first, second, x and y)";
+const std::string kNoField =
+    "the request holds no field: the settings file would hold no settings; send every key of the program";
+const std::string kNotASize =
+    ": not a size: send a width, a lower-case x and a height (320x240), or a name such as cif (the program would "
+    "log: Unable to parse resolution, exiting ...)";
 const std::string kNotTold = "the settings were stored, but no program was told to reload them: ";
 
 // A false answer's one line on standard error (the web server's error log):
@@ -176,7 +186,8 @@ TEST_F(ApplyConfigTest, UnknownRequestTypeTouchesNothing)
 }
 
 // Each refusal keeps the old file, signals nothing, and writes one line to
-// standard error saying what to change.
+// standard error saying what to change: it ends with what to send (and, for
+// the program's own refusal, the program's words).
 TEST_F(ApplyConfigTest, RefusedFormsKeepTheOldFileSignalNothingAndSayWhy)
 {
     ASSERT_NO_FATAL_FAILURE(startProgram());
@@ -195,106 +206,131 @@ TEST_F(ApplyConfigTest, RefusedFormsKeepTheOldFileSignalNothingAndSayWhy)
         const char* name;
         std::vector<std::string> env;
         std::string body;
-        std::string words;  // in the line on standard error
+        std::string words;  // the end of the line on standard error
     };
     // Each form but for its fault is one every program can start from.
     const std::string res = "&video_resolution=320x240";
     const std::string body = "video_resolution=320x240";
+    const std::string zero =
+        "a holds a zero byte (%00, or an escape such as %GG): send no %00, and a \"%\" itself as %25";
     const Case cases[] = {
         {"< in a plain value",
          {"REQUEST_METHOD=GET", "QUERY_STRING=a=x%3Cy" + res},
          "",
-         "a \"x<y\" holds a \"<\": only zones and line take markup"},
+         "a \"x<y\" holds a \"<\": only zones and line take markup; send the value without \"<\""},
         {"zones hidden in line",
          {"REQUEST_METHOD=GET",
           "QUERY_STRING=line=" + line + "%3Czones%3E%3C/zones%3E&zones=%3Cpolygon%3E%3C/polygon%3E" + res},
          "",
-         "the settings file would read back other than the form"},
+         "the settings file would read back other than the form: the value of zones would read differently" +
+             kOwnElements},
         {"zones that do not parse",
          {"REQUEST_METHOD=GET", "QUERY_STRING=zones=%3Cpolygon%3E" + res},
          "",
-         "the settings file would read back other than the form"},
+         "the settings file would read back other than the form: zones holds markup the programs' reader cannot "
+         "follow (an element left open, a closing tag that names no open element, or a \"<\" without a \">\")" +
+             kOwnElements},
         {"a zone of 65 points",
          {"REQUEST_METHOD=GET", "QUERY_STRING=zones=%3Cpolygon%3E" + points65 + "%3C/polygon%3E" + res},
          "",
-         "zones holds a polygon of more than 64 points, the most the programs' reader takes"},
+         "zones holds a polygon of more than 64 points, the most the programs' reader takes: draw every zone with at "
+         "most 64 points"},
         {"a zones text of 15 KB",
          {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=15361"},
          "zones=" + std::string(15 * 1024 - 30, 'z') + "&video_resolution=320x240",
-         "zones holds a text of more than 255 bytes"},
-        {"%00", {"REQUEST_METHOD=GET", "QUERY_STRING=a=%00" + res}, "", "a holds a zero byte"},
-        {"%GG", {"REQUEST_METHOD=GET", "QUERY_STRING=a=%GG" + res}, "", "a holds a zero byte"},
+         "zones holds a text of more than 255 bytes, the most the programs' reader takes in one element: send at most "
+         "255 bytes of text in each element"},
+        {"%00", {"REQUEST_METHOD=GET", "QUERY_STRING=a=%00" + res}, "", zero},
+        {"%GG", {"REQUEST_METHOD=GET", "QUERY_STRING=a=%GG" + res}, "", zero},
         {"256-byte value",
          {"REQUEST_METHOD=GET", "QUERY_STRING=a=" + std::string(256, 'v') + res},
          "",
-         "a holds 256 bytes, more than 255"},
+         "a holds 256 bytes, more than 255: send at most 255"},
+        {"300-byte note",
+         {"REQUEST_METHOD=GET", "QUERY_STRING=note=" + std::string(300, 'v') + res},
+         "",
+         "note holds 300 bytes, more than 255: send at most 255"},
         {"65 fields",
          {"REQUEST_METHOD=GET", "QUERY_STRING=" + fields65 + res},
          "",
-         "the form has 65 fields, more than 64"},
+         "the form has 65 fields, more than 64: send only the keys of the program"},
         {"key with a blank",
-         {"REQUEST_METHOD=GET", "QUERY_STRING=a%20b=1" + res},
+         {"REQUEST_METHOD=GET", "QUERY_STRING=min%20age=1" + res},
          "",
-         "the field name \"a b\" holds a byte other than"},
+         "the field name \"min age\" holds a byte other than ASCII letters, digits, \"_\", \"-\", \".\" and \":\": "
+         "send "
+         "only the keys of the program"},
         {"key with a line feed",
          {"REQUEST_METHOD=GET", "QUERY_STRING=a%0D%0Ab=1" + res},
          "",
-         "the field name \"a\\x0D\\x0Ab\" holds a byte other than"},
+         "the field name \"a\\x0D\\x0Ab\" holds a byte other than ASCII letters, digits, \"_\", \"-\", \".\" and "
+         "\":\": "
+         "send only the keys of the program"},
         {"61-byte key",
          {"REQUEST_METHOD=GET", "QUERY_STRING=" + std::string(61, 'k') + "=1" + res},
          "",
-         "is longer than 60 bytes"},
-        {"empty key", {"REQUEST_METHOD=GET", "QUERY_STRING==1" + res}, "", "a field has an empty name"},
+         "is longer than 60 bytes: send only the keys of the program"},
+        {"empty key",
+         {"REQUEST_METHOD=GET", "QUERY_STRING==1" + res},
+         "",
+         "a field has an empty name (a piece such as =1): send a name before every \"=\""},
         {"query beyond 64 KiB",
          {"REQUEST_METHOD=GET", "QUERY_STRING=a=" + std::string(65535, 'v') + res},
          "",
-         "the query is longer than 65536 bytes"},
+         "the query is longer than 65536 bytes (64 KiB): send a shorter form"},
         {"negative length",
          {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=-3"},
          body,
-         "CONTENT_LENGTH \"-3\" is no length from 0 to 65536"},
+         "CONTENT_LENGTH \"-3\" is no length from 0 to 65536 (64 KiB): send a body of at most 64 KiB"},
         {"huge length",
          {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=4294967299"},
          body,
-         "CONTENT_LENGTH \"4294967299\" is no length"},
+         "CONTENT_LENGTH \"4294967299\" is no length from 0 to 65536 (64 KiB): send a body of at most 64 KiB"},
         {"short body",
          {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=40"},
          body,
-         "the body ended after 24 of the 40 bytes of its CONTENT_LENGTH"},
+         "the body ended after 24 of the 40 bytes of its CONTENT_LENGTH: send the whole body, or the body's own "
+         "length"},
         // A request without any field would replace the settings with none.
-        {"GET without query", {"REQUEST_METHOD=GET"}, "", "the request holds no field"},
-        {"empty query", {"REQUEST_METHOD=GET", "QUERY_STRING="}, "", "the request holds no field"},
-        {"query of only separators", {"REQUEST_METHOD=GET", "QUERY_STRING=&&"}, "", "the request holds no field"},
-        {"POST without length", {"REQUEST_METHOD=POST", post}, body, "a POST without CONTENT_LENGTH"},
+        {"GET without query", {"REQUEST_METHOD=GET"}, "", kNoField},
+        {"empty query", {"REQUEST_METHOD=GET", "QUERY_STRING="}, "", kNoField},
+        {"query of only separators", {"REQUEST_METHOD=GET", "QUERY_STRING=&&"}, "", kNoField},
+        {"POST without length",
+         {"REQUEST_METHOD=POST", post},
+         body,
+         "a POST without CONTENT_LENGTH: the web server must pass the body's length"},
         {"length not a number",
          {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=many"},
          body,
-         "CONTENT_LENGTH \"many\" is no length"},
+         "CONTENT_LENGTH \"many\" is no length from 0 to 65536 (64 KiB): send a body of at most 64 KiB"},
         {"length with a line feed",
          {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=x\ny"},
          body,
-         "CONTENT_LENGTH \"x\\x0Ay\" is no length"},
-        {"empty length", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH="}, body, "CONTENT_LENGTH \"\" is no length"},
-        {"length 0", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=0"}, body, "the request holds no field"},
+         "CONTENT_LENGTH \"x\\x0Ay\" is no length from 0 to 65536 (64 KiB): send a body of at most 64 KiB"},
+        {"empty length",
+         {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH="},
+         body,
+         "CONTENT_LENGTH \"\" is no length from 0 to 65536 (64 KiB): send a body of at most 64 KiB"},
+        {"length 0", {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=0"}, body, kNoField},
         // Forms the program could not start from: it would reload, stop, and
         // stay down at every later start.
-        {"a bare field", {"REQUEST_METHOD=GET", "QUERY_STRING=a"}, "", "video_resolution (not sent): not a size"},
+        {"a bare field", {"REQUEST_METHOD=GET", "QUERY_STRING=a"}, "", "video_resolution (not sent)" + kNotASize},
         {"alarm_interval alone",
          {"REQUEST_METHOD=POST", post, "CONTENT_LENGTH=17"},
          "alarm_interval=13",
-         "video_resolution (not sent): not a size"},
+         "video_resolution (not sent)" + kNotASize},
         {"resolution abc",
          {"REQUEST_METHOD=GET", "QUERY_STRING=a=1&video_resolution=abc"},
          "",
-         "video_resolution \"abc\": not a size"},
+         "video_resolution \"abc\"" + kNotASize},
         {"resolution 640X480 and a line feed",
          {"REQUEST_METHOD=GET", "QUERY_STRING=a=1&video_resolution=640X480%0A"},
          "",
-         "video_resolution \"640X480\\x0A\": not a size"},
+         "video_resolution \"640X480\\x0A\"" + kNotASize},
         {"empty resolution",
          {"REQUEST_METHOD=GET", "QUERY_STRING=a=1&video_resolution="},
          "",
-         "video_resolution \"\": not a size"},
+         "video_resolution \"\"" + kNotASize},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,6 +341,7 @@ TEST_F(ApplyConfigTest, RefusedFormsKeepTheOldFileSignalNothingAndSayWhy)
         EXPECT_EQ("Location: http://cam/s.html?success=false\r\n\r\n", a.out);
         EXPECT_EQ(kOldFile, settings());
         expectFalseLine(a, name(), kRefused, c.words);
+        EXPECT_EQ(c.words + "\n", a.err.substr(a.err.size() - std::min(a.err.size(), c.words.size() + 1)));
     }
     EXPECT_TRUE(programAlive());
 }
@@ -338,11 +375,13 @@ TEST(ApplyConfigRefusalTest, TheLineNamesTheValueOrFileToChange)
          "a zone of fewer than three points, which contains no object"},
         {"MotionWarden", "video_resolution=320x240&zones=" + two, "an exclusion zone of fewer than three points"},
         {"MotionWarden", "video_resolution=320x240&sensitivity=101",
-         "sensitivity \"101\": not a whole number from 0 to 100"},
+         "sensitivity \"101\": not from 0 to 100: send a whole number from 0 to 100 (the program would log: Invalid "
+         "Sensitivity)"},
         {"MotionWarden", "video_resolution=320x240&zones=%3Cpoint%3E%3C/point%3E",
          "zones \"<point></point>\": not zones the program reads"},
         {"MotionWarden", "video_resolution=320x240&light_sensitivity=-1",
-         "light_sensitivity \"-1\": not a whole number from 0 to 100"},
+         "light_sensitivity \"-1\": not from 0 to 100: send a whole number from 0 to 100 (the program would log: "
+         "Invalid Scene Detection Sensitivity)"},
         {"AreaBreach", "video_resolution=320x240&zones=abc", "zones \"abc\": text but no polygon"},
         {"AssetRemoved", "video_resolution=320x240", "zones (not sent): no zone"},
         {"AssetRemoved", "video_resolution=320x240&zones=" + narrow,
@@ -351,16 +390,25 @@ TEST(ApplyConfigRefusalTest, TheLineNamesTheValueOrFileToChange)
         {"Tripbeam", "video_resolution=320x240&line=" + dot, "line \"<first>"},
         {"Tripbeam", "video_resolution=320x240&line=" + dot, "two equal points, which no object can cross"},
         {"Tripbeam", "video_resolution=320x240&line=" + line + "&line_direction=3",
-         "line_direction \"3\": not 0, 1 or 2"},
+         "line_direction \"3\": not 0, 1 or 2: send 0, 1 or 2 (the program would log: Unable to load event detector "
+         "parameters)"},
         {"Tripbeam", "video_resolution=320x240", "line (not sent): not a line"},
         {"Contraflow", "video_resolution=320x240&min_age=-1&min_age_unit=seconds",
-         "min_age \"-1\": with min_age_unit, a time window below 0 ms"},
+         "min_age \"-1\": with min_age_unit, a time window below 0 ms: send a min_age that makes 1 ms or more (the "
+         "program would log: No time window is set: directions are not evaluated.)"},
         // The word at fault is named, not the number.
         {"Contraflow", "video_resolution=320x240&min_age=2", "min_age_unit (not sent): not a unit word"},
         {"Contraflow", "video_resolution=320x240&min_age=2&min_age_unit=secs",
          "min_age_unit \"secs\": not a unit word"},
         {"Contraflow", "video_resolution=320x240&min_age=0&min_age_unit=Seconds",
-         "min_age \"0\": with min_age_unit, a time window of 0 ms"},
+         "min_age \"0\": with min_age_unit, a time window of 0 ms, counted in whole milliseconds: send a min_age that "
+         "makes 1 ms or more (the program would log: Time window (min_age) is 0 ms: no movement can raise an "
+         "alarm.)"},
+        // 0.1 ms, which the program counts as 0 ms.
+        {"Contraflow", "video_resolution=320x240&min_age=0.0001&min_age_unit=seconds",
+         "min_age \"0.0001\": with min_age_unit, a time window of 0 ms, counted in whole milliseconds: send a min_age "
+         "that makes 1 ms or more (the program would log: Time window (min_age) is 0 ms: no movement can raise an "
+         "alarm.)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.query);
@@ -409,6 +457,46 @@ TEST(ApplyConfigRefusalTest, AModelFileTheWebServerCannotReadIsSaidSo)
     EXPECT_EQ(kOldFile, file);
     expectFalseLine(a, "MotionWarden", kRefused,
                     "the file \"person.bin\" in the html folder cannot be read by the web server's user");
+}
+
+// A model name in the html folder that leads to no file, or to none that can
+// be opened, is said to be so, whoever runs applyConfig (root too): a link
+// that points nowhere is missing, not unreadable.
+TEST(ApplyConfigRefusalTest, AModelFileThatCannotBeOpenedIsSaidWhy)
+{
+    const std::string loaded =
+        "with classification in the form, every file there whose name holds \"bin\" is loaded as a classifier "
+        "model; ";
+    struct Case {
+        const char* name;
+        const char* target;  // of the link x.bin
+        std::string words;
+    };
+    const Case cases[] = {
+        {"a link that points nowhere", "nowhere.dat",
+         "the file \"x.bin\" in the html folder does not exist (a link that points nowhere?), so it cannot be "
+         "judged: " +
+             loaded + "put the model there or remove the name, or leave classification out"},
+        {"a link to itself", "x.bin",
+         "the file \"x.bin\" in the html folder cannot be opened (Too many levels of symbolic links), so it cannot be "
+         "judged: " +
+             loaded + "rename or remove it, or leave classification out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramHome home("MotionWarden");
+        ASSERT_TRUE(home.ok());
+        ASSERT_TRUE(home.writeHtmlFile("settings_xml.txt", kOldFile));
+        ASSERT_EQ(0, symlink(c.target, (home.html() + "/x.bin").c_str()));
+        const Answer a = cgitest::runCgi(
+            home, ZU_APPLY_CONFIG, {"REQUEST_METHOD=GET", "QUERY_STRING=video_resolution=320x240&classification=1"});
+        EXPECT_EQ("Location: ?success=false\r\n\r\n", a.out);
+        std::string file;
+        EXPECT_TRUE(home.readHtmlFile("settings_xml.txt", file));
+        EXPECT_EQ(kOldFile, file);
+        expectFalseLine(a, "MotionWarden", kRefused,
+                        c.words + " (the program would log: Unable to set classification parameters)\n");
+    }
 }
 
 TEST_F(ApplyConfigTest, FalseWhenTheProgramCannotBeIdentified)
@@ -644,7 +732,31 @@ TEST(ApplyConfigAssetRemoved, ZonesAreJudgedAtTheSizeTheProgramRunsAt)
     const std::string narrow = zone("0.5", "0.525", "0.2", "0.8");
     const std::string tenth = zone("0.5", "0.56", "0.2", "0.8");
     const std::string shipped = zone("0.375", "0.625", "0.375", "0.625");
+    // 10 pixels wide at 10000.
+    const std::string hair = zone("0.5", "0.501", "0.2", "0.8");
     const std::string noKit = "CSDK_SIM_INIT_ERROR=-1:no camera";
+    const auto manySizes = [](std::string list, int n) {
+        for (int i = 0; i < n; ++i)
+            list += (i ? "," : "") + std::to_string(10000 + i) + "x10000";
+        return list;
+    };
+    // The kit's reason is kept whole where the line has room: a long one
+    // that names the file at its end.
+    const std::string longReason = "cannot open " + std::string(700, 'd') + "/nonexistent.y4m";
+    const std::string notAskedLong =
+        "applyConfig: AssetRemoved: the camera kit could not be asked which sizes it offers (csdk_init answered -2: "
+        "\"" +
+        longReason + "\"): the zones are judged at the form's video_resolution\n";
+    // Longer than the line can hold: cut to fit, the words after it kept.
+    const std::string tooLongReason(2000, 'r');
+    const std::string notAskedTooLong =
+        "applyConfig: AssetRemoved: the camera kit could not be asked which sizes it offers (csdk_init answered -2: "
+        "\"" +
+        std::string(857, 'r') + "\"...): the zones are judged at the form's video_resolution\n";
+    const std::string notAskedNoSize =
+        "applyConfig: AssetRemoved: the camera kit could not be asked which sizes it offers (csdk_init answered -1: "
+        "\"no camera\"): video_resolution \"0x0\" names no size, so each zone is judged by its points alone (three or "
+        "more)\n";
     const std::string notAsked =
         "applyConfig: AssetRemoved: the camera kit could not be asked which sizes it offers (csdk_init answered -1: "
         "\"no camera\"): the zones are judged at the form's video_resolution\n";
@@ -654,9 +766,9 @@ TEST(ApplyConfigAssetRemoved, ZonesAreJudgedAtTheSizeTheProgramRunsAt)
     // The kit's sizes by default, as the refusal names them.
     const std::string why = " (fewer than three points, narrower or lower than 16 pixels, or outside the frame)";
     const std::string smallest = why +
-                                 " at 160x120, the camera's smallest size, which the program runs at since the camera "
-                                 "does not offer video_resolution 1280x720 (it offers 160x120, 176x144, 320x240, "
-                                 "640x480)";
+                                 " at 160x120, the camera's narrowest size (the first by width, then height), which "
+                                 "the program runs at since the camera does not offer video_resolution 1280x720 (it "
+                                 "offers 160x120, 176x144, 320x240, 640x480)";
     const std::string drawAt160 =
         ": draw every zone at least 16 by 16 pixels at 160x120 inside the frame, or send a "
         "video_resolution the camera offers (";
@@ -693,8 +805,8 @@ TEST(ApplyConfigAssetRemoved, ZonesAreJudgedAtTheSizeTheProgramRunsAt)
          false,
          "",
          why +
-             " at 160x120, the camera's smallest size, which the program runs at for video_resolution 0x0 (the "
-             "camera offers 160x120, 176x144, 320x240, 640x480)" +
+             " at 160x120, the camera's narrowest size (the first by width, then height), which the program runs at "
+             "for video_resolution 0x0 (the camera offers 160x120, 176x144, 320x240, 640x480)" +
              drawAt160},
         // No zone gives an area at 3x3: only another video_resolution does.
         {"not offered: runs at 3x3",
@@ -703,11 +815,60 @@ TEST(ApplyConfigAssetRemoved, ZonesAreJudgedAtTheSizeTheProgramRunsAt)
          {"CSDK_SIM_RESOLUTIONS=320x240,3x3"},
          false,
          "",
-         why + " at 3x3, the camera's smallest size, which the program runs at since the camera does not offer "
-               "video_resolution 1280x720 (it offers 3x3, 320x240): no zone can at 3x3; send a video_resolution the "
-               "camera offers of at least 16 by 16 pixels (320x240) ("},
+         why + " at 3x3, the camera's narrowest size (the first by width, then height), which the program runs at "
+               "since the camera does not offer video_resolution 1280x720 (it offers 3x3, 320x240): no zone can at "
+               "3x3; send a video_resolution the camera offers of at least 16 by 16 pixels (320x240) ("},
+        // The narrowest, not the smallest: 100x1000 before 176x144.
+        {"not offered: runs at the narrowest",
+         "1280x720",
+         narrow,
+         {"CSDK_SIM_RESOLUTIONS=176x144,100x1000"},
+         false,
+         "",
+         why + " at 100x1000, the camera's narrowest size (the first by width, then height), which the program runs "
+               "at since the camera does not offer video_resolution 1280x720 (it offers 100x1000, 176x144): draw "
+               "every zone at least 16 by 16 pixels at 100x1000 inside the frame, or send a video_resolution the "
+               "camera offers ("},
+        // Many sizes: the lists name the first and count the rest, and the
+        // words after them stay in the line.
+        {"81 sizes offered",
+         "1280x720",
+         hair,
+         {"CSDK_SIM_RESOLUTIONS=" + manySizes("", 81)},
+         false,
+         "",
+         why + " at 10000x10000, the camera's narrowest size (the first by width, then height), which the program "
+               "runs at since the camera does not offer video_resolution 1280x720 (it offers 10000x10000, "
+               "10001x10000, 10002x10000, 10003x10000, 10004x10000 and 76 more): draw every zone at "
+               "least 16 by 16 pixels at 10000x10000 inside the frame, or send a video_resolution the camera offers ("},
+        {"120 sizes offered, the narrowest too small",
+         "1280x720",
+         hair,
+         {"CSDK_SIM_RESOLUTIONS=" + manySizes("3x3,", 119)},
+         false,
+         "",
+         why + " at 3x3, the camera's narrowest size (the first by width, then height), which the program runs at "
+               "since the camera does not offer video_resolution 1280x720 (it offers 3x3, 10000x10000, 10001x10000, "
+               "10002x10000, 10003x10000, 10004x10000 and 114 more): no zone can at 3x3; send a video_resolution the "
+               "camera offers of at least 16 by 16 pixels (10000x10000, 10001x10000, 10002x10000, 10003x10000, "
+               "10004x10000 and 114 more) ("},
         {"the camera does not start: the form's size", "1280x720", narrow, {noKit}, true, notAsked, ""},
         {"the camera does not start: 1x1", "1x1", shipped, {noKit}, false, notAsked, formsSize},
+        {"the camera does not start: 0x0", "0x0", narrow, {noKit}, true, notAskedNoSize, ""},
+        {"the camera does not start: a long reason",
+         "1280x720",
+         narrow,
+         {"CSDK_SIM_INIT_ERROR=-2:" + longReason},
+         true,
+         notAskedLong,
+         ""},
+        {"the camera does not start: a reason longer than the line",
+         "1280x720",
+         narrow,
+         {"CSDK_SIM_INIT_ERROR=-2:" + tooLongReason},
+         true,
+         notAskedTooLong,
+         ""},
         {"the camera offers nothing: the form's size",
          "1x1",
          shipped,
@@ -740,13 +901,17 @@ TEST(ApplyConfigAssetRemoved, ZonesAreJudgedAtTheSizeTheProgramRunsAt)
                                 (c.stored ? "the settings were stored" : "form refused")))
             << a.err;
         EXPECT_EQ(rest.size() - 1, rest.find('\n')) << a.err;
+        EXPECT_LE(rest.size(), 1024u);
+        EXPECT_LE(c.note.size(), 1024u);
         if (!c.stored)
             EXPECT_NE(std::string::npos, rest.find(": a zone that gives no area" + c.words)) << rest;
     }
     // Every kit that started was stopped again; each start was a web
     // program's.
-    const size_t started =
-        std::count_if(std::begin(cases), std::end(cases), [&](const Case& c) { return c.note != notAsked; });
+    const size_t started = std::count_if(std::begin(cases), std::end(cases), [](const Case& c) {
+        return std::none_of(c.kit.begin(), c.kit.end(),
+                            [](const std::string& v) { return v.rfind("CSDK_SIM_INIT_ERROR=", 0) == 0; });
+    });
     EXPECT_EQ(started, home.traceLinesStarting("csdk_init -> 0").size());
     EXPECT_EQ(started, home.traceLinesStarting("csdk_deinit").size());
     const std::vector<std::string> starts = home.traceLinesStarting("csdk_init app=");

@@ -29,6 +29,30 @@ TEST(QuotedForLogTest, EscapesAndBoundsOutsideText)
         EXPECT_EQ(c.quoted, cgi::quotedForLog(c.text, c.max)) << c.text;
 }
 
+// A text kept whole where the line has room: as many bytes as fit, escapes
+// counted at their width, never split.
+TEST(QuotedForLogTest, QuotedWithinKeepsWhatFitsTheRoom)
+{
+    struct Case {
+        std::string text;
+        size_t room;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"cannot open /nonexistent.y4m", 100, "\"cannot open /nonexistent.y4m\""},
+        {"abcdef", 8, "\"abcdef\""},  // exactly the room
+        {"abcdefg", 8, "\"abc\"..."},
+        {"ab\ncd", 10, "\"ab\\x0Acd\""},
+        {"ab\ncd", 9, "\"ab\"..."},  // the escape does not fit with "..."
+        {"ab\ncdefgh", 12, "\"ab\\x0Ac\"..."},
+        {"", 2, "\"\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.quoted, cgi::quotedWithin(c.text, c.room)) << c.text << " in " << c.room;
+    const std::string reason = std::string(900, 'r') + " /nonexistent.y4m";
+    EXPECT_EQ("\"" + reason + "\"", cgi::quotedWithin(reason, 1000)) << "longer than quotedForLog keeps";
+}
+
 TEST(RefusalLineTest, OneBoundedLineOfVisibleAscii)
 {
     struct Case {
@@ -55,6 +79,15 @@ TEST(RefusalLineTest, OneBoundedLineOfVisibleAscii)
     EXPECT_EQ(line.size() - 1, line.find('\n'));
     // A cut never splits an escape.
     EXPECT_EQ("\\x0A...\n", line.substr(line.size() - 8));
+
+    // A line that fits, its line feed included, is not cut: 1024 bytes are.
+    const std::string head = "applyConfig: P: success=false: ";
+    const std::string full = cgi::refusalLine("P", std::string(cgi::kMaxRefusalLineBytes - 1 - head.size(), 'r'));
+    EXPECT_EQ(cgi::kMaxRefusalLineBytes, full.size());
+    EXPECT_EQ("rrrr\n", full.substr(full.size() - 5));
+    const std::string over = cgi::refusalLine("P", std::string(cgi::kMaxRefusalLineBytes - head.size(), 'r'));
+    EXPECT_EQ(cgi::kMaxRefusalLineBytes, over.size());
+    EXPECT_EQ("r...\n", over.substr(over.size() - 5));
 }
 
 }  // namespace

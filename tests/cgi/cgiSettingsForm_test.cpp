@@ -2,11 +2,14 @@
 // only forms through that the analytics programs read back unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 
 #include <unistd.h>
 
 #include "SettingsFile.h"
+#include "cgiRefusal.h"
 #include "cgiSettingsForm.h"
 #include "zu_program_home.h"
 
@@ -64,6 +67,11 @@ TEST(SettingsFormCheckTest, AcceptsWhatReadsBackUnchanged)
     }
 }
 
+// What to send for markup that reads back otherwise.
+const char* const kOwnElements =
+    ": send zones and line values made only of the elements the programs read there, each one closed (polygon, "
+    "point, x and y; first, second, x and y)";
+
 TEST(SettingsFormCheckTest, RefusesFormsTheFileCannotCarry)
 {
     cgi::Fields many;
@@ -102,10 +110,13 @@ TEST(SettingsFormCheckTest, RefusesFormsTheFileCannotCarry)
                                                  {"zones", kZones}})},
         {"a text that is markup of the reader", fields({{"zones", "<?xml?>"}})},
     };
+    // Each reason ends with what to send instead.
     for (const Case& c : cases) {
         std::string why;
         EXPECT_FALSE(cgi::checkSettingsForm(c.form, &why)) << c.name;
-        EXPECT_NE("", why) << c.name;
+        const size_t send = why.rfind("send ");
+        EXPECT_NE(std::string::npos, send) << c.name << ": " << why;
+        EXPECT_EQ(std::string::npos, why.find(':', send)) << c.name << ": words after what to send: " << why;
     }
     // A zones element hidden in the line is caught by reading the file back:
     // the reader takes the first "<zones>" of the whole file.
@@ -115,7 +126,10 @@ TEST(SettingsFormCheckTest, RefusesFormsTheFileCannotCarry)
                                                  "<second><x>1</x><y>1</y></second>"},
                                                 {"zones", kZones}}),
                                         &why));
-    EXPECT_EQ("the settings file would read back other than the form: the value of zones would read differently", why);
+    EXPECT_EQ(std::string("the settings file would read back other than the form: the value of zones would read "
+                          "differently") +
+                  kOwnElements,
+              why);
 }
 
 // A zones or line value beyond a bound of the programs' reader: the reason
@@ -142,24 +156,30 @@ TEST(SettingsFormCheckTest, NamesTheKeyAndTheBoundAValuePasses)
         {"65 zones", fields({{"zones", repeat(zone, 65)}}),
          "zones holds more than 64 polygons, the most the programs' reader takes: send at most 64 zones"},
         {"a zones text of 15 KB", fields({{"zones", std::string(15 * 1024, 'z')}}),
-         "zones holds a text of more than 255 bytes, the most the programs' reader takes in one element"},
+         "zones holds a text of more than 255 bytes, the most the programs' reader takes in one element: send at most "
+         "255 bytes of text in each element"},
         {"a coordinate of 300 digits",
          fields({{"line", "<first><x>0." + std::string(300, '1') + "</x><y>0</y></first>"}}),
-         "line holds a text of more than 255 bytes in \"x\", the most the programs' reader takes in one element"},
+         "line holds a text of more than 255 bytes in \"x\", the most the programs' reader takes in one element: send "
+         "at most 255 bytes of text in each element"},
         {"a point of 65 elements",
          fields({{"zones", "<polygon><point>" + repeat("<x>1</x>", 65) + "</point></polygon>"}}),
-         "zones holds more than 64 elements in \"point\", the most the programs' reader takes in one element"},
+         "zones holds more than 64 elements in \"point\", the most the programs' reader takes in one element: send at "
+         "most 64 in each"},
         {"a tag of 64 bytes", fields({{"zones", "<polygon><" + std::string(62, 'p') + "></polygon>"}}),
-         "zones holds a tag of more than 63 bytes in \"polygon\", the most the programs' reader takes"},
+         "zones holds a tag of more than 63 bytes in \"polygon\", the most the programs' reader takes: send tags of at "
+         "most 63 bytes"},
         {"an element name of 61 bytes", fields({{"line", "<" + std::string(61, 'f') + ">"}}),
          "line holds an element name that is empty or longer than 60 bytes, which the programs' reader does not "
-         "take"},
+         "take: send element names of 1 to 60 bytes"},
         {"zones 33 deep", fields({{"zones", repeat("<polygon>", 31) + repeat("</polygon>", 31)}}),
          "zones holds elements nested more than 32 deep in the file (its root and zones counted), the deepest the "
-         "programs' reader takes"},
+         "programs' reader takes: send zones with elements nested at most 30 deep in it"},
         {"an element left open", fields({{"zones", "<polygon>"}}),
-         "the settings file would read back other than the form: zones holds markup the programs' reader cannot "
-         "follow (an element left open, a closing tag that names no open element, or a \"<\" without a \">\")"},
+         std::string("the settings file would read back other than the form: zones holds markup the programs' "
+                     "reader cannot follow (an element left open, a closing tag that names no open element, or a "
+                     "\"<\" without a \">\")") +
+             kOwnElements},
     };
     for (const Case& c : cases) {
         std::string why;
@@ -208,6 +228,37 @@ TEST(AcceptSettingsFormTest, HoldsAnUnknownProgramToAResolution)
             EXPECT_EQ(c.accepted, why.empty()) << why;
         }
     }
+}
+
+// AssetRemoved's zone line at its longest: a camera that offers 256 sizes
+// of ten-digit widths and heights, the narrowest too small for any zone, a
+// video_resolution of ten digits each way, and a zones value whose first
+// bytes are all escaped. The lists of sizes are cut short; the words after
+// them, what to send and the program's words, stay within the line.
+TEST(AcceptSettingsFormTest, AZoneLineAtItsLongestKeepsWhatToSend)
+{
+    const OfferedSizes offered = [](std::set<zuvl::Resolution>& sizes) {
+        sizes.insert(zuvl::Resolution(15, 2147483647));
+        for (int i = 0; i < 255; ++i)
+            sizes.insert(zuvl::Resolution(2147483000 + i, 2147483647));
+        return true;
+    };
+    const std::string zones = std::string(60, '\n') +
+                              "<polygon><point><x>0.5</x><y>0.5</y></point><point><x>0.6</x><y>0.5</y></point>"
+                              "<point><x>0.6</x><y>0.6</y></point></polygon>";
+    std::string why;
+    ASSERT_FALSE(cgi::acceptSettingsForm(fields({{"video_resolution", "2147483647x2147483647"}, {"zones", zones}}),
+                                         "AssetRemoved", offered, &why));
+    const std::string line = cgi::refusalLine("AssetRemoved", "form refused, the old settings kept: " + why);
+    EXPECT_LE(line.size(), cgi::kMaxRefusalLineBytes);
+    EXPECT_NE(std::string::npos, line.find("zones \"\\x0A\\x0A")) << line;
+    EXPECT_NE(std::string::npos, line.find(" and 253 more): no zone can at 15x2147483647; send a video_resolution "
+                                           "the camera offers of at least 16 by 16 pixels (2147483000x2147483647, "))
+        << line;
+    const std::string end =
+        " and 252 more) (the program would log: Invalid asset region: the region gives no area to compare, no removal "
+        "is detected.)\n";
+    EXPECT_EQ(end, line.substr(line.size() - std::min(line.size(), end.size()))) << line;
 }
 
 // applyConfig runs in the program's html folder, whose files MotionWarden
