@@ -85,3 +85,20 @@ function(zu_discover_tests name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 ${suffix}
     PROPERTIES ${props})
 endfunction()
+
+# zu_add_sanitizer_defaults(<dir>)
+# Adds cmake/sanitizer_defaults.cpp (the settings a sanitizer build's programs
+# need to run as built) to every executable of <dir> and the folders below it.
+function(zu_add_sanitizer_defaults dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_sources(${t} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/sanitizer_defaults.cpp)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(d ${subdirs})
+    zu_add_sanitizer_defaults(${d})
+  endforeach()
+endfunction()
