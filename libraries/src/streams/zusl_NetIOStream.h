@@ -26,12 +26,13 @@
 //  - Once the stream lets go of its connection, the kernel keeps nothing of
 //    it: a close that ends while the kernel still holds bytes the peer has
 //    not taken (the bound passed, the stream failed, or shutdown() came
-//    first) resets the connection (SO_LINGER 0) rather than leave them to an
-//    orphan socket for as long as the peer keeps its window shut. So does
-//    one that ends while a record is partly sent (some of its bytes handed
-//    to the kernel, not all), so that the peer never takes a record cut
-//    short for the end of the conversation. A peer that takes its bytes
-//    gets every one and the EndOfFile, and its close stays graceful.
+//    first) resets the connection (at once, with SO_LINGER 0) rather than
+//    leave them to an orphan socket for as long as the peer keeps its
+//    window shut. So does one that ends while a record is partly sent (some
+//    of its bytes handed to the kernel, not all), so that the peer never
+//    takes a record cut short for the end of the conversation. A peer that
+//    takes its bytes gets every one and the EndOfFile, and its close stays
+//    graceful.
 // Waits for the socket use poll() with a time-out of pollPeriod, so no loop
 // spins and a closed or failed stream is noticed within one period.
 //
