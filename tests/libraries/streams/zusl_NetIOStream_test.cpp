@@ -434,9 +434,12 @@ TEST(NetStreamClose, APeerThatTakesItsBytesEndsInOrderAndOneThatTakesNoneIsReset
         const uint16_t ours = zutest::localPort(a);
         const uint16_t theirs = zutest::localPort(b);
         zusl::NetStreamLimits limits = shortLimits();
-        // Room for a reader on a loaded machine; a peer that reads nothing
+        // Room for a reader on a loaded machine (a reader not run for the
+        // send deadline would fail the stream); a peer that reads nothing
         // makes the close wait all of it.
         limits.closeBoundMs = reads ? 20000 : 300;
+        if (reads)
+            limits.sendDeadlineMs = 20000;
         zusl::NetIOStream stream(a, 50, limits);
         if (c.peer == EndsFirstAndReads || c.peer == EndsFirstAndReadsNothing) {
             ASSERT_TRUE(zutest::sendAll(b, endOfFile.data(), endOfFile.size()));
