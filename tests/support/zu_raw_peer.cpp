@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -219,6 +220,32 @@ int readToEnd(int socket, size_t& bytes, std::vector<uint8_t>& last, int ms)
         if (last.size() > 8)
             last.erase(last.begin(), last.end() - 8);
     }
+}
+
+int errorAfterEnd(int socket, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    // Our end goes to the peer: an orderly peer acknowledges it and the
+    // connection is over without an error; a reset peer has answered, or
+    // answers it, with a reset.
+    ::shutdown(socket, SHUT_WR);
+    for (;;) {
+        tcp_info info;
+        socklen_t length = sizeof(info);
+        std::memset(&info, 0, sizeof(info));
+        if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+            return -1;
+        if (info.tcpi_state == TCP_CLOSE)
+            break;
+        if (std::chrono::steady_clock::now() >= end)
+            return -1;
+        ::poll(nullptr, 0, 1);
+    }
+    int error = 0;
+    socklen_t length = sizeof(error);
+    if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        return -1;
+    return error;
 }
 
 Trickle::Trickle(int socket, std::vector<uint8_t> bytes, int periodMs) : mStop(false), mSent(0)

@@ -44,6 +44,13 @@ long kernelSendQueue(uint16_t localPort, uint16_t remotePort);
 // orderly end, the error number for an error (ECONNRESET for a reset), -1
 // on time-out. bytes receives the count read; last up to its last 8 bytes.
 int readToEnd(int socket, size_t& bytes, std::vector<uint8_t>& last, int ms);
+// After readToEnd found an orderly end: whether a reset followed it, which
+// no read tells (a read after the end answers 0 all the same). Ends this
+// side too and waits, at most ms, until the connection is over: 0 when it
+// ended in order both ways, the error the kernel kept otherwise (EPIPE for
+// a reset that came after the peer's end, ECONNRESET after this side's),
+// -1 on time-out.
+int errorAfterEnd(int socket, int ms);
 
 // Sends bytes one at a time, one every periodMs, on its own thread, until
 // all are sent or it is stopped (the destructor stops it).

@@ -84,6 +84,7 @@ uint32_t heldForPeer(int socket)
 }
 
 std::atomic<uint64_t> gHeldBytes(0);
+std::atomic<NetIOStream::SendHook> gSendHook(nullptr);
 
 }  // namespace
 
@@ -160,6 +161,7 @@ NetIOStream::NetIOStream(int socket, unsigned int capacity, const Limits& limits
       mRecordStart(0),
       mQueuedBytes(0),
       mSendingBytes(0),
+      mPartlySent(false),
       mProgressMs(zutl::LogicClock::milliseconds()),
       mQueuedCount(0),
       mCounted(false),
@@ -337,11 +339,17 @@ bool NetIOStream::blockingWrite(const unsigned char* data, uint32_t length)
             Held held(mSocketLock);
             n = ::send(socket, data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
             error = errno;
+            // Told under the lock, so that shutdown() sees each send whole.
+            if (n > 0)
+                mPartlySent = sent + static_cast<uint32_t>(n) < length;
         }
         if (n > 0) {
             sent += static_cast<uint32_t>(n);
             idle.restart();
             mProgressMs.store(zutl::LogicClock::milliseconds());
+            const SendHook hook = gSendHook.load();
+            if (hook != nullptr)
+                hook(*this, sent, length);
             continue;
         }
         if (n < 0 && error == EINTR)
@@ -409,13 +417,23 @@ void NetIOStream::shutdown()
     if (socket < 0 || mShutDown.exchange(true))
         return;
     // Looked at under the socket lock, so that no send adds bytes between
-    // the look and the shutdown. A graceful close would leave those bytes to
-    // an orphan socket for as long as the peer keeps its window shut.
-    if (heldForPeer(socket) > 0) {
+    // the look and the shutdown. A graceful close would leave held bytes to
+    // an orphan socket for as long as the peer keeps its window shut, and
+    // would tell a peer that took every byte sent that a record cut short
+    // was the whole conversation.
+    if (mPartlySent || heldForPeer(socket) > 0) {
         struct linger reset;
         reset.l_onoff = 1;
         reset.l_linger = 0;
         ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+        // Reset now rather than at the close: a shutdown's end-of-stream
+        // would reach a peer that reads before the reset and look orderly.
+        // Disconnecting (AF_UNSPEC) sends the reset and fails the pump's
+        // next send and the reader's next receive.
+        struct sockaddr none;
+        std::memset(&none, 0, sizeof(none));
+        none.sa_family = AF_UNSPEC;
+        ::connect(socket, &none, sizeof(none));
     }
     ::shutdown(socket, SHUT_RDWR);
 }
@@ -737,6 +755,8 @@ bool NetIOStream::poll(int socket, bool read, int& error)
 }
 
 int NetIOStream::getLastError() { return errno; }
+
+void NetIOStream::setSendHook(SendHook hook) { gSendHook.store(hook); }
 
 void zu_close_socket(int socket) { ::close(socket); }
 

@@ -26,10 +26,13 @@
 //  - Once the stream lets go of its connection, the kernel keeps nothing of
 //    it: a close that ends while the kernel still holds bytes the peer has
 //    not taken (the bound passed, the stream failed, or shutdown() came
-//    first) resets the connection (SO_LINGER 0) rather than leave them to an
-//    orphan socket for as long as the peer keeps its window shut. A peer
-//    that takes its bytes gets every one and the EndOfFile, and its close
-//    stays graceful.
+//    first) resets the connection (at once, with SO_LINGER 0) rather than
+//    leave them to an orphan socket for as long as the peer keeps its
+//    window shut. So does one that ends while a record is partly sent (some
+//    of its bytes handed to the kernel, not all), so that the peer never
+//    takes a record cut short for the end of the conversation. A peer that
+//    takes its bytes gets every one and the EndOfFile, and its close stays
+//    graceful.
 // Waits for the socket use poll() with a time-out of pollPeriod, so no loop
 // spins and a closed or failed stream is noticed within one period.
 //
@@ -142,7 +145,8 @@ public:
     bool closeStep();
     // Shuts the socket down both ways now (once), so that sending fails and
     // a close that follows waits on nothing; when the kernel still holds
-    // bytes for the peer, the close will reset the connection.
+    // bytes for the peer or a record is partly sent, resets the connection
+    // instead (the peer sees the reset, never an orderly end).
     void shutdown();
     // Encodes and queues the object; answers the record's length. Throws on
     // a closed or failed stream and when the object cannot be encoded.
@@ -183,6 +187,12 @@ public:
     // waiting; true when ready. error receives errno when the test failed.
     static bool poll(int socket, bool read, int& error);
     static int getLastError();
+
+    // Test seam: called by the send pump after each send that took bytes of
+    // a record, outside the socket lock, with the record's bytes sent so far
+    // and its length (null: nothing is called). Not used by production code.
+    typedef void (*SendHook)(const NetIOStream& stream, uint32_t sent, uint32_t length);
+    static void setSendHook(SendHook hook);
     // The descriptor (for socket options); -1 once closed.
     int getSocket() const { return mSocket.load(); }
     // Closes the socket when it is open.
@@ -253,6 +263,7 @@ private:
     mutable uint32_t mRecordStart;  // tick of the current record's first byte
     std::atomic<uint32_t> mQueuedBytes;
     std::atomic<uint32_t> mSendingBytes;
+    bool mPartlySent;                   // some of a record's bytes sent, not all; under mSocketLock
     std::atomic<uint64_t> mProgressMs;  // see stalledMs
     uint32_t mQueuedCount;              // under the queue's lock
     std::shared_ptr<std::atomic<uint32_t>> mCloseCounter;

@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -390,8 +392,9 @@ TEST(NetStreamStall, CountsOnlyWhileRecordsWaitAndNoBytesGo)
 namespace {
 
 // How a close ends by what the peer does. A peer that takes its bytes gets
-// every byte and the EndOfFile, then an orderly end: the close stays
-// graceful. A peer that takes none (a small receive buffer it never reads)
+// every byte and the EndOfFile, then an orderly end that no reset follows
+// (which a read after the end would not tell): the close stays graceful. A
+// peer that takes none (a small receive buffer it never reads)
 // gets a reset once the close gives up, after what reached its buffer, and
 // the kernel keeps no socket with a send queue for it: a graceful close would
 // leave the unsent bytes to an orphan for as long as the window stays shut.
@@ -431,9 +434,12 @@ TEST(NetStreamClose, APeerThatTakesItsBytesEndsInOrderAndOneThatTakesNoneIsReset
         const uint16_t ours = zutest::localPort(a);
         const uint16_t theirs = zutest::localPort(b);
         zusl::NetStreamLimits limits = shortLimits();
-        // Room for a reader on a loaded machine; a peer that reads nothing
+        // Room for a reader on a loaded machine (a reader not run for the
+        // send deadline would fail the stream); a peer that reads nothing
         // makes the close wait all of it.
         limits.closeBoundMs = reads ? 20000 : 300;
+        if (reads)
+            limits.sendDeadlineMs = 20000;
         zusl::NetIOStream stream(a, 50, limits);
         if (c.peer == EndsFirstAndReads || c.peer == EndsFirstAndReadsNothing) {
             ASSERT_TRUE(zutest::sendAll(b, endOfFile.data(), endOfFile.size()));
@@ -478,10 +484,105 @@ TEST(NetStreamClose, APeerThatTakesItsBytesEndsInOrderAndOneThatTakesNoneIsReset
             EXPECT_EQ(payload + 16, bytes) << "every byte, the EndOfFile last";
             EXPECT_EQ(endOfFile, last);
             EXPECT_EQ(0, end) << "an orderly end, not a reset";
+            EXPECT_EQ(0, zutest::errorAfterEnd(b, 10000)) << "a reset after the end";
         } else {
             EXPECT_LE(zutest::kernelSendQueue(ours, theirs), 0) << "an orphan keeps the unsent bytes";
             end = zutest::readToEnd(b, bytes, last, 10000);
             EXPECT_EQ(ECONNRESET, end) << "after " << bytes << " bytes";
+        }
+        ::close(b);
+    }
+}
+
+// The send pump's pause between two sends of one record, for one stream:
+// it tells how far the record got and waits until released.
+struct MidRecord {
+    std::mutex lock;
+    std::condition_variable changed;
+    const zusl::NetIOStream* stream = nullptr;
+    uint32_t sent = 0;  // 0 until the pump paused
+    bool released = false;
+};
+MidRecord gMidRecord;
+
+void pauseMidRecord(const zusl::NetIOStream& stream, uint32_t sent, uint32_t length)
+{
+    std::unique_lock<std::mutex> hold(gMidRecord.lock);
+    if (&stream != gMidRecord.stream || sent >= length || gMidRecord.sent > 0)
+        return;
+    gMidRecord.sent = sent;
+    gMidRecord.changed.notify_all();
+    gMidRecord.changed.wait_for(hold, std::chrono::seconds(20), [] { return gMidRecord.released; });
+}
+
+// A stop (shutdown()) while the peer has taken every byte sent. Between two
+// records the conversation so far is whole: an orderly end. Between two
+// sends of one record the kernel holds nothing for the peer either, but an
+// orderly end would pass the part of the record off as the end of the
+// conversation: the peer sees a reset, right after the part.
+TEST(NetStreamClose, AStopInTheMiddleOfARecordResetsAndOneBetweenRecordsEndsInOrder)
+{
+    struct Case {
+        const char* name;
+        bool midRecord;
+    };
+    const Case cases[] = {
+        {"between two sends of one record", true},
+        {"between two records", false},
+    };
+    // More than the stream's send buffer takes at once.
+    const uint32_t payload = 1u << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int a, b;
+        ASSERT_TRUE(zutest::tcpPair(a, b));
+        const int sendBuffer = 64 << 10;
+        ASSERT_EQ(0, setsockopt(a, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof(sendBuffer)));
+        zusl::NetIOStream stream(a, 50, shortLimits());
+        {
+            std::lock_guard<std::mutex> hold(gMidRecord.lock);
+            gMidRecord.stream = &stream;
+            gMidRecord.sent = 0;
+            gMidRecord.released = false;
+        }
+        zusl::NetIOStream::setSendHook(pauseMidRecord);
+        size_t sent = 12;
+        if (c.midRecord) {
+            stream.write(zutest::Blob(payload));
+            std::unique_lock<std::mutex> hold(gMidRecord.lock);
+            ASSERT_TRUE(
+                gMidRecord.changed.wait_for(hold, std::chrono::seconds(20), [] { return gMidRecord.sent > 0; }));
+            sent = gMidRecord.sent;
+        } else {
+            stream.write(zutl::Integer(7));
+        }
+        ASSERT_LT(sent, payload + 8);
+        std::vector<uint8_t> part(sent);
+        ASSERT_TRUE(zutest::recvExactly(b, part.data(), sent, 20000));
+        // The peer has acknowledged every byte sent: the kernel holds none.
+        ASSERT_TRUE(eventually([&] {
+            int held = -1;
+            return ::ioctl(a, SIOCOUTQ, &held) == 0 && held == 0;
+        }));
+
+        stream.shutdown();
+        {
+            std::lock_guard<std::mutex> hold(gMidRecord.lock);
+            gMidRecord.released = true;
+            gMidRecord.changed.notify_all();
+        }
+        stream.close();
+        zusl::NetIOStream::setSendHook(nullptr);
+        EXPECT_EQ(-1, stream.getSocket());
+        size_t more = 0;
+        std::vector<uint8_t> last;
+        const int end = zutest::readToEnd(b, more, last, 10000);
+        EXPECT_EQ(0u, more);
+        if (c.midRecord) {
+            EXPECT_EQ(ECONNRESET, end) << "after " << sent << " of " << payload + 8 << " bytes of the record";
+        } else {
+            EXPECT_EQ(0, end);
+            EXPECT_EQ(0, zutest::errorAfterEnd(b, 10000)) << "a reset after the end";
         }
         ::close(b);
     }
