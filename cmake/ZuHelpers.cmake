@@ -86,19 +86,25 @@ function(zu_discover_tests name)
     PROPERTIES ${props})
 endfunction()
 
-# zu_add_sanitizer_defaults(<dir>)
-# Adds cmake/sanitizer_defaults.cpp (the settings a sanitizer build's programs
-# need to run as built) to every executable of <dir> and the folders below it.
-function(zu_add_sanitizer_defaults dir)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(t ${targets})
-    get_target_property(type ${t} TYPE)
-    if(type STREQUAL "EXECUTABLE")
-      target_sources(${t} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/sanitizer_defaults.cpp)
-    endif()
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(d ${subdirs})
-    zu_add_sanitizer_defaults(${d})
-  endforeach()
+# zu_kit_library_options(<target>)
+# For a shared library that stands in for the camera's own (which is never
+# built with the sanitizers): in a sanitizer build its globals get no
+# redzones and are not registered. Linked with link-time optimisation, such a
+# library and a program each register libstdc++'s inline variables
+# (std::piecewise_construct, std::to_chars' table) as their own; the dynamic
+# linker makes each one object, which AddressSanitizer takes for one name
+# defined twice, and it ends the program before main. Its code stays
+# instrumented, and the programs' own globals stay checked.
+function(zu_kit_library_options target)
+  if(NOT ZU_SANITIZE)
+    return()
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(no_globals --param=asan-globals=0)
+  else()
+    set(no_globals "SHELL:-mllvm -asan-globals=0")
+  endif()
+  # At link too: with link-time optimisation the code is made there.
+  target_compile_options(${target} PRIVATE ${no_globals})
+  target_link_options(${target} PRIVATE ${no_globals})
 endfunction()
