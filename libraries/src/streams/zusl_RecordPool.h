@@ -22,22 +22,22 @@
 // Buffers::Heap; a record that no free buffer fits gets a new one there.)
 //
 // Rounds: trim() ends one (a frame push: a record for each client, then
-// the trim). A free buffer that takes a record of a size the writer will
-// likely ask for again as it is is kept from resizing: one for a size
+// the trim). Free buffers that take records of a size the writer will
+// likely ask for again as they are, are kept from resizing: one for a size
 // encoded in this round or the last (a writer's new record is queued
-// before its old one is dropped, so the one it replaces is still held),
-// and, for a size that came back after a round or more without it, within
+// before its old one is dropped, so the one it replaces is still held);
+// and for a size that came back, after a round or more without it, within
 // the last kRoundsKept rounds (about a second at a camera's 10 frames a
-// second), as many as a round and the one before had records of it:
-// clients that switch among a few selections bring their sizes back every
-// few rounds. A record that
-// finds no other free buffer then takes a new one: the pool grows so,
-// within the budget, until it holds the buffers of the sizes that recur,
-// and then takes no pages for them; sizes that stop for good (selections
-// changed every few seconds) free their buffers for others a round later,
-// as before. Kept buffers are only passed over for resizing: trim frees
-// them as any other. Lengths that a buffer made for one takes as it is
-// (records with object lists) count as one size.
+// second), as many as it had records in two rounds in a row: clients that
+// switch among a few selections bring their sizes back every few rounds.
+// A record that finds no other free buffer takes a new one, so the pool
+// grows, within the budget, until it holds the buffers of the sizes that
+// recur, and then takes no pages for them. A size that does not come back
+// so soon (selections changed every few seconds) leaves its buffers to be
+// resized for others two rounds after its last record, as before. Kept
+// buffers are only passed over for resizing: trim frees them as any
+// other. Lengths that a buffer made for one takes as it is (records with
+// object lists) count as one size.
 //
 // Sizes, in pages of P = max(4 KiB, the system's page) bytes: a buffer
 // gets room for its record and 1/64 more, rounded up to whole pages, so
