@@ -112,12 +112,17 @@ std::vector<RecordPool::Free>::iterator RecordPool::choose(uint32_t length, uint
     // round and the one before (clients that switch among a few selections
     // bring it back every few frames). Taking it would make that record
     // take another in turn, and so on, each resizing a buffer.
+    // Those of sizes that came back only while a new buffer fits within
+    // the allowance: past it, a new one would free others, each mapped
+    // anew later, and resizing costs less.
     for (Free& f : free)
         f.kept = false;
     const Shared& shared = *mShared;
+    const bool grows = shared.budget == kNoBudget ||
+                       (shared.budget != 0 && shared.bytes + room <= allowance(shared.budget, shared.records + 2));
     for (size_t i = 0; i < shared.seenCount; ++i) {
         const Seen& seen = shared.seen[i];
-        const bool recurs = seen.cameBack && shared.round - seen.back <= kRoundsKept;
+        const bool recurs = grows && seen.cameBack && shared.round - seen.back <= kRoundsKept;
         if (shared.round - seen.round > 1 && !recurs)
             continue;
         // Those already kept for a size close to it count.
