@@ -38,7 +38,9 @@
 // the push's budget, which now counts the records still being sent, is the
 // same in every variant), and heap buffers, in one run. For heap buffers
 // pages_per_frame counts the pages of new heap blocks, which the heap may
-// serve from pages it kept.
+// serve from pages it kept. The EveryFewFrames cases ask anew every 1 to 3
+// frames (0.1 to 0.3 s), so that sizes come back a few frames after they
+// were last encoded.
 #include <benchmark/benchmark.h>
 
 #include <sys/socket.h>
@@ -351,15 +353,16 @@ void BM_FramePush640PerClientEncoding(benchmark::State& state)
 }
 BENCHMARK(BM_FramePush640PerClientEncoding)->Apply(push640Cases);
 
-// 8 clients that read nothing, each asking anew every 20 to 50 frames for
-// a random set of the seven images (see above).
-void push640Switching(benchmark::State& state, zusl::RecordPool::Buffers buffers, const char* label)
+// 8 clients that read nothing, each asking anew every `least` to `most`
+// frames for a random set of the seven images (see above).
+void push640Switching(benchmark::State& state, zusl::RecordPool::Buffers buffers, const char* label,
+                      uint64_t least = 20, uint64_t most = 50)
 {
     struct Client {
         uint64_t nextSwitch;
     };
     std::mt19937 rng(1);
-    std::uniform_int_distribution<uint64_t> pause(20, 50);
+    std::uniform_int_distribution<uint64_t> pause(least, most);
     std::uniform_int_distribution<unsigned> masks(0, 127);
     std::vector<Client> clients(8, Client{0});
     const BeforePush switchSelections = [&](PushOnly& service, uint64_t frame) {
@@ -382,8 +385,8 @@ void push640Switching(benchmark::State& state, zusl::RecordPool::Buffers buffers
     push(state, new PushOnly(buffers), 0, static_cast<int>(clients.size()), benchFrame(640, 480, sevenImages()),
          {sevenImages()}, limits, false, switchSelections);
     state.SetLabel(std::string("640x480 frame, seven grey images (synthetic), 8 clients not reading, each asking "
-                               "every 20-50 frames for a random set of them, ") +
-                   label);
+                               "every ") +
+                   std::to_string(least) + "-" + std::to_string(most) + " frames for a random set of them, " + label);
 }
 
 void BM_FramePush640Switching(benchmark::State& state)
@@ -404,5 +407,18 @@ void BM_FramePush640SwitchingHeapBuffers(benchmark::State& state)
     push640Switching(state, zusl::RecordPool::Buffers::Heap, "heap record buffers (as before)");
 }
 BENCHMARK(BM_FramePush640SwitchingHeapBuffers)->Unit(benchmark::kMicrosecond);
+
+void BM_FramePush640SwitchingEveryFewFrames(benchmark::State& state)
+{
+    push640Switching(state, zusl::RecordPool::Buffers::Mapped, "free buffers resized", 1, 3);
+}
+BENCHMARK(BM_FramePush640SwitchingEveryFewFrames)->Unit(benchmark::kMicrosecond);
+
+void BM_FramePush640SwitchingEveryFewFramesOneSizeBuffers(benchmark::State& state)
+{
+    push640Switching(state, zusl::RecordPool::Buffers::MappedOneSize, "mapped buffers that keep their size (as before)",
+                     1, 3);
+}
+BENCHMARK(BM_FramePush640SwitchingEveryFewFramesOneSizeBuffers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -47,6 +47,13 @@
 //   zu_port_client PORT full SECONDS     the same request; reads everything
 //                                        as fast as it comes; prints the
 //                                        frames and bytes per second
+//   zu_port_client PORT hop SECONDS [SEED]
+//                                        as full, but every 100 to 300 ms (at
+//                                        random) it asks anew for every frame
+//                                        with the first k of the seven images
+//                                        (k from 0 to 7) and a tracks flag,
+//                                        at random; SEED seeds the choices
+//                                        (the process id without)
 //   zu_port_client PORT flood SECONDS    sends records of a type the service
 //                                        passes over (64 KiB of payload) as
 //                                        fast as the socket takes them
@@ -316,12 +323,21 @@ int sip(int socket, int seconds, int kib)
 // A reader at full speed: takes everything as it arrives for SECONDS and
 // counts the frames that arrived whole; prints frames and megabytes per
 // second, from the first frame on.
-int full(int socket, int seconds)
+// With hopping (seed not 0), a new request every 100 to 300 ms (at random)
+// for the first k of the seven images, k from 0 to 7, and a tracks flag,
+// at random.
+int full(int socket, int seconds, unsigned seed = 0)
 {
+    const char* const mode = seed != 0 ? "hop" : "full";
     if (!requestEveryFrame(socket)) {
-        std::printf("full: request not sent\n");
+        std::printf("%s: request not sent\n", mode);
         return 1;
     }
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> pauseMs(100, 300);
+    std::uniform_int_distribution<unsigned> counts(0, 7);
+    unsigned requests = 0;
+    auto nextRequest = Clock::now() + std::chrono::milliseconds(pauseMs(rng));
     zusl::RecordAssembler records(256u << 20);
     std::vector<unsigned char> chunk(256 * 1024);
     unsigned frames = 0;
@@ -329,10 +345,22 @@ int full(int socket, int seconds)
     Clock::time_point first;
     Clock::time_point last;
     const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+    bool cut = false;
     while (Clock::now() < end) {
-        const long n = zutest::recvWithin(socket, chunk.data(), chunk.size(), 100);
-        if (n == 0)
+        if (seed != 0 && Clock::now() >= nextRequest) {
+            const unsigned k = counts(rng);
+            if (!sendRequest(socket, everyFrameWith((1u << k) - 1, (rng() & 1u) != 0))) {
+                cut = true;
+                break;
+            }
+            ++requests;
+            nextRequest = Clock::now() + std::chrono::milliseconds(pauseMs(rng));
+        }
+        const long n = zutest::recvWithin(socket, chunk.data(), chunk.size(), seed != 0 ? 20 : 100);
+        if (n == 0) {
+            cut = true;
             break;
+        }
         if (n < 0)
             continue;
         uint32_t fed = 0;
@@ -353,10 +381,14 @@ int full(int socket, int seconds)
     ::close(socket);
     const double span = std::chrono::duration<double>(last - first).count();
     if (frames < 2 || span <= 0) {
-        std::printf("full: fewer than two frames\n");
+        std::printf("%s: fewer than two frames\n", mode);
         return 1;
     }
-    std::printf("full: %u frames, %.2f frames per s, %.2f MB per s\n", frames, (frames - 1) / span, bytes / span / 1e6);
+    std::printf("%s: %u frames, %.2f frames per s, %.2f MB per s", mode, frames, (frames - 1) / span,
+                bytes / span / 1e6);
+    if (seed != 0)
+        std::printf("; %u new requests", requests);
+    std::printf(cut ? "; cut\n" : "; connected throughout\n");
     return 0;
 }
 
@@ -580,14 +612,15 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc > 2 ? argv[2] : "";
     if (argc != (mode == "gaps" ? 5 : 4) &&
-        !((mode == "slow" || mode == "sip" || mode == "switch" || mode == "hoard") && argc == 5)) {
-        std::fprintf(stderr,
-                     "usage: %s PORT view|bad|ping|listen|oneping|churn|knock|slow|switch|sip|full|flood|stuck|hoard "
-                     "SECONDS\n"
-                     "       %s PORT gaps SECONDS FPS\n       %s PORT slow SECONDS LEFT\n"
-                     "       %s PORT sip SECONDS KIB\n       %s PORT switch SECONDS SEED\n"
-                     "       %s PORT hoard SECONDS EVERY\n",
-                     argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
+        !((mode == "slow" || mode == "sip" || mode == "switch" || mode == "hop" || mode == "hoard") && argc == 5)) {
+        std::fprintf(
+            stderr,
+            "usage: %s PORT view|bad|ping|listen|oneping|churn|knock|slow|switch|sip|full|hop|flood|stuck|hoard "
+            "SECONDS\n"
+            "       %s PORT gaps SECONDS FPS\n       %s PORT slow SECONDS LEFT\n"
+            "       %s PORT sip SECONDS KIB\n       %s PORT switch SECONDS SEED\n"
+            "       %s PORT hop SECONDS SEED\n       %s PORT hoard SECONDS EVERY\n",
+            argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     const int port = std::atoi(argv[1]);
@@ -625,6 +658,10 @@ int main(int argc, char** argv)
         return sip(socket, seconds, argc == 5 ? std::max(1, std::atoi(argv[4])) : 64);
     if (mode == "full")
         return full(socket, seconds);
+    if (mode == "hop") {
+        const unsigned seed = argc == 5 ? static_cast<unsigned>(std::atoi(argv[4])) : static_cast<unsigned>(::getpid());
+        return full(socket, seconds, seed == 0 ? 1u : seed);
+    }
     if (mode == "stuck")
         return stuck(socket, seconds);
     if (mode == "flood")

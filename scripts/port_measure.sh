@@ -49,11 +49,14 @@
 #    640x480, in one program run, 8 clients of distinct selections reading
 #    64 KiB a second for ZU_COST_SECONDS (60), then, once they have left, 8
 #    clients that switch to a random request every 2 to 5 s (seeded 1 to
-#    8) for as long; the program's CPU time (utime + stime) and minor page
-#    faults each second (/proc/PID/stat), after the first ZU_COST_SETTLE
-#    (10) seconds of each phase: the mean, the least and the most, and
-#    switching's CPU over fixed selections'; VmRSS idle, the largest
-#    during each phase and 3 s after the switching clients left, and the
+#    8) for as long, then 8 clients that read at full speed and ask anew
+#    every 0.1 to 0.3 s for the first k of the seven images (k from 0 to 7
+#    at random) and a random tracks flag (zu_port_client's hop mode, seeded
+#    1 to 8) for as long; the program's CPU time (utime + stime) and minor
+#    page faults each second (/proc/PID/stat), after the first
+#    ZU_COST_SETTLE (10) seconds of each phase: the mean, the least and the
+#    most, and switching's CPU over fixed selections'; VmRSS idle, the
+#    largest during each phase and 3 s after the last clients left, and the
 #    frames per second the program processed.
 #  - paces (ZU_MEASURE=paces only): at 640x480, two clients each reading 1,
 #    2, 4 and 8 KiB once a second (every frame with the seven images) for
@@ -450,7 +453,7 @@ cost_phase() {
 }
 
 measure_switch_cost() {
-  local seconds=${ZU_COST_SECONDS:-60} settle=${ZU_COST_SETTLE:-10} idle fps fixed_fps switch_fps after log
+  local seconds=${ZU_COST_SECONDS:-60} settle=${ZU_COST_SETTLE:-10} idle fps fixed_fps switch_fps hop_fps after log
   log=$work/cost.log
   : >"$log"
   start_program 640x480
@@ -462,16 +465,21 @@ measure_switch_cost() {
   sleep 5
   cost_phase switch 1 "$work/cost-switch.txt"
   switch_fps=$fps
+  sleep 5
+  cost_phase hop 1 "$work/cost-hop.txt"
+  hop_fps=$fps
   sleep 3
   after=$(rss_kb "$pid")
   stop_program
-  echo "== 8 clients at 640x480 reading 64 KiB/s: distinct fixed selections, then selections that change every 2-5 s, $seconds s each (per second after the first $settle s)"
+  echo "== 8 clients at 640x480 reading 64 KiB/s: distinct fixed selections, then selections that change every 2-5 s; then 8 reading at full speed, asking anew every 0.1-0.3 s for 0 to 7 images and tracks or not; $seconds s each (per second after the first $settle s)"
   echo "   idle:      CPU $(spread "$work/cost-idle.txt" 1) ms/s, $(spread "$work/cost-idle.txt" 2) faults/s, RSS $(mib "$idle") MiB"
   echo "   fixed:     CPU $(spread "$work/cost-fixed.txt" 1) ms/s, $(spread "$work/cost-fixed.txt" 2) faults/s, RSS at most +$(mib $(($(column_max "$work/cost-fixed.txt" 3) - idle))) MiB over idle; $fixed_fps frames/s"
   echo "   switching: CPU $(spread "$work/cost-switch.txt" 1) ms/s, $(spread "$work/cost-switch.txt" 2) faults/s, RSS at most +$(mib $(($(column_max "$work/cost-switch.txt" 3) - idle))) MiB over idle; $switch_fps frames/s"
   echo "   switching over fixed: $(echo "scale=2; $(column_mean "$work/cost-switch.txt" 1) / $(column_mean "$work/cost-fixed.txt" 1)" | bc) times the CPU"
+  echo "   full speed, anew every 0.1-0.3 s: CPU $(spread "$work/cost-hop.txt" 1) ms/s, $(spread "$work/cost-hop.txt" 2) faults/s, RSS at most +$(mib $(($(column_max "$work/cost-hop.txt" 3) - idle))) MiB over idle; $hop_fps frames/s"
   echo "   3 s after: $(mib "$after") MiB (+$(mib $((after - idle))) MiB over idle)"
-  echo "   connected throughout: $(grep -c 'connected throughout' "$log" || true) of 16 clients"
+  echo "   connected throughout: $(grep -c 'connected throughout' "$log" || true) of 24 clients"
+  grep '^hop' "$log" | sed 's/^/   client: /' || true
 }
 
 case "${ZU_MEASURE:-}" in

@@ -105,26 +105,40 @@ std::vector<RecordPool::Free>::iterator RecordPool::choose(uint32_t length, uint
     if (best != free.end() || mBuffers != Buffers::Mapped)
         return best;
     // Else one resized, but not one that a record of a size the writer
-    // encoded in this round or the last takes as it is: one such is kept
-    // for each size (the tightest), since the writer will likely ask for
-    // it again, while the one that its new record replaces is still held
-    // (queued before the old one goes). Taking it would make that record
+    // will likely ask for again takes as it is: one of a size encoded in
+    // this round or the last (its new record is queued before the old one
+    // goes, so the one it replaces is still held), and one of a size that
+    // came back lately, for as many records of it as were encoded in a
+    // round and the one before (clients that switch among a few selections
+    // bring it back every few frames). Taking it would make that record
     // take another in turn, and so on, each resizing a buffer.
+    // Those of sizes that came back only while a new buffer fits within
+    // the allowance: past it, a new one would free others, each mapped
+    // anew later, and resizing costs less.
     for (Free& f : free)
         f.kept = false;
-    for (const std::vector<uint32_t>* lengths : {&mShared->lengths, &mShared->lastLengths}) {
-        for (const uint32_t wanted : *lengths) {
+    const Shared& shared = *mShared;
+    const bool grows = shared.budget == kNoBudget ||
+                       (shared.budget != 0 && shared.bytes + room <= allowance(shared.budget, shared.records + 2));
+    for (size_t i = 0; i < shared.seenCount; ++i) {
+        const Seen& seen = shared.seen[i];
+        const bool recurs = grows && seen.cameBack && shared.round - seen.back <= kRoundsKept;
+        if (shared.round - seen.round > 1 && !recurs)
+            continue;
+        // Those already kept for a size close to it count.
+        uint32_t kept = 0;
+        for (const Free& f : free)
+            kept += f.kept && fits(f.buffer.size(), seen.length) ? 1 : 0;
+        for (; kept < (recurs ? seen.most : 1); ++kept) {
             auto keep = free.end();
-            bool kept = false;
-            for (auto it = free.begin(); it != free.end() && !kept; ++it) {
-                if (!fits(it->buffer.size(), wanted))
-                    continue;
-                kept = it->kept;
-                if (keep == free.end() || it->buffer.size() < keep->buffer.size())
+            for (auto it = free.begin(); it != free.end(); ++it) {
+                if (!it->kept && fits(it->buffer.size(), seen.length) &&
+                    (keep == free.end() || it->buffer.size() < keep->buffer.size()))
                     keep = it;
             }
-            if (!kept && keep != free.end())
-                keep->kept = true;
+            if (keep == free.end())
+                break;
+            keep->kept = true;
         }
     }
     // The smallest larger one (shrunk, it takes no pages), else the largest
@@ -147,14 +161,44 @@ std::vector<RecordPool::Free>::iterator RecordPool::choose(uint32_t length, uint
 
 void RecordPool::noteLength(Shared& shared, uint32_t length)
 {
-    std::vector<uint32_t>& lengths = shared.lengths;
-    if (lengths.size() >= kLengthsKept || std::find(lengths.begin(), lengths.end(), length) != lengths.end())
+    // Lengths that a buffer made for one takes as it is count as one size.
+    const uint64_t round = shared.round;
+    size_t at = 0;
+    while (at < shared.seenCount && !fits(roomFor(shared.seen[at].length), length))
+        ++at;
+    if (at < shared.seenCount) {
+        Seen& seen = shared.seen[at];
+        const uint64_t gap = round - seen.round;
+        // A writer's record of the last round is still held while its new
+        // one is encoded: both count.
+        if (gap == 0) {
+            ++seen.count;
+        } else {
+            if (gap > 1 && gap <= kRoundsKept) {
+                seen.back = round;
+                seen.cameBack = true;
+            }
+            if (gap > kRoundsKept)
+                seen.most = 1;
+            seen.last = gap == 1 ? seen.count : 0;
+            seen.count = 1;
+        }
+        seen.most = std::max(seen.most, seen.count + seen.last);
+        seen.length = length;
+        seen.round = round;
         return;
-    try {
-        lengths.push_back(length);
-    } catch (...) {
-        // Only a hint: without it, a buffer may be resized that was wanted.
     }
+    // A new size: in a free entry, else in the one seen longest ago.
+    if (shared.seenCount < shared.seen.size()) {
+        ++shared.seenCount;
+    } else {
+        at = 0;
+        for (size_t i = 1; i < shared.seenCount; ++i) {
+            if (shared.seen[i].round < shared.seen[at].round)
+                at = i;
+        }
+    }
+    shared.seen[at] = Seen{length, 1, 0, 1, round, 0, false};
 }
 
 zutl::ConstSmartPtr<StreamData> RecordPool::encode(const Serializable& object)
@@ -220,8 +264,7 @@ void RecordPool::trim(uint64_t budget)
     std::vector<RecordBuffer> dropped;  // freed outside the lock
     std::lock_guard<std::mutex> guard(mShared->lock);
     mShared->budget = budget;
-    mShared->lastLengths.swap(mShared->lengths);
-    mShared->lengths.clear();
+    ++mShared->round;
     dropWhile(*mShared, 0, mShared->records, dropped);
 }
 

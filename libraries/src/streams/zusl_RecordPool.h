@@ -22,10 +22,22 @@
 // Buffers::Heap; a record that no free buffer fits gets a new one there.)
 //
 // Rounds: trim() ends one (a frame push: a record for each client, then
-// the trim). A writer's new record is queued before its old one is
-// dropped, so a free buffer that takes a record of a size encoded in this
-// round or the last as it is will likely be asked for again, as it is: one
-// such for each size is kept from resizing.
+// the trim). Free buffers that take records of a size the writer will
+// likely ask for again as they are, are kept from resizing: one for a size
+// encoded in this round or the last (a writer's new record is queued
+// before its old one is dropped, so the one it replaces is still held);
+// and for a size that came back, after a round or more without it, within
+// the last kRoundsKept rounds (about a second at a camera's 10 frames a
+// second), as many as it had records in two rounds in a row: clients that
+// switch among a few selections bring their sizes back every few rounds.
+// A record that finds no other free buffer takes a new one, so the pool
+// grows, within the budget, until it holds the buffers of the sizes that
+// recur, and then takes no pages for them. A size that does not come back
+// so soon (selections changed every few seconds) leaves its buffers to be
+// resized for others two rounds after its last record, as before. Kept
+// buffers are only passed over for resizing: trim frees them as any
+// other. Lengths that a buffer made for one takes as it is (records with
+// object lists) count as one size.
 //
 // Sizes, in pages of P = max(4 KiB, the system's page) bytes: a buffer
 // gets room for its record and 1/64 more, rounded up to whole pages, so
@@ -42,6 +54,7 @@
 // after the pool is gone (their buffers are freed then).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -86,8 +99,8 @@ public:
 
     // The object as one record: in the free buffer that fits it most
     // tightly as it is; else (Buffers::Mapped) in a free one resized to the
-    // record's room, other than those kept for the sizes of this round and
-    // the last (see above): the smallest of them at least that large
+    // record's room, other than those kept for the sizes encoded lately
+    // (see above): the smallest of them at least that large
     // (shrunk, it takes no pages), else the largest (grown, it takes the
     // fewest); else in a new one. Before a buffer is taken new or grown,
     // free buffers (those returned longest ago first) are freed while the
@@ -122,6 +135,10 @@ public:
     // New buffers from now on come from there.
     void setBuffers(Buffers buffers);
 
+    // How many rounds back a size that came back keeps its buffers (see
+    // above).
+    static constexpr uint32_t kRoundsKept = 10;
+
     // The capacity a new buffer gets for a record of the length.
     static uint32_t roomFor(uint32_t length);
     // The pool's page P (see above).
@@ -133,18 +150,30 @@ public:
 private:
     static const uint64_t kNoBudget = ~uint64_t(0);  // before the first trim: no bound
 
-    // The distinct record lengths noted in a round, at most (a hint).
+    // The sizes remembered, at most: those seen longest ago give way (a
+    // writer with more sizes in kRoundsKept rounds may resize a buffer that
+    // was wanted).
     static const size_t kLengthsKept = 64;
 
     struct Free {
         RecordBuffer buffer;
         bool kept;  // while a buffer to resize is chosen: wanted as it is
     };
+    struct Seen {
+        uint32_t length;  // the last record's of the size
+        uint32_t count;   // its records in its last round
+        uint32_t last;    // and in the round before that, when it was the one before
+        uint32_t most;    // the most of count + last, since a pause of more than kRoundsKept
+        uint64_t round;   // the last round it was encoded in
+        uint64_t back;    // the last round it came back in (cameBack)
+        bool cameBack;
+    };
     struct Shared {
         std::mutex lock;
-        std::vector<Free> free;             // the longest free first
-        std::vector<uint32_t> lengths;      // the records' lengths in this round
-        std::vector<uint32_t> lastLengths;  // and in the round before
+        std::vector<Free> free;               // the longest free first
+        std::array<Seen, kLengthsKept> seen;  // the records' sizes, in no order
+        size_t seenCount = 0;
+        uint64_t round = 0;  // trims so far
         uint64_t bytes = 0;
         uint64_t taken = 0;           // bytes newly mapped, or added by growing
         size_t records = 0;           // buffers in records alive

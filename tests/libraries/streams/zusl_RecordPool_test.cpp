@@ -1,7 +1,8 @@
 // The record pool: which free buffer a record takes, as it is or resized
 // once a round has passed, that a record still held is never written
 // over, that every record carries exactly its object's bytes, that records
-// whose sizes change take pages only as far as the pool's bytes grow, the
+// whose sizes change take pages only as far as the pool's bytes grow and
+// none once sizes that come back every few rounds have their buffers, the
 // trim to a budget in record bytes with the pool's own room, that a
 // trimmed buffer leaves the process's mappings at once, a failed encoding,
 // a buffer the system refuses, and records that die on another thread or
@@ -237,6 +238,64 @@ TEST(RecordPool, ChangingSizesTakePagesOnlyAsFarAsThePoolGrows)
             for (const zutl::ConstSmartPtr<zusl::StreamData>& record : queues[i])
                 EXPECT_EQ(c.after[i] + kHeader, record->length) << c.name;
         }
+    }
+}
+
+// Writers that switch among a few sizes every few rounds, each holding its
+// record until its next one is queued (clients that read at full speed and
+// ask anew every few frames): a size comes back 2 to kRoundsKept rounds
+// later. Once the pool holds a buffer for each (as many as a round had of
+// one), it takes no pages: the buffers of sizes that come back are not
+// resized for others in between. A size that comes back only after a
+// longer pause finds its buffer resized: the pool keeps none for it.
+TEST(RecordPool, SizesThatComeBackWithinTheRoundsKeptTakeNoPages)
+{
+    const uint32_t kept = zusl::RecordPool::kRoundsKept;
+    // n sizes in a cycle, in an order that grows and shrinks.
+    const auto cycle = [](uint32_t n) {
+        std::vector<uint32_t> sizes;
+        for (uint32_t i = 0; i < n; ++i)
+            sizes.push_back(20000 + 37000 * (i * 7 % n));
+        return sizes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint32_t>> writers;  // each one's payload bytes, a round each, in a cycle
+        bool settles;
+    };
+    const Case cases[] = {
+        {"four sizes in turn", {{40000, 200000, 80000, 120000}}, true},
+        {"three sizes, each for three rounds",
+         {{150000, 150000, 150000, 10000, 10000, 10000, 300000, 300000, 300000}},
+         true},
+        {"empty records between others", {{0, 300000, 0, 0, 100000, 60000}}, true},
+        {"two writers, at times of one size", {{100000, 250000, 30000}, {100000, 60000, 30000, 250000}}, true},
+        {"each size back after the rounds kept", {cycle(kept)}, true},
+        {"each size back a round later", {cycle(kept + 1)}, false},
+    };
+    for (const Case& c : cases) {
+        zusl::RecordPool pool;
+        std::vector<zutl::ConstSmartPtr<zusl::StreamData>> held(c.writers.size());
+        uint8_t seed = 0;
+        size_t round = 0;
+        const auto rounds = [&](size_t count) {
+            for (const size_t end = round + count; round < end; ++round) {
+                for (size_t i = 0; i < held.size(); ++i) {
+                    const zutest::Blob object = blob(c.writers[i][round % c.writers[i].size()], ++seed);
+                    zutl::ConstSmartPtr<zusl::StreamData> record = pool.encode(object);
+                    EXPECT_EQ(alone(object), bytesOf(*record)) << c.name;
+                    held[i] = record;  // the old one goes once the new one is queued
+                }
+                pool.trim(uint64_t(1) << 30);
+            }
+        };
+        rounds(48);
+        const uint64_t pages = pool.pagesTaken();
+        rounds(48);
+        if (c.settles)
+            EXPECT_EQ(pages, pool.pagesTaken()) << c.name;
+        else
+            EXPECT_LT(pages, pool.pagesTaken()) << c.name;
     }
 }
 
